@@ -1,0 +1,58 @@
+#pragma once
+// The record of one file in the conversion list, and the user's choices for
+// a job. Plain values, copied by value between the list and the workers.
+#include <cstdint>
+#include <string>
+
+#include "support/paths.h"
+
+namespace vl {
+
+enum ConversionMode : int { kTextToSpeech = 0, kSpeechToText = 1 };
+
+struct FileItem {
+  std::string fileName;       // source's file name with extension
+  std::string baseName;       // fileName without its last "." part
+  std::string displayName;    // copy of fileName
+  std::string outputPath;     // output folder, then the output file's path
+  std::string pcmPath;        // temp + baseName + "_pcm.pcm"
+  std::string sourcePath;     // the path the user added
+  std::string middlePcmPath;  // temp + baseName + "_middle.pcm", made unique
+  int mode = kTextToSpeech;
+  bool previewItem = false;   // set on try-listen copies: no progress reports
+  std::string sizeText;       // FormatFileSize(fileSize)
+  uint64_t fileSize = 0;
+  int textEncoding = 0;       // -1 unreadable, 0 ANSI/GBK, 1 UTF-8, 2 UTF-16, 3 UTF-8 with mark
+  int segmentCount = 0;
+  int64_t charCount = 0;
+  std::string previewPath;
+  std::string decodedPcmPath;  // temp + baseName + ".pcm"
+  std::string workPath;        // the file the jobs read; the list's key
+  int kind = kFormatUnsupported;
+  int64_t totalSamples = 0;    // samples per channel of the decoded PCM
+  int durationSeconds = 0;
+  int sampleRate = 16000;
+  int bitsPerSample = 16;
+  int channels = 1;
+  bool probed = false;
+  bool decoded = false;
+};
+
+// The blank item: empty strings, 16000 Hz, 16 bits, mono, flags clear.
+inline FileItem BlankItem() { return FileItem{}; }
+
+struct ConversionSettings {
+  int mode = kTextToSpeech;
+  int outputKind = kFormatMp3;
+  std::string voice = "0";     // "0" std female, "1" std male, "4" emotional female, "3" emotional male
+  std::string speed = "4";
+  std::string volume = "4";
+  std::string pitch = "4";
+  std::string devPid = "1537";  // "1537" Chinese, "1737" English
+  std::string language = "zh";
+  std::string textSourceFile;   // the file holding the typed text
+  bool preview = false;
+  std::string textOutput;       // typed-text output folder, then the written file
+};
+
+}  // namespace vl

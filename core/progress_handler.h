@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vl {
+
+// Receives progress of the audio steps for one file (keyed by its work path).
+// Called on worker threads.
+class IProgressHandler {
+ public:
+  virtual ~IProgressHandler() = default;
+  virtual void OnDecodeProgress(const std::string& path, int64_t done, int64_t total) = 0;
+  virtual void OnEncodeProgress(const std::string& path, int64_t done, int64_t total) = 0;
+};
+
+}  // namespace vl

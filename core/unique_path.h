@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace vl {
+
+// Picks the first free name among NAME.EXT, NAME_convert.EXT,
+// NAME_convert(0).EXT, NAME_convert(1).EXT, ... (without the "_convert" part
+// when useSuffix is false) and reserves it by creating it empty with
+// O_CREAT|O_EXCL, so no two callers, threads or processes, get the same name
+// and no existing file is ever overwritten. Returns "" when no variant can be
+// reserved (bound reached, or the folder is not writable).
+std::string MakeUniquePath(const std::string& path, bool useSuffix = true);
+
+}  // namespace vl

@@ -1,0 +1,40 @@
+#pragma once
+#include <string>
+
+namespace vl {
+
+// Window message values, kept for anything that logs or compares them.
+enum WindowMessage : int {
+  MSG_PROBE_DONE = 1030,
+  MSG_COMMAND_DONE = 1031,
+  MSG_ITEM_PROGRESS = 1033,
+  MSG_ITEM_DONE = 1034,
+};
+
+// How a finished command went: how many items were written and how many
+// failed, so the caller opens the output folder or sets an exit code.
+struct CommandOutcome {
+  int succeeded = 0;
+  int failed = 0;
+};
+
+// Result of one item, carried by OnItemDone.
+struct ItemOutcome {
+  bool ok = false;
+  bool partial = false;     // the output holds part of the work and was kept
+  std::string outputPath;   // empty when nothing was written
+  std::string error;        // plain words for the user; never a secret
+};
+
+// The four messages the workers send to the window, as typed calls. Each
+// call is synchronous: the worker waits until the window has handled it.
+class IWindowSink {
+ public:
+  virtual ~IWindowSink() = default;
+  virtual void OnProbeDone(const std::string& workPath, bool ok) = 0;
+  virtual void OnCommandDone(int argument, int code, const CommandOutcome& outcome) = 0;
+  virtual void OnItemProgress(int row, int percent) = 0;
+  virtual void OnItemDone(int row, const ItemOutcome& outcome) = 0;
+};
+
+}  // namespace vl

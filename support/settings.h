@@ -1,0 +1,50 @@
+#pragma once
+// The two "config.ini" files: the user's settings in the data folder and the
+// installation's in the program folder.
+#include <string>
+
+namespace vl {
+
+// Value of `key` in the first section `section` of the INI file at `path`,
+// or `def`. Blanks are removed from every line before it is compared; a
+// trailing CR is not part of a line.
+std::string ReadSetting(const std::string& section, const std::string& key,
+                        const std::string& def, const std::string& path);
+
+// Process-wide record of the installation's identity and version.
+struct AppInfo {
+  std::string settingsPath;   // GetProgramDataFolder() + "config.ini"
+  std::string productId;      // "pid", default "430"
+  std::string versionNumber;  // "224"
+  std::string subId;          // "sid", default "001"
+  std::string versionInfo;    // productId + versionNumber + subId
+  std::string versionText;    // "V 2.2.4"
+};
+
+// Builds the record once (creating the data folders on the way) and returns
+// it; later calls return the same record.
+const AppInfo& GetAppInfo();
+// Builds a record from an explicit installation file (tests, --settings).
+AppInfo LoadAppInfo(const std::string& installationIni, const std::string& settingsPath);
+
+// The user's settings that the port adds beside the credentials. Each has a
+// default, written into a new settings file, and is read from section "App".
+struct UserSettings {
+  std::string appId;       // "AppID"
+  std::string apiKey;      // "APIKey"   (secret: never print)
+  std::string secretKey;   // "SecretKey" (secret: never print)
+  std::string tokenUrl;        // "TokenUrl", default "https://aip.baidubce.com"
+  std::string synthesisUrl;    // "SynthesisUrl", default "https://tsn.baidu.com"
+  std::string recognitionUrl;  // "RecognitionUrl", default "https://vop.baidu.com"
+  std::string updateUrl;       // "UpdateUrl"
+  std::string logUrl;          // "LogUrl"
+  std::string engine;          // "Engine": "auto" (default), "local" or "cloud"
+  int helperTimeoutSeconds = 120;  // "HelperTimeout"
+  int recognitionJobs = 0;         // "RecognitionJobs": 0 = number of cores
+};
+
+UserSettings ReadUserSettings(const std::string& settingsPath);
+// The text of a new settings file: "[App]" and the port's keys with defaults.
+std::string DefaultSettingsText();
+
+}  // namespace vl
