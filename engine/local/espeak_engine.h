@@ -1,0 +1,46 @@
+#pragma once
+// Speech synthesis with libespeak-ng, in its synchronous mode, samples
+// collected in memory by the library's callback.
+//
+// Thread safety: libespeak-ng keeps its whole state (voice, parameters,
+// callback, buffers) in process-wide variables, so there can be only one
+// synthesiser per process. This class is that one instance; a mutex makes
+// every call exclusive. Callers do their resampling and encoding outside the
+// lock, so only the espeak-ng step itself is serialised.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/local/synthesis_params.h"
+
+namespace vl {
+
+class EspeakEngine {
+ public:
+  // The process's synthesiser; initialises libespeak-ng on first use.
+  static EspeakEngine& Instance();
+
+  // True when the library initialised (voice data found).
+  bool ready() const { return sampleRate_ > 0; }
+  int sampleRate() const { return sampleRate_; }
+
+  // Speaks UTF-8 text with the settings; the mono 16-bit samples at
+  // sampleRate() are appended to *samples. Text is read as plain text: no
+  // SSML, no phoneme mnemonics. False when the voice is unknown, synthesis
+  // failed, or the audio would exceed maxSeconds.
+  bool Synthesize(const std::string& text, const EspeakVoiceSettings& settings,
+                  std::vector<int16_t>* samples, double maxSeconds = 600.0);
+
+  EspeakEngine(const EspeakEngine&) = delete;
+  EspeakEngine& operator=(const EspeakEngine&) = delete;
+
+ private:
+  EspeakEngine();
+  ~EspeakEngine();
+
+  std::mutex mutex_;
+  int sampleRate_ = 0;
+};
+
+}  // namespace vl

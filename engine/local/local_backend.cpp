@@ -1,0 +1,148 @@
+#include "engine/local/local_backend.h"
+
+#include <json/value.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/local/local_synthesizer.h"
+#include "engine/local/mp3_encode.h"
+#include "engine/local/pcm_resample.h"
+#include "engine/local/recognition_request.h"
+#include "engine/local/recognizer_pool.h"
+#include "engine/local/service_replies.h"
+#include "engine/local/synthesis_request.h"
+
+namespace vl {
+namespace {
+
+std::string Param(const ServiceRequest& req, const char* name) {
+  auto it = req.params.find(name);
+  return it == req.params.end() ? std::string() : it->second;
+}
+
+std::string PcmBytes(const std::vector<int16_t>& samples) {
+  std::string out(samples.size() * 2, '\0');
+  for (size_t i = 0; i < samples.size(); ++i) {
+    auto v = static_cast<uint16_t>(samples[i]);
+    out[2 * i] = static_cast<char>(v & 0xFF);
+    out[2 * i + 1] = static_cast<char>(v >> 8);
+  }
+  return out;
+}
+
+void PutLe(std::string* s, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::string WavBytes(const std::vector<int16_t>& samples, int rate) {
+  std::string data = PcmBytes(samples);
+  std::string out = "RIFF";
+  PutLe(&out, static_cast<uint32_t>(36 + data.size()), 4);
+  out += "WAVEfmt ";
+  PutLe(&out, 16, 4);
+  PutLe(&out, 1, 2);  // PCM
+  PutLe(&out, 1, 2);  // mono
+  PutLe(&out, static_cast<uint32_t>(rate), 4);
+  PutLe(&out, static_cast<uint32_t>(rate * 2), 4);
+  PutLe(&out, 2, 2);
+  PutLe(&out, 16, 2);
+  out += "data";
+  PutLe(&out, static_cast<uint32_t>(data.size()), 4);
+  return out + data;
+}
+
+// The 16 kHz speech in the reply encoding the request asked for.
+bool EncodeReply(const std::vector<int16_t>& pcm, AudioEncoding encoding, ServiceReply* reply) {
+  switch (encoding) {
+    case AudioEncoding::kMp3: {
+      std::string mp3;
+      if (!EncodeMp3Mono(pcm, kServiceSampleRate, kServiceMp3Kbps, &mp3)) return false;
+      *reply = AudioReply(std::move(mp3), "audio/mp3");
+      return true;
+    }
+    case AudioEncoding::kPcm16k:
+      *reply = AudioReply(PcmBytes(pcm), "audio/basic;codec=pcm;rate=16000;channel=1");
+      return true;
+    case AudioEncoding::kPcm8k: {
+      std::vector<int16_t> low;
+      if (!ResampleMono16(pcm, kServiceSampleRate, 8000, &low)) return false;
+      *reply = AudioReply(PcmBytes(low), "audio/basic;codec=pcm;rate=8000;channel=1");
+      return true;
+    }
+    case AudioEncoding::kWav:
+      *reply = AudioReply(WavBytes(pcm, kServiceSampleRate), "audio/wav");
+      return true;
+  }
+  return false;
+}
+
+class LocalSpeechBackend : public ISpeechBackend {
+ public:
+  explicit LocalSpeechBackend(const LocalEngineOptions& options)
+      : tokens_(options.tokenLifetime, options.clock),
+        recognizers_(options.model, options.recognizers) {}
+
+  ServiceReply Token(const ServiceRequest& req) override {
+    if (Param(req, "grant_type") != "client_credentials")
+      return TokenErrorReply(400, "unsupported_grant_type",
+                             "The authorization grant type is not supported");
+    // Any client_id / client_secret, even empty ones: a fresh install with
+    // no account must still get a token from its own machine.
+    std::string token = tokens_.Issue();
+    if (token.empty()) return TokenErrorReply(500, "server_error", "no randomness available");
+    Json::Value v(Json::objectValue);
+    v["access_token"] = token;
+    v["expires_in"] = static_cast<Json::Int64>(tokens_.lifetime());
+    v["scope"] = "audio_voice_assistant_get audio_tts_post brain_all_scope public";
+    v["session_key"] = NextSerialNumber();
+    ServiceReply reply;
+    reply.body = WriteCompactJson(v);
+    return reply;
+  }
+
+  ServiceReply Synthesize(const ServiceRequest& req) override {
+    if (!tokens_.IsValid(Param(req, "tok")))
+      return ServiceErrorReply(502, "access token invalid or no longer valid");
+    SynthesisJob job;
+    int errNo = 0;
+    std::string errMsg;
+    if (!ReadSynthesisRequest(req, &job, &errNo, &errMsg)) return ServiceErrorReply(errNo, errMsg);
+    std::vector<int16_t> pcm;
+    if (!SynthesizePcm16k(job.text, job.voice, &pcm))
+      return ServiceErrorReply(503, "synthesis backend error");
+    ServiceReply reply;
+    if (!EncodeReply(pcm, job.encoding, &reply))
+      return ServiceErrorReply(503, "synthesis backend error: encoding failed");
+    return reply;
+  }
+
+  ServiceReply Recognize(const ServiceRequest& req) override {
+    RecognitionJob job;
+    int errNo = 0;
+    std::string errMsg;
+    auto tokenValid = [this](const std::string& t) { return tokens_.IsValid(t); };
+    if (!ReadRecognitionRequest(req.body, tokenValid, &job, &errNo, &errMsg))
+      return ServiceErrorReply(errNo, errMsg);
+    RecognizerPool::Lease recognizer = recognizers_.Acquire();
+    if (!recognizer)
+      return ServiceErrorReply(kAsrParamError, "no local English speech model is installed");
+    std::string text;
+    if (!recognizer->Recognize(job.samples.data(), job.samples.size(), &text))
+      return ServiceErrorReply(kAsrBackendError, "recognition error");
+    return RecognitionReply(text);
+  }
+
+ private:
+  TokenRegistry tokens_;
+  RecognizerPool recognizers_;
+};
+
+}  // namespace
+
+std::shared_ptr<ISpeechBackend> MakeLocalSpeechBackend(const LocalEngineOptions& options) {
+  return std::make_shared<LocalSpeechBackend>(options);
+}
+
+}  // namespace vl

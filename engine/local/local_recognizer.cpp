@@ -1,0 +1,94 @@
+#include "engine/local/local_recognizer.h"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace vl {
+namespace {
+
+struct ConfigFree {
+  void operator()(cmd_ln_t* c) const { cmd_ln_free_r(c); }
+};
+struct DecoderFree {
+  void operator()(ps_decoder_t* d) const { ps_free(d); }
+};
+
+// Model loading touches sphinxbase's process-wide logging set-up; loads are
+// serialised and logging is switched off once (the library would otherwise
+// print pages of diagnostics to stderr for every instance).
+std::mutex& LoadMutex() {
+  static std::mutex m;
+  return m;
+}
+
+void AppendWords(const char* hyp, std::string* text) {
+  if (!hyp || !*hyp) return;
+  if (!text->empty()) text->push_back(' ');
+  text->append(hyp);
+}
+
+// Block size fed to the decoder between voice-detector checks (128 ms).
+constexpr size_t kBlock = 2048;
+
+}  // namespace
+
+struct LocalRecognizer::Decoder {
+  std::unique_ptr<cmd_ln_t, ConfigFree> config;
+  std::unique_ptr<ps_decoder_t, DecoderFree> ps;
+};
+
+LocalRecognizer::LocalRecognizer(const RecognizerModel& model) {
+  std::lock_guard<std::mutex> lock(LoadMutex());
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { err_set_logfp(nullptr); });
+  auto d = std::make_unique<Decoder>();
+  d->config.reset(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel().c_str(),
+                              "-lm", model.languageModel().c_str(), "-dict",
+                              model.dictionary().c_str(), nullptr));
+  if (!d->config) return;
+  d->ps.reset(ps_init(d->config.get()));
+  if (!d->ps) return;
+  decoder_ = std::move(d);
+}
+
+LocalRecognizer::~LocalRecognizer() = default;
+
+bool LocalRecognizer::Recognize(const int16_t* samples, size_t count, std::string* text) {
+  text->clear();
+  if (!ready()) return false;
+  if (ps_start_utt(decoder_->ps.get()) < 0) return false;
+  bool ok = DecodeStream(samples, count, text);
+  // Always close the utterance so the decoder is clean for the next call.
+  bool finished = FinishUtterance(text);
+  return ok && finished;
+}
+
+bool LocalRecognizer::DecodeStream(const int16_t* samples, size_t count, std::string* text) {
+  ps_decoder_t* ps = decoder_->ps.get();
+  bool inUtterance = false;
+  for (size_t pos = 0; pos < count; pos += kBlock) {
+    size_t n = std::min(kBlock, count - pos);
+    if (ps_process_raw(ps, samples + pos, n, FALSE, FALSE) < 0) return false;
+    bool speech = ps_get_in_speech(ps) != 0;
+    if (speech) inUtterance = true;
+    if (speech || !inUtterance) continue;
+    // A pause after speech ends the utterance; decode it and start anew.
+    if (!FinishUtterance(text)) return false;
+    if (ps_start_utt(ps) < 0) return false;
+    inUtterance = false;
+  }
+  return true;
+}
+
+bool LocalRecognizer::FinishUtterance(std::string* text) {
+  ps_decoder_t* ps = decoder_->ps.get();
+  if (ps_end_utt(ps) < 0) return false;
+  int32 score = 0;
+  AppendWords(ps_get_hyp(ps, &score), text);
+  return true;
+}
+
+}  // namespace vl

@@ -1,0 +1,25 @@
+#pragma once
+// Text to 16 kHz mono speech: espeak-ng, then soxr to the service's rate,
+// then (for the default reply) LAME.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/local/synthesis_params.h"
+
+namespace vl {
+
+constexpr int kServiceSampleRate = 16000;
+constexpr int kServiceMp3Kbps = 32;
+
+// Speaks text into 16 kHz mono samples. Text that gives no sound at all
+// (only punctuation, say) gives a short silence rather than nothing, so the
+// caller always has a playable segment. False when synthesis failed.
+bool SynthesizePcm16k(const std::string& text, const EspeakVoiceSettings& settings,
+                      std::vector<int16_t>* pcm);
+
+// The same, encoded as 16 kHz mono CBR MP3.
+bool SynthesizeMp3(const std::string& text, const EspeakVoiceSettings& settings,
+                   std::string* mp3);
+
+}  // namespace vl

@@ -1,0 +1,106 @@
+#include "engine/local/recognition_request.h"
+
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <cstring>
+#include <memory>
+
+#include "engine/local/base64_decode.h"
+
+namespace vl {
+
+const char kNoChineseModelMessage[] =
+    "no local Chinese speech model is installed: the local engine recognises English only";
+
+namespace {
+
+// Base64 of 60 s of audio plus the document's other members, with room.
+constexpr size_t kMaxBody = 8u * 1024 * 1024;
+
+bool Fail(int code, const std::string& text, int* errNo, std::string* errMsg) {
+  *errNo = code;
+  *errMsg = text;
+  return false;
+}
+
+bool ParseObject(const std::string& body, Json::Value* doc) {
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  builder["stackLimit"] = 64;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  try {
+    if (!reader->parse(body.data(), body.data() + body.size(), doc, &errors)) return false;
+  } catch (const std::exception&) {
+    return false;  // jsoncpp throws past its nesting limit
+  }
+  return doc->isObject();
+}
+
+// A member as decimal text, whether sent as a string or as an integer.
+// Empty when missing or of another type.
+std::string AsText(const Json::Value& doc, const char* name) {
+  const Json::Value& v = doc[name];
+  if (v.isString()) return v.asString();
+  if (v.isIntegral()) return std::to_string(v.asLargestInt());
+  return std::string();
+}
+
+// Which model the request asks for: true for English; otherwise *errMsg.
+bool WantsEnglish(const Json::Value& doc, int* errNo, std::string* errMsg) {
+  std::string devPid = AsText(doc, "dev_pid");
+  std::string lan = AsText(doc, "lan");
+  if (devPid.empty()) {
+    // Without a model number the service takes Mandarin unless told "en".
+    if (lan == "en") return true;
+    return Fail(kAsrParamError, kNoChineseModelMessage, errNo, errMsg);
+  }
+  if (devPid == "1737") return true;
+  if (devPid == "1537" || devPid == "1536") return Fail(kAsrParamError, kNoChineseModelMessage, errNo, errMsg);
+  return Fail(kAsrParamError, "param dev_pid error: not available locally", errNo, errMsg);
+}
+
+bool ReadSpeech(const Json::Value& doc, std::vector<int16_t>* samples, int* errNo,
+                std::string* errMsg) {
+  const Json::Value& speech = doc["speech"];
+  if (!speech.isString()) return Fail(kAsrParamError, "param speech error", errNo, errMsg);
+  std::string bytes;
+  if (!DecodeBase64(speech.asString(), &bytes))
+    return Fail(kAsrParamError, "param speech error: not Base64", errNo, errMsg);
+  const Json::Value& len = doc["len"];
+  if (!len.isIntegral() || len.asLargestInt() != static_cast<Json::LargestInt>(bytes.size()))
+    return Fail(kAsrParamError, "param len error: does not match speech", errNo, errMsg);
+  if (bytes.size() < 2) return Fail(kAsrSpeechTooShort, "speech too short", errNo, errMsg);
+  if (bytes.size() > static_cast<size_t>(kMaxRecognitionSeconds) * 16000 * 2)
+    return Fail(kAsrSpeechTooLong, "speech too long", errNo, errMsg);
+  // Little-endian 16-bit samples; a stray odd byte at the end is dropped.
+  samples->resize(bytes.size() / 2);
+  for (size_t i = 0; i < samples->size(); ++i) {
+    auto lo = static_cast<unsigned char>(bytes[2 * i]);
+    auto hi = static_cast<unsigned char>(bytes[2 * i + 1]);
+    (*samples)[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadRecognitionRequest(const std::string& body, const TokenCheck& tokenValid,
+                            RecognitionJob* job, int* errNo, std::string* errMsg) {
+  if (body.size() > kMaxBody) return Fail(kAsrSpeechTooLarge, "speech too large", errNo, errMsg);
+  Json::Value doc;
+  if (!ParseObject(body, &doc)) return Fail(kAsrParamError, "param error: not a JSON object", errNo, errMsg);
+  const Json::Value& token = doc["token"];
+  if (!token.isString() || !tokenValid(token.asString()))
+    return Fail(kAsrAuthFailed, "authentication failed", errNo, errMsg);
+
+  if (AsText(doc, "format") != "pcm") return Fail(kAsrFormatError, "format error: pcm only", errNo, errMsg);
+  if (AsText(doc, "rate") != "16000") return Fail(kAsrRateError, "rate error: 16000 only", errNo, errMsg);
+  std::string channel = AsText(doc, "channel");
+  if (!channel.empty() && channel != "1") return Fail(kAsrParamError, "param channel error", errNo, errMsg);
+  if (!WantsEnglish(doc, errNo, errMsg)) return false;
+  return ReadSpeech(doc, &job->samples, errNo, errMsg);
+}
+
+}  // namespace vl

@@ -1,0 +1,71 @@
+#include "engine/local/recognizer_pool.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace vl {
+
+RecognizerPool::Lease::Lease(Lease&& other) noexcept
+    : pool_(std::exchange(other.pool_, nullptr)),
+      recognizer_(std::exchange(other.recognizer_, nullptr)) {}
+
+RecognizerPool::Lease& RecognizerPool::Lease::operator=(Lease&& other) noexcept {
+  if (this != &other) {
+    Release();
+    pool_ = std::exchange(other.pool_, nullptr);
+    recognizer_ = std::exchange(other.recognizer_, nullptr);
+  }
+  return *this;
+}
+
+RecognizerPool::Lease::~Lease() { Release(); }
+
+void RecognizerPool::Lease::Release() {
+  if (pool_ && recognizer_) pool_->GiveBack(recognizer_);
+  pool_ = nullptr;
+  recognizer_ = nullptr;
+}
+
+RecognizerPool::RecognizerPool(const RecognizerModel& model, size_t maxInstances)
+    : model_(model), max_(maxInstances) {
+  if (max_ == 0) max_ = std::max(1u, std::thread::hardware_concurrency());
+}
+
+size_t RecognizerPool::created() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return all_.size();
+}
+
+RecognizerPool::Lease RecognizerPool::Acquire() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  available_.wait(lock, [this] { return !idle_.empty() || all_.size() + loading_ < max_; });
+  if (!idle_.empty()) {
+    LocalRecognizer* r = idle_.back();
+    idle_.pop_back();
+    return Lease(this, r);
+  }
+  // Load outside the lock: it takes a while and others may finish meanwhile.
+  ++loading_;
+  lock.unlock();
+  auto fresh = std::make_unique<LocalRecognizer>(model_);
+  lock.lock();
+  --loading_;
+  if (!fresh->ready()) {
+    available_.notify_one();
+    return Lease();
+  }
+  LocalRecognizer* r = fresh.get();
+  all_.push_back(std::move(fresh));
+  return Lease(this, r);
+}
+
+void RecognizerPool::GiveBack(LocalRecognizer* r) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(r);
+  }
+  available_.notify_one();
+}
+
+}  // namespace vl

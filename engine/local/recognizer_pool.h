@@ -1,0 +1,66 @@
+#pragma once
+// A bounded set of LocalRecognizer instances for parallel recognition in one
+// process. Each instance loads the model once, when it is first needed, and
+// is kept for the pool's lifetime; a caller holds one instance exclusively
+// for the length of a lease.
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/local/local_recognizer.h"
+
+namespace vl {
+
+class RecognizerPool {
+ public:
+  class Lease {
+   public:
+    Lease() = default;
+    Lease(Lease&& other) noexcept;
+    Lease& operator=(Lease&& other) noexcept;
+    ~Lease();
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    // Empty when the model could not be loaded.
+    explicit operator bool() const { return recognizer_ != nullptr; }
+    LocalRecognizer* operator->() const { return recognizer_; }
+    LocalRecognizer& operator*() const { return *recognizer_; }
+
+   private:
+    friend class RecognizerPool;
+    Lease(RecognizerPool* pool, LocalRecognizer* r) : pool_(pool), recognizer_(r) {}
+    void Release();
+    RecognizerPool* pool_ = nullptr;
+    LocalRecognizer* recognizer_ = nullptr;
+  };
+
+  // maxInstances 0 = one per hardware thread.
+  explicit RecognizerPool(const RecognizerModel& model = RecognizerModel(), size_t maxInstances = 0);
+  RecognizerPool(const RecognizerPool&) = delete;
+  RecognizerPool& operator=(const RecognizerPool&) = delete;
+
+  // Waits for a free instance (creating one while fewer than the maximum
+  // exist). The lease gives it back when it goes away; it must not outlive
+  // the pool.
+  Lease Acquire();
+
+  size_t maxInstances() const { return max_; }
+  // Instances loaded so far.
+  size_t created() const;
+
+ private:
+  void GiveBack(LocalRecognizer* r);
+
+  RecognizerModel model_;
+  size_t max_;
+  mutable std::mutex mutex_;
+  std::condition_variable available_;
+  std::vector<std::unique_ptr<LocalRecognizer>> all_;
+  std::vector<LocalRecognizer*> idle_;
+  size_t loading_ = 0;
+};
+
+}  // namespace vl

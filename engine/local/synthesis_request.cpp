@@ -1,0 +1,49 @@
+#include "engine/local/synthesis_request.h"
+
+namespace vl {
+namespace {
+
+std::string Field(const ServiceRequest& req, const char* name) {
+  auto it = req.params.find(name);
+  return it == req.params.end() ? std::string() : it->second;
+}
+
+bool Fail(int code, const std::string& text, int* errNo, std::string* errMsg) {
+  *errNo = code;
+  *errMsg = text;
+  return false;
+}
+
+bool ReadEncoding(const std::string& aue, AudioEncoding* out) {
+  if (aue.empty() || aue == "3") *out = AudioEncoding::kMp3;
+  else if (aue == "4") *out = AudioEncoding::kPcm16k;
+  else if (aue == "5") *out = AudioEncoding::kPcm8k;
+  else if (aue == "6") *out = AudioEncoding::kWav;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+bool ReadSynthesisRequest(const ServiceRequest& req, SynthesisJob* job, int* errNo,
+                          std::string* errMsg) {
+  std::string lan = Field(req, "lan");
+  if (!lan.empty() && lan != "zh") return Fail(501, "param lan error", errNo, errMsg);
+  std::string ctp = Field(req, "ctp");
+  if (!ctp.empty() && ctp != "1") return Fail(501, "param ctp error", errNo, errMsg);
+  if (!ReadEncoding(Field(req, "aue"), &job->encoding))
+    return Fail(501, "param aue error", errNo, errMsg);
+
+  job->text = Field(req, "tex");
+  if (job->text.empty()) return Fail(501, "param tex is empty", errNo, errMsg);
+  if (job->text.size() > kMaxSynthesisText) return Fail(501, "param tex too long", errNo, errMsg);
+  if (!IsUtf8Text(job->text)) return Fail(500, "notsupport.", errNo, errMsg);
+
+  SynthesisFields fields{Field(req, "per"), Field(req, "spd"), Field(req, "pit"), Field(req, "vol")};
+  std::string why;
+  if (!MapSynthesisFields(fields, job->text, &job->voice, &why))
+    return Fail(501, "param error: " + why, errNo, errMsg);
+  return true;
+}
+
+}  // namespace vl
