@@ -15,6 +15,9 @@ struct ServiceRequest {
   std::map<std::string, std::string> headers;  // lower-case names
   std::string contentType;
   std::string body;          // raw body (JSON for /server_api)
+  // /server_api only: the decoded "speech" bytes; the document's scalar
+  // members are in params as text ("format", "rate", "dev_pid", ...).
+  std::string speech;
 };
 
 // One reply. The fault fields let a scripted backend misbehave the way real

@@ -1,0 +1,46 @@
+#include "cloud/json_fields.h"
+
+#include <json/reader.h>
+
+#include <memory>
+
+namespace vl {
+
+bool ParseJson(const std::string& text, Json::Value& out) {
+  out = Json::Value();
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  const char* begin = text.data();
+  try {
+    if (reader->parse(begin, begin + text.size(), &out, &errors)) return true;
+  } catch (const std::exception&) {
+    // Deeply nested input makes the reader throw; it is no usable reply.
+  }
+  out = Json::Value();
+  return false;
+}
+
+std::string IntegerMemberText(const Json::Value& object, const char* key) {
+  if (!object.isObject() || !object.isMember(key)) return "";
+  const Json::Value& v = object[key];
+  if (v.isInt64()) return std::to_string(v.asInt64());
+  if (v.isUInt64()) return std::to_string(v.asUInt64());
+  return "";
+}
+
+std::string StringMemberText(const Json::Value& object, const char* key) {
+  if (!object.isObject() || !object.isMember(key)) return "";
+  const Json::Value& v = object[key];
+  return v.isString() ? v.asString() : "";
+}
+
+bool FirstResultText(const Json::Value& object, std::string& text) {
+  if (!object.isObject() || !object.isMember("result")) return false;
+  const Json::Value& result = object["result"];
+  if (!result.isArray() || result.empty() || !result[0].isString()) return false;
+  text = result[0].asString();
+  return true;
+}
+
+}  // namespace vl

@@ -1,0 +1,81 @@
+#include "cloud/segment_synthesizer.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "cloud/json_fields.h"
+#include "cloud/shared_client.h"
+
+namespace vl {
+
+namespace {
+
+constexpr int kRetryWaitMs = 1000;
+
+// Creates or truncates the segment file; the audio, if any, follows.
+bool WriteSegmentFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+TipText NetworkNotice() {
+  TipText tip;
+  tip.title = "提示";
+  tip.line1 = "当前网络不稳定，";
+  tip.line2 = "请关闭软件后重试。";
+  tip.okText = "确定";
+  tip.cancelText = "确定";
+  tip.mode = 1;
+  return tip;
+}
+
+SegmentSynthesizer::SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper)
+    : prompter_(prompter), sleeper_(sleeper ? std::move(sleeper) : Sleeper(SleepMilliseconds)) {}
+
+bool SegmentSynthesizer::SynthesizeSegment(const std::string& text, const std::string& mp3Path) {
+  const std::string cut = text.substr(0, std::strlen(text.c_str()));
+  // At most two attempts: the first failure of a curable kind earns one retry.
+  for (;;) {
+    const Next next = Attempt(cut, mp3Path);
+    if (next == Next::kDone) return true;
+    if (next == Next::kGiveUp) return GiveUp();
+    if (retryCounter_ > 0) return GiveUp();
+    ++retryCounter_;
+    if (next == Next::kRenewAndRetry) RenewSpeechClient();
+    sleeper_(kRetryWaitMs);
+  }
+}
+
+SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
+                                                     const std::string& mp3Path) {
+  if (!WriteSegmentFile(mp3Path, "")) return Next::kGiveUp;
+  std::shared_ptr<SpeechClient> client = GetSharedSpeechClient();
+  if (!client) return Next::kGiveUp;
+  const ParamMap options{{"per", voice_.per}, {"spd", voice_.spd},
+                         {"pit", voice_.pit}, {"vol", voice_.vol}};
+  std::string audio;
+  const Json::Value result = client->Synthesize(text, options, audio);
+  if (!audio.empty()) {
+    if (!WriteSegmentFile(mp3Path, audio)) return Next::kGiveUp;
+    retryCounter_ = 0;
+    return Next::kDone;
+  }
+  const std::string errNo = IntegerMemberText(result, "err_no");
+  if (errNo == "500" || errNo == "503") return Next::kRetry;
+  if (errNo == "502") return Next::kRenewAndRetry;
+  if (IntegerMemberText(result, "curl_error_code") == "28") return Next::kRetry;
+  return Next::kGiveUp;
+}
+
+bool SegmentSynthesizer::GiveUp() {
+  // Reset on every give-up, so the next segment gets its own retry.
+  retryCounter_ = 0;
+  if (prompter_) prompter_->ShowTip(NetworkNotice());
+  return false;
+}
+
+}  // namespace vl

@@ -1,0 +1,51 @@
+#pragma once
+// One text segment to one MP3 file through the shared client, with one retry
+// after the failures a retry can cure and the network notice on give-up.
+// The dispatcher owns one of these; it runs on one worker thread at a time.
+#include <string>
+
+#include "cloud/sleeper.h"
+#include "core/prompter.h"
+
+namespace vl {
+
+struct SynthesisVoice {
+  std::string per = "0";  // 0 standard female, 1 standard male, 3 emotional male, 4 emotional female
+  std::string spd = "5";
+  std::string pit = "5";
+  std::string vol = "5";
+};
+
+// The notice shown when a segment gives up.
+TipText NetworkNotice();
+
+class SegmentSynthesizer {
+ public:
+  // prompter may be null (nothing shown); sleeper defaults to a real wait.
+  explicit SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper = SleepMilliseconds);
+
+  void SetVoice(const SynthesisVoice& voice) { voice_ = voice; }
+
+  // True when the audio of text (cut at its first zero byte) has been
+  // written to mp3Path. On failure the file exists and is empty.
+  //   audio                          -> true
+  //   err_no 500/503, timeout 28     -> wait 1 s, retry once
+  //   err_no 502 (token rejected)    -> renew the shared client, wait 1 s, retry once
+  //   anything else, or a failed retry -> notice, false
+  bool SynthesizeSegment(const std::string& text, const std::string& mp3Path);
+
+  // 0 between segments: every success and every give-up reset it.
+  int retryCounter() const { return retryCounter_; }
+
+ private:
+  enum class Next { kDone, kRetry, kRenewAndRetry, kGiveUp };
+  Next Attempt(const std::string& text, const std::string& mp3Path);
+  bool GiveUp();
+
+  IPrompter* prompter_;
+  Sleeper sleeper_;
+  SynthesisVoice voice_;
+  int retryCounter_ = 0;
+};
+
+}  // namespace vl

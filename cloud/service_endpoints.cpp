@@ -1,0 +1,75 @@
+#include "cloud/service_endpoints.h"
+
+namespace vl {
+
+const char kLocalEngineBase[] = "local://engine";
+
+namespace {
+
+const char kDefaultTokenBase[] = "https://aip.baidubce.com";
+const char kDefaultSynthesisBase[] = "https://tsn.baidu.com";
+const char kDefaultRecognitionBase[] = "https://vop.baidu.com";
+
+std::string HostOf(const std::string& url) {
+  const size_t start = url.find("://");
+  if (start == std::string::npos) return "";
+  const size_t from = start + 3;
+  std::string host = url.substr(from, url.find('/', from) - from);
+  if (!host.empty() && host[0] == '[') return host.substr(1, host.find(']') - 1);
+  const size_t colon = host.rfind(':');
+  return colon == std::string::npos ? host : host.substr(0, colon);
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+// Trailing '/' removed; plain http only to loopback.
+std::string SafeBase(std::string base, const char* fallback) {
+  if (base.empty()) base = fallback;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (base.rfind("http://", 0) == 0 && !IsLoopbackHost(HostOf(base))) {
+    base = "https://" + base.substr(7);
+  }
+  return base;
+}
+
+SpeechEndpoints EndpointsFor(const std::string& token, const std::string& synthesis,
+                             const std::string& recognition) {
+  return SpeechEndpoints{token + "/oauth/2.0/token", synthesis + "/text2audio",
+                         recognition + "/server_api"};
+}
+
+bool WantsLocal(const UserSettings& settings, const std::string& choice) {
+  if (choice == "local") return true;
+  if (choice == "cloud") return false;
+  return settings.apiKey.empty() || settings.secretKey.empty();
+}
+
+}  // namespace
+
+bool IsEngineName(const std::string& name) {
+  return name == "auto" || name == "local" || name == "cloud";
+}
+
+EngineChoice ChooseEngine(const UserSettings& settings, const std::string& override) {
+  const std::string choice = IsEngineName(override) ? override
+                             : IsEngineName(settings.engine) ? settings.engine
+                                                             : "auto";
+  EngineChoice out;
+  if (WantsLocal(settings, choice)) {
+    out.local = true;
+    out.name = "local";
+    out.description = "local engine (espeak-ng, pocketsphinx)";
+    out.endpoints = EndpointsFor(kLocalEngineBase, kLocalEngineBase, kLocalEngineBase);
+    return out;
+  }
+  const std::string synthesis = SafeBase(settings.synthesisUrl, kDefaultSynthesisBase);
+  out.name = "cloud";
+  out.description = "cloud service (" + HostOf(synthesis) + ")";
+  out.endpoints = EndpointsFor(SafeBase(settings.tokenUrl, kDefaultTokenBase), synthesis,
+                               SafeBase(settings.recognitionUrl, kDefaultRecognitionBase));
+  return out;
+}
+
+}  // namespace vl

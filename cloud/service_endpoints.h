@@ -1,0 +1,32 @@
+#pragma once
+// Which speech engine serves the client: the cloud service or the local
+// engine (in-process through local://).
+#include <string>
+
+#include "cloud/speech_client.h"
+#include "support/settings.h"
+
+namespace vl {
+
+struct EngineChoice {
+  bool local = false;
+  std::string name;         // "local" or "cloud"
+  std::string description;  // printable: which engine and where (no secrets)
+  SpeechEndpoints endpoints;
+};
+
+// The base address of the in-process local engine.
+extern const char kLocalEngineBase[];  // "local://engine"
+
+// override: "auto", "local", "cloud" or "" (= the settings' `engine`, where
+// anything unknown counts as "auto"). auto = cloud when APIKey and SecretKey
+// are both set, else local. The cloud addresses are the settings' base URLs
+// + "/oauth/2.0/token", "/text2audio", "/server_api"; a plain "http://" base
+// is upgraded to "https://" unless its host is loopback, because the token
+// rides in every request.
+EngineChoice ChooseEngine(const UserSettings& settings, const std::string& override);
+
+// True for "auto", "local", "cloud" (command-line validation).
+bool IsEngineName(const std::string& name);
+
+}  // namespace vl

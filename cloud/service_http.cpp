@@ -1,0 +1,19 @@
+#include "cloud/service_http.h"
+
+#include "cloud/curl_handle.h"
+
+namespace vl {
+
+int ServiceHttp::Fetch(const std::string& url, std::string& response) const {
+  CurlEasy h = NewCurlEasy();
+  if (!h) return CURLE_FAILED_INIT;
+  CappedSink sink{&response, size_t{64} << 20};
+  CURL* c = h.get();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  SetCommonOptions(c, &sink);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, 8000L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 10000L);
+  return static_cast<int>(curl_easy_perform(c));
+}
+
+}  // namespace vl

@@ -1,0 +1,14 @@
+#pragma once
+// GET requests to the program's own update service.
+#include <string>
+
+namespace vl {
+
+class ServiceHttp {
+ public:
+  // GET of url as it is: connect limit 8 s, whole transfer 10 s, TLS
+  // verified, reply capped at 64 MiB. Returns libcurl's result code.
+  int Fetch(const std::string& url, std::string& response) const;
+};
+
+}  // namespace vl

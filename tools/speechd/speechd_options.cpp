@@ -1,0 +1,68 @@
+#include "tools/speechd/speechd_options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace vl {
+
+namespace {
+
+bool ParsePort(const std::string& text, int& port) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  port = std::stoi(text);
+  return port <= 65535;
+}
+
+}  // namespace
+
+bool SplitListenAddress(const std::string& text, std::string& host, int& port) {
+  if (!text.empty() && text[0] == '[') {
+    const size_t close = text.find(']');
+    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
+    host = text.substr(1, close - 1);
+    return ParsePort(text.substr(close + 2), port);
+  }
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return ParsePort(text, port);
+  host = text.substr(0, colon);
+  return !host.empty() && ParsePort(text.substr(colon + 1), port);
+}
+
+bool ParseSpeechdOptions(int argc, char** argv, bool haveLocal, SpeechdOptions& options,
+                         int* exitCode) {
+  CLI::App app{"Answers the speech service's token, synthesis and recognition requests."};
+  std::string listen = "127.0.0.1:0";
+  options.backend = haveLocal ? "local" : "scripted";
+  int maxBodyMiB = 16;
+  app.add_option("--listen", listen, "HOST:PORT to listen on (port 0 picks a free one)");
+  app.add_option("--tls-cert", options.server.certFile, "PEM certificate: serve HTTPS");
+  app.add_option("--tls-key", options.server.keyFile, "PEM private key of the certificate");
+  app.add_option("--max-body-mib", maxBodyMiB, "largest request body accepted, MiB")
+      ->check(CLI::Range(1, 256));
+  app.add_option("--threads", options.server.workerThreads, "worker threads")
+      ->check(CLI::Range(1, 64));
+  app.add_option("--backend", options.backend, "scripted or local")
+      ->check(CLI::IsMember({"scripted", "local"}));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    *exitCode = app.exit(e);
+    return false;
+  }
+  if (options.server.certFile.empty() != options.server.keyFile.empty()) {
+    std::fprintf(stderr, "--tls-cert and --tls-key go together\n");
+    *exitCode = 2;
+    return false;
+  }
+  if (!SplitListenAddress(listen, options.server.host, options.server.port)) {
+    std::fprintf(stderr, "--listen wants HOST:PORT, got %s\n", listen.c_str());
+    *exitCode = 2;
+    return false;
+  }
+  options.server.maxBodyBytes = static_cast<size_t>(maxBodyMiB) << 20;
+  return true;
+}
+
+}  // namespace vl
