@@ -11,4 +11,8 @@ namespace vl {
 // reserved (bound reached, or the folder is not writable).
 std::string MakeUniquePath(const std::string& path, bool useSuffix = true);
 
+// stem + tail as one file name, the stem shortened on a UTF-8 character
+// boundary when the whole would pass the 255-byte limit of a file name.
+std::string FitFileName(const std::string& stem, const std::string& tail);
+
 }  // namespace vl

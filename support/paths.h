@@ -24,6 +24,8 @@ std::string GetDesktopFolder();
 // and the settings file when missing. Returns false and sets *why when a
 // step fails; the program then runs on with defaults.
 bool EnsureDataFolders(std::string* why = nullptr);
+// Creates a folder and its missing parents, each new one mode 0700.
+bool MakeFolderTree(const std::string& folder, std::string* why = nullptr);
 
 // Size in bytes; UINT64_MAX when the path does not exist or is no file.
 uint64_t GetFileSizeOf(const std::string& path);

@@ -19,6 +19,10 @@ struct AppInfo {
   std::string subId;          // "sid", default "001"
   std::string versionInfo;    // productId + versionNumber + subId
   std::string versionText;    // "V 2.2.4"
+  // One line saying what failed while the data folder or the settings file
+  // was prepared or read (the program goes on with defaults); empty when all
+  // went well. The caller prints it on stderr; it never holds a secret.
+  std::string warning;
 };
 
 // Builds the record once (creating the data folders on the way) and returns
@@ -44,6 +48,10 @@ struct UserSettings {
 };
 
 UserSettings ReadUserSettings(const std::string& settingsPath);
+// Empty when the settings file reads as an INI file with an [App] section;
+// otherwise one line saying what is wrong with it (unreadable, not a plain
+// file, binary content, no [App] section).
+std::string CheckSettingsFile(const std::string& settingsPath);
 // The text of a new settings file: "[App]" and the port's keys with defaults.
 std::string DefaultSettingsText();
 

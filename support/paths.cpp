@@ -1,0 +1,297 @@
+#include "support/paths.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "support/fd.h"
+#include "support/settings.h"
+
+namespace vl {
+namespace {
+
+std::string StripTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return StripTrailingSlashes(home);
+  struct passwd* pw = getpwuid(getuid());
+  if (pw && pw->pw_dir && pw->pw_dir[0] == '/') return StripTrailingSlashes(pw->pw_dir);
+  return std::string();
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The value of XDG_DESKTOP_DIR in user-dirs.dirs: a double-quoted path
+// that may start with "$HOME/". Empty when the file or the line is missing.
+std::string DesktopFromUserDirs(const std::string& home) {
+  std::string config;
+  const char* xdgConfig = std::getenv("XDG_CONFIG_HOME");
+  if (xdgConfig && xdgConfig[0] == '/') {
+    config = xdgConfig;
+  } else if (!home.empty()) {
+    config = home + "/.config";
+  } else {
+    return std::string();
+  }
+  std::ifstream in(JoinPath(config, "user-dirs.dirs"));
+  std::string line;
+  const std::string key = "XDG_DESKTOP_DIR=";
+  while (in && std::getline(in, line)) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
+    std::string value = line.substr(at + key.size());
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string();
+    value = value.substr(1, value.size() - 2);
+    if (value.compare(0, 5, "$HOME") == 0 && !home.empty()) value = home + value.substr(5);
+    if (value.empty() || value[0] != '/') return std::string();
+    return StripTrailingSlashes(value);
+  }
+  return std::string();
+}
+
+bool MakeOneFolder(const std::string& path, mode_t mode, std::string* why) {
+  if (mkdir(path.c_str(), mode) == 0) {
+    // The umask may have taken bits away; the mode is what we ask for.
+    chmod(path.c_str(), mode);
+    return true;
+  }
+  int err = errno;
+  if (err == EEXIST && IsFolder(path)) return true;
+  if (why) {
+    *why = "cannot create folder " + path + ": " +
+           (err == EEXIST ? std::string("a file of that name is in the way") : std::strerror(err));
+  }
+  return false;
+}
+
+// Creates the folder and every missing parent with the given mode.
+bool MakeFolders(const std::string& folder, mode_t mode, std::string* why) {
+  std::string path = StripTrailingSlashes(folder);
+  if (path.empty()) {
+    if (why) *why = "no folder name";
+    return false;
+  }
+  if (IsFolder(path)) return true;
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+    std::string part = path.substr(0, at);
+    if (!IsFolder(part) && !MakeOneFolder(part, mode, why)) return false;
+  }
+  return MakeOneFolder(path, mode, why);
+}
+
+bool WriteNewPrivateFile(const std::string& path, const std::string& text, std::string* why) {
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) {
+    if (errno == EEXIST) return true;  // another start made it first
+    if (why) *why = "cannot create settings file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  fchmod(fd.get(), 0600);
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(fd.get(), p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (why) *why = "cannot write settings file " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string GetLocalAppDataFolder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  // A relative XDG_DATA_HOME is invalid by its own rules and would put the
+  // data folder wherever the process happens to run.
+  if (xdg && xdg[0] == '/') return StripTrailingSlashes(xdg);
+  std::string home = HomeFolder();
+  if (home.empty()) return std::string();
+  return home + "/.local/share";
+}
+
+std::string GetProgramDataFolder() {
+  std::string local = GetLocalAppDataFolder();
+  if (local.empty()) return std::string();
+  return JoinPath(local, "Vocalith/");
+}
+
+std::string GetTempFolder() {
+  std::string data = GetProgramDataFolder();
+  if (data.empty()) return std::string();
+  return data + "temp/";
+}
+
+std::string GetProgramFolder() {
+  std::string buf(256, '\0');
+  for (int tries = 0; tries < 8; ++tries) {
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) < buf.size()) {
+      buf.resize(static_cast<size_t>(n));
+      std::string folder = FolderOf(buf);
+      return StripTrailingSlashes(folder);
+    }
+    buf.resize(buf.size() * 4);
+  }
+  return std::string();
+}
+
+std::string GetDesktopFolder() {
+  std::string home = HomeFolder();
+  std::string desktop;
+  const char* env = std::getenv("XDG_DESKTOP_DIR");
+  if (env && env[0] == '/') desktop = StripTrailingSlashes(env);
+  if (desktop.empty()) desktop = DesktopFromUserDirs(home);
+  if (desktop.empty() && !home.empty()) desktop = home + "/Desktop";
+  if (desktop.empty()) return std::string();
+  if (IsFolder(desktop)) return desktop;
+  if (mkdir(desktop.c_str(), 0755) == 0 || IsFolder(desktop)) return desktop;
+  // Never lose the output: the home folder always exists.
+  return home;
+}
+
+bool EnsureDataFolders(std::string* why) {
+  std::string data = GetProgramDataFolder();
+  if (data.empty()) {
+    if (why) *why = "no home folder and no XDG_DATA_HOME: the data folder is unknown";
+    return false;
+  }
+  if (!MakeFolders(data, 0700, why)) return false;
+  if (!MakeFolders(GetTempFolder(), 0700, why)) return false;
+  return WriteNewPrivateFile(data + "config.ini", DefaultSettingsText(), why);
+}
+
+uint64_t GetFileSizeOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return UINT64_MAX;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+uint64_t GetFreeDiskBytes(const std::string& path) {
+  struct statvfs vfs {};
+  if (path.empty() || statvfs(path.c_str(), &vfs) != 0) return 0;
+  return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
+}
+
+bool DeleteFilesInFolder(const std::string& folder) {
+  if (folder.empty()) return false;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) return false;
+  bool ok = true;
+  while (struct dirent* entry = readdir(dir.get())) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    // lstat: a link is removed itself, its target is never touched.
+    std::string path = JoinPath(folder, name);
+    if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) ok = false;
+  }
+  return ok;
+}
+
+int DetectTextBom(const std::string& path) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return -1;
+  unsigned char head[3] = {0, 0, 0};
+  size_t got = 0;
+  while (got < sizeof head) {
+    ssize_t n = read(fd.get(), head + got, sizeof head - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) return 3;
+  if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) return 2;
+  return 0;
+}
+
+int GetFormatCode(const std::string& path, int mode) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return kFormatUnsupported;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  static const char* const kSpeech[] = {"mp3", "wav", "amr"};
+  static const char* const kText[] = {"txt", "doc", "docx"};
+  const char* const* table = mode == 1 ? kSpeech : kText;
+  int first = mode == 1 ? kFormatMp3 : kFormatTxt;
+  for (int i = 0; i < 3; ++i) {
+    if (ext == table[i]) return first + i;
+  }
+  return kFormatUnsupported;
+}
+
+const char* ExtensionOfFormat(int code) {
+  static const char* const kExtensions[] = {"mp3", "wav", "amr", "txt", "doc", "docx"};
+  if (code < 0 || code > kFormatDocx) return "";
+  return kExtensions[code];
+}
+
+std::string FormatFileSize(int64_t bytes) {
+  if (bytes < 0) return std::string();
+  static const char* const kUnits[] = {"B", "KB", "MB", "GB"};
+  double size = static_cast<double>(bytes);
+  int unit = 0;
+  // GB is the last unit: larger sizes stay in GB (e.g. "2048.00 GB").
+  while (size >= 1024.0 && unit < 3) {
+    size /= 1024.0;
+    ++unit;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f %s", size, kUnits[unit]);
+  return buf;
+}
+
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  std::string name = FileNameOf(path);
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  size_t skip = 0;
+  while (skip < name.size() && name[skip] == '/') ++skip;
+  std::string rest = name.substr(skip);
+  if (folder.empty()) return rest;
+  if (folder.back() == '/') return folder + rest;
+  return folder + "/" + rest;
+}
+
+bool MakeFolderTree(const std::string& folder, std::string* why) { return MakeFolders(folder, 0700, why); }
+
+}  // namespace vl

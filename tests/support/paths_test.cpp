@@ -1,0 +1,294 @@
+#include "support/paths.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/common/test_support.h"
+#include "tests/support/scoped_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(PathsTest, FormatCodeTable) {
+  struct Case {
+    std::string path;
+    int mode;
+    int code;
+  };
+  const Case cases[] = {
+      {"/a/b.mp3", 1, vl::kFormatMp3},
+      {"/a/b.MP3", 1, vl::kFormatMp3},
+      {"/a/b.MP3", 0, vl::kFormatUnsupported},
+      {"/a/b.Wav", 1, vl::kFormatWav},
+      {"/a/b.amr", 1, vl::kFormatAmr},
+      {"/a/b.amr", 0, vl::kFormatUnsupported},
+      {"/a/b.txt", 0, vl::kFormatTxt},
+      {"/a/b.TXT", 0, vl::kFormatTxt},
+      {"/a/b.doc", 0, vl::kFormatDoc},
+      {"/a/b.DocX", 0, vl::kFormatDocx},
+      {"/a/b.txt", 1, vl::kFormatUnsupported},
+      {"/a/b.txt", 7, vl::kFormatTxt},  // any mode other than 1 is text mode
+      {"/a/b", 0, vl::kFormatUnsupported},
+      {"/a/b.", 0, vl::kFormatUnsupported},
+      {"/a/b.mp3.txt", 0, vl::kFormatTxt},
+      {"/a/b.txt.bak", 0, vl::kFormatUnsupported},
+      // A dot only in a folder name: the "extension" holds a '/', so 31.
+      {"/a.txt/readme", 0, vl::kFormatUnsupported},
+      {"/a.mp3/b", 1, vl::kFormatUnsupported},
+      {"", 0, vl::kFormatUnsupported},
+      {"/a/\xE4\xB8\xAD\xE6\x96\x87.docx", 0, vl::kFormatDocx},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vl::GetFormatCode(c.path, c.mode), c.code) << c.path << " mode " << c.mode;
+  }
+}
+
+TEST(PathsTest, ExtensionOfFormatTable) {
+  const char* expected[] = {"mp3", "wav", "amr", "txt", "doc", "docx"};
+  for (int code = 0; code < 6; ++code) EXPECT_STREQ(vl::ExtensionOfFormat(code), expected[code]);
+  EXPECT_STREQ(vl::ExtensionOfFormat(-1), "");
+  EXPECT_STREQ(vl::ExtensionOfFormat(6), "");
+  EXPECT_STREQ(vl::ExtensionOfFormat(31), "");
+}
+
+TEST(PathsTest, FormatFileSizeTable) {
+  struct Case {
+    int64_t bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0.00 B"},
+      {1, "1.00 B"},
+      {1023, "1023.00 B"},
+      {1024, "1.00 KB"},
+      {1536, "1.50 KB"},
+      {1048576, "1.00 MB"},
+      {5368709120LL, "5.00 GB"},
+      {2199023255552LL, "2048.00 GB"},  // past the last unit it stays in GB
+      {-1, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vl::FormatFileSize(c.bytes), c.text) << c.bytes;
+}
+
+TEST(PathsTest, PathPiecesTable) {
+  struct Case {
+    std::string path, file, base, folder;
+  };
+  const std::string longName(251, 'n');
+  const Case cases[] = {
+      {"/a/b/c.txt", "c.txt", "c", "/a/b/"},
+      {"/a/b/c.tar.gz", "c.tar.gz", "c.tar", "/a/b/"},
+      {"/a/b/noext", "noext", "noext", "/a/b/"},
+      {"/a b/'q\"/-x y.mp3", "-x y.mp3", "-x y", "/a b/'q\"/"},
+      {"/\xE4\xB8\xAD/\xE6\x96\x87.txt", "\xE6\x96\x87.txt", "\xE6\x96\x87", "/\xE4\xB8\xAD/"},
+      {"/d.txt/inner", "inner", "inner", "/d.txt/"},
+      {"/a\\b.txt", "a\\b.txt", "a\\b", "/"},  // a backslash is part of a name here
+      {"plain.txt", "plain.txt", "plain", ""},
+      {"/folder/", "", "", "/folder/"},
+      {"/" + longName + ".txt", longName + ".txt", longName, "/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vl::FileNameOf(c.path), c.file) << c.path;
+    EXPECT_EQ(vl::BaseNameOf(c.path), c.base) << c.path;
+    EXPECT_EQ(vl::FolderOf(c.path), c.folder) << c.path;
+  }
+}
+
+TEST(PathsTest, JoinPathTable) {
+  struct Case {
+    std::string folder, name, joined;
+  };
+  const Case cases[] = {
+      {"/out", "a.mp3", "/out/a.mp3"},  // typed without '/': inside, not beside
+      {"/out/", "a.mp3", "/out/a.mp3"},
+      {"/", "a.mp3", "/a.mp3"},
+      {"/out", "/a.mp3", "/out/a.mp3"},  // a leading '/' never escapes the folder
+      {"", "a.mp3", "a.mp3"},
+      {"/my folder/\xE4\xB8\xAD", "-a b.txt", "/my folder/\xE4\xB8\xAD/-a b.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vl::JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+}
+
+TEST(PathsTest, FileSizeOf) {
+  vltest::TempDir dir;
+  vltest::WriteFile(dir.file("three.bin"), "abc");
+  vltest::WriteFile(dir.file("empty.txt"), "");
+  fs::create_directory(dir.file("folder.txt"));
+  EXPECT_EQ(vl::GetFileSizeOf(dir.file("three.bin")), 3u);
+  EXPECT_EQ(vl::GetFileSizeOf(dir.file("empty.txt")), 0u);
+  EXPECT_EQ(vl::GetFileSizeOf(dir.file("missing")), UINT64_MAX);
+  EXPECT_EQ(vl::GetFileSizeOf(dir.file("folder.txt")), UINT64_MAX);
+  EXPECT_EQ(vl::GetFileSizeOf(""), UINT64_MAX);
+}
+
+TEST(PathsTest, SparseFiveGibFileReportsItsTrueSize) {
+  vltest::TempDir dir;
+  const std::string path = dir.file("big.mp3");
+  const uint64_t size = 5ULL << 30;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+  close(fd);
+  EXPECT_EQ(vl::GetFileSizeOf(path), size);
+  EXPECT_EQ(vl::FormatFileSize(static_cast<int64_t>(vl::GetFileSizeOf(path))), "5.00 GB");
+}
+
+TEST(PathsTest, FreeDiskBytes) {
+  vltest::TempDir dir;
+  EXPECT_GT(vl::GetFreeDiskBytes(dir.path()), 0u);
+  EXPECT_EQ(vl::GetFreeDiskBytes(dir.file("missing/below")), 0u);
+  EXPECT_EQ(vl::GetFreeDiskBytes(""), 0u);
+}
+
+TEST(PathsTest, DetectTextBomTable) {
+  vltest::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int code;
+  };
+  const Case cases[] = {
+      {"utf8-bom", "\xEF\xBB\xBFhi", 3},
+      {"utf8-bom-only", "\xEF\xBB\xBF", 3},
+      {"utf16le", "\xFF\xFEh\0", 2},
+      {"utf16be", "\xFE\xFF\0h", 2},
+      {"plain", "hello", 0},
+      {"empty", "", 0},
+      {"short", "\xEF\xBB", 0},
+      {"one-byte", "\xFF", 0},
+  };
+  for (const auto& c : cases) {
+    vltest::WriteFile(dir.file(c.name), c.bytes);
+    EXPECT_EQ(vl::DetectTextBom(dir.file(c.name)), c.code) << c.name;
+  }
+  EXPECT_EQ(vl::DetectTextBom(dir.file("missing")), -1);
+}
+
+TEST(PathsTest, DeleteFilesInFolderKeepsSubFoldersAndLinkTargets) {
+  vltest::TempDir dir;
+  vltest::TempDir outside;
+  const std::string temp = dir.file("temp");
+  fs::create_directories(temp + "/sub");
+  vltest::WriteFile(temp + "/a.pcm", "x");
+  vltest::WriteFile(temp + "/b c.txt", "x");
+  vltest::WriteFile(temp + "/sub/keep.pcm", "x");
+  vltest::WriteFile(outside.file("target.txt"), "keep me");
+  fs::create_symlink(outside.file("target.txt"), temp + "/link.txt");
+  // Without the trailing '/' too: the files are inside the folder.
+  EXPECT_TRUE(vl::DeleteFilesInFolder(temp));
+  EXPECT_FALSE(fs::exists(temp + "/a.pcm"));
+  EXPECT_FALSE(fs::exists(temp + "/b c.txt"));
+  EXPECT_FALSE(fs::is_symlink(temp + "/link.txt"));
+  EXPECT_TRUE(fs::exists(temp + "/sub/keep.pcm"));
+  EXPECT_EQ(vltest::ReadFile(outside.file("target.txt")), "keep me");
+  EXPECT_FALSE(vl::DeleteFilesInFolder(dir.file("missing/")));
+}
+
+TEST(PathsTest, DataFoldersFollowXdgDataHome) {
+  vltest::TempDir dir;
+  {
+    vltest::ScopedEnv data("XDG_DATA_HOME", dir.path() + "/xdg/");
+    EXPECT_EQ(vl::GetLocalAppDataFolder(), dir.path() + "/xdg");
+    EXPECT_EQ(vl::GetProgramDataFolder(), dir.path() + "/xdg/Vocalith/");
+    EXPECT_EQ(vl::GetTempFolder(), dir.path() + "/xdg/Vocalith/temp/");
+  }
+  {
+    vltest::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+    vltest::ScopedEnv home("HOME", dir.path());
+    EXPECT_EQ(vl::GetProgramDataFolder(), dir.path() + "/.local/share/Vocalith/");
+  }
+  {
+    // A relative value is ignored rather than resolved against the cwd.
+    vltest::ScopedEnv data("XDG_DATA_HOME", "relative/place");
+    vltest::ScopedEnv home("HOME", dir.path());
+    EXPECT_EQ(vl::GetLocalAppDataFolder(), dir.path() + "/.local/share");
+  }
+}
+
+TEST(PathsTest, ProgramFolderIsTheExecutablesFolder) {
+  std::string folder = vl::GetProgramFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_NE(folder.back(), '/');
+  EXPECT_EQ(fs::canonical(folder), fs::canonical(fs::read_symlink("/proc/self/exe").parent_path()));
+}
+
+TEST(PathsTest, EnsureDataFoldersCreatesPrivateTreeAndSettings) {
+  vltest::TempDir dir;
+  const std::string xdg = dir.path() + "/deep/er/share";
+  vltest::ScopedEnv data("XDG_DATA_HOME", xdg);
+  std::string why;
+  ASSERT_TRUE(vl::EnsureDataFolders(&why)) << why;
+  struct stat st {};
+  ASSERT_EQ(stat((xdg + "/Vocalith").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat((xdg + "/Vocalith/temp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat((xdg + "/Vocalith/config.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(vltest::ReadFile(xdg + "/Vocalith/config.ini").rfind("[App]\n", 0), 0u);
+
+  // A second run keeps the user's edited file.
+  vltest::WriteFile(xdg + "/Vocalith/config.ini", "[App]\nAppID=12345678\n");
+  ASSERT_TRUE(vl::EnsureDataFolders(&why)) << why;
+  EXPECT_EQ(vltest::ReadFile(xdg + "/Vocalith/config.ini"), "[App]\nAppID=12345678\n");
+}
+
+TEST(PathsTest, EnsureDataFoldersReportsAParentThatIsAFile) {
+  vltest::TempDir dir;
+  vltest::WriteFile(dir.file("plainfile"), "x");
+  vltest::ScopedEnv data("XDG_DATA_HOME", dir.file("plainfile") + "/share");
+  std::string why;
+  EXPECT_FALSE(vl::EnsureDataFolders(&why));
+  EXPECT_NE(why.find("plainfile"), std::string::npos) << why;
+  EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+}
+
+TEST(PathsTest, EnsureDataFoldersReportsAReadOnlyParent) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: permission bits do not stop root from writing";
+  vltest::TempDir dir;
+  const std::string parent = dir.file("locked");
+  fs::create_directory(parent);
+  chmod(parent.c_str(), 0500);
+  vltest::ScopedEnv data("XDG_DATA_HOME", parent);
+  std::string why;
+  EXPECT_FALSE(vl::EnsureDataFolders(&why));
+  EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
+  chmod(parent.c_str(), 0700);
+}
+
+TEST(PathsTest, DesktopFolderChoices) {
+  vltest::TempDir dir;
+  const std::string home = dir.path();
+  vltest::ScopedEnv homeEnv("HOME", home);
+  vltest::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  vltest::ScopedEnv desktopEnv("XDG_DESKTOP_DIR", std::nullopt);
+
+  // No user-dirs.dirs: ~/Desktop, created on the way.
+  EXPECT_EQ(vl::GetDesktopFolder(), home + "/Desktop");
+  EXPECT_TRUE(fs::is_directory(home + "/Desktop"));
+
+  // user-dirs.dirs names another folder, relative to $HOME, with CRLF.
+  fs::create_directories(home + "/.config");
+  vltest::WriteFile(home + "/.config/user-dirs.dirs",
+                    "# written by xdg-user-dirs-update\r\nXDG_DESKTOP_DIR=\"$HOME/\xE6\xA1\x8C\xE9\x9D\xA2\"\r\n");
+  EXPECT_EQ(vl::GetDesktopFolder(), home + "/\xE6\xA1\x8C\xE9\x9D\xA2");
+  EXPECT_TRUE(fs::is_directory(home + "/\xE6\xA1\x8C\xE9\x9D\xA2"));
+
+  // A Desktop that cannot be created (its parent is a file): the home
+  // folder, so the output is never lost.
+  vltest::WriteFile(home + "/blocker", "x");
+  vltest::WriteFile(home + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/blocker/Desktop\"\n");
+  EXPECT_EQ(vl::GetDesktopFolder(), home);
+
+  // The environment wins over the file.
+  vltest::ScopedEnv desktop("XDG_DESKTOP_DIR", home + "/envdesk");
+  EXPECT_EQ(vl::GetDesktopFolder(), home + "/envdesk");
+}
+
+}  // namespace
