@@ -1,0 +1,152 @@
+// Encoding detection and character counting on files made in the test.
+#include "text/text_encoding.h"
+
+#include <gtest/gtest.h>
+#include <functional>
+
+#include "tests/common/test_support.h"
+#include "tests/text/text_fixtures.h"
+
+namespace {
+
+using vltest::Gbk;
+using vltest::Repeat;
+using vltest::Utf16Be;
+using vltest::Utf16Le;
+using vltest::Utf8Mark;
+
+struct EncodingCase {
+  const char* name;
+  std::string bytes;
+  int encoding;
+  int64_t characters;
+};
+
+std::vector<EncodingCase> Cases() {
+  const std::string hello = "你好\r\nabc";
+  const std::string a1599(1599, 'a');
+  return {
+      {"gbk_crlf", Gbk(hello), 0, 6},
+      {"utf8_first_line_valid_gbk", "你好\nabc", 1, 6},
+      {"utf8_bytes_of_nihao_only", "你好", 1, 2},
+      {"utf8_mark", Utf8Mark(hello), 3, 6},
+      {"utf16le_mark", Utf16Le(hello), 2, 6},
+      {"utf16be_mark", Utf16Be(hello), 2, 6},
+      {"utf16_surrogate_pair", Utf16Le("a😀b"), 2, 3},
+      {"empty", "", 0, 0},
+      {"utf8_mark_only", "\xEF\xBB\xBF", 3, 0},
+      {"utf16le_mark_only", "\xFF\xFE", 2, 0},
+      {"utf16be_mark_only", "\xFE\xFF", 2, 0},
+      {"ascii_crlf", "hello\r\n", 0, 6},
+      {"lone_cr_is_a_character", "a\rb", 0, 3},
+      {"crcrlf", "a\r\r\nb", 0, 4},
+      {"lf_only", "a\nb\n", 0, 4},
+      // Neither UTF-8 nor GBK: read as UTF-8, each bad byte one character.
+      {"neither", "caf\xE9 \xFF", 1, 6},
+      // A mark wins over whatever follows it.
+      {"mark_then_gbk_bytes", "\xEF\xBB\xBF" + Gbk("你好"), 3, 4},
+      // Characters cut by the 1600-byte block end are carried over.
+      {"gbk_char_across_block", Gbk(a1599 + "你好"), 0, 1601},
+      {"utf8_char_across_block", a1599 + "你好", 1, 1601},
+      {"utf8_mark_char_across_block", Utf8Mark(std::string(1596, 'a') + "你好"), 3, 1598},
+      {"utf16_pair_across_block", Utf16Le(std::string(798, 'a') + "😀"), 2, 799},
+      {"utf16be_pair_across_block", Utf16Be(std::string(798, 'a') + "😀"), 2, 799},
+      {"crlf_across_block", a1599 + "\r\nb", 0, 1601},
+      {"utf16_crlf_across_block", Utf16Le(std::string(798, 'a') + "\r\nb"), 2, 800},
+      // A cut character at the very end counts once, an odd UTF-16 byte not.
+      {"cut_at_end_is_neither", "ab\xC4", 1, 3},
+      {"utf16_odd_byte_at_end", Utf16Le("ab") + "x", 2, 2},
+  };
+}
+
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
+class EncodingTable : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(EncodingTable, DetectsAndCounts) {
+  const EncodingCase& c = GetParam();
+  vltest::TempDir dir;
+  std::string path = dir.file("t.txt");
+  vltest::WriteFile(path, c.bytes);
+  int encoding = vl::DetectTextEncoding(path);
+  EXPECT_EQ(encoding, c.encoding);
+  EXPECT_EQ(vl::CountTextCharacters(path, encoding), c.characters);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EncodingTable, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The count does not depend on where the blocks fall: every split point of a
+// mixed text gives the count of the whole.
+TEST(CountTextCharacters, SameCountWhereverTheBlockEndFalls) {
+  const std::string mixed = "中文，English; 😀 tab\there\r\n第二行。";
+  struct Form {
+    const char* name;
+    std::function<std::string(const std::string&)> make;
+    int encoding;
+  };
+  const Form forms[] = {
+      {"gbk", [](const std::string& s) { return Gbk(s); }, 0},
+      {"utf8", [](const std::string& s) { return s; }, 1},
+      {"utf8mark", [](const std::string& s) { return Utf8Mark(s); }, 3},
+      {"utf16le", [](const std::string& s) { return Utf16Le(s); }, 2},
+      {"utf16be", [](const std::string& s) { return Utf16Be(s); }, 2},
+  };
+  vltest::TempDir dir;
+  std::string path = dir.file("t.txt");
+  for (const Form& f : forms) {
+    vltest::WriteFile(path, f.make(mixed));
+    const int64_t expected = vl::CountTextCharacters(path, f.encoding);
+    EXPECT_EQ(expected, 27) << f.name;
+    for (size_t pad = 1590; pad <= 1600; ++pad) {
+      std::string text = std::string(pad, 'x') + mixed;
+      vltest::WriteFile(path, f.make(text));
+      EXPECT_EQ(vl::CountTextCharacters(path, f.encoding), expected + static_cast<int64_t>(pad))
+          << f.name << " pad " << pad;
+    }
+  }
+}
+
+TEST(DetectTextEncoding, SampleCutInsideACharacterIsNoError) {
+  vltest::TempDir dir;
+  std::string path = dir.file("t.txt");
+  // Both forms put a multi-byte character across the 64 KiB sample end.
+  std::string gbk = std::string(vl::kDetectSampleBytes - 1, 'a') + Gbk("你好");
+  vltest::WriteFile(path, gbk);
+  EXPECT_EQ(vl::DetectTextEncoding(path), 0);
+  std::string utf8 = std::string(vl::kDetectSampleBytes - 1, 'a') + "你好";
+  vltest::WriteFile(path, utf8);
+  EXPECT_EQ(vl::DetectTextEncoding(path), 1);
+  // UTF-8 non-ASCII only after the sample: the sample is pure ASCII.
+  vltest::WriteFile(path, std::string(vl::kDetectSampleBytes + 10, 'a') + "你好");
+  EXPECT_EQ(vl::DetectTextEncoding(path), 0);
+}
+
+TEST(DetectTextEncoding, WholeFileDecidesNotTheFirstLine) {
+  vltest::TempDir dir;
+  std::string path = dir.file("t.txt");
+  // First line valid as both; a later line is valid UTF-8 only.
+  vltest::WriteFile(path, "你好\n这是一行中文。\n");
+  EXPECT_EQ(vl::DetectTextEncoding(path), 1);
+  // GBK text whose bytes are not valid UTF-8.
+  vltest::WriteFile(path, Gbk("第一行\n这是一行中文。\n"));
+  EXPECT_EQ(vl::DetectTextEncoding(path), 0);
+}
+
+TEST(DetectTextEncoding, UnreadablePaths) {
+  vltest::TempDir dir;
+  EXPECT_EQ(vl::DetectTextEncoding(dir.file("missing.txt")), -1);
+  EXPECT_EQ(vl::CountTextCharacters(dir.file("missing.txt"), 0), 0);
+  EXPECT_EQ(vl::DetectTextEncoding(dir.path()), -1);
+  EXPECT_EQ(vl::CountTextCharacters(dir.path(), 1), 0);
+}
+
+TEST(CountTextCharacters, UnknownEncodingCountsNothing) {
+  vltest::TempDir dir;
+  std::string path = dir.file("t.txt");
+  vltest::WriteFile(path, "abc");
+  EXPECT_EQ(vl::CountTextCharacters(path, -1), 0);
+  EXPECT_EQ(vl::CountTextCharacters(path, 4), 0);
+}
+
+}  // namespace

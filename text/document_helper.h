@@ -1,0 +1,27 @@
+#pragma once
+// Runs the document helper program, which converts between Word documents
+// and plain text; the direction follows from the two paths' extensions.
+#include <chrono>
+#include <string>
+
+namespace vl {
+
+// The helper's file name in the program folder.
+constexpr const char* kDocumentHelperName = "build_3party";
+
+// GetProgramFolder() + "/build_3party".
+std::string DocumentHelperPath();
+
+// Runs the helper from the program folder and waits at most the user's
+// "HelperTimeout" setting (default 120 s). True only when the helper ended
+// by itself with exit code 0 and the output is not empty; on any failure
+// the output file (when it exists) is left empty.
+bool RunDocumentHelper(const std::string& input, const std::string& output);
+
+// The same with an explicit helper program and time limit. The helper gets
+// exactly (helperPath, input, output) as its arguments, no shell, no open
+// descriptors beyond stdout and stderr; on timeout it is killed.
+bool RunDocumentHelperAt(const std::string& helperPath, const std::string& input,
+                         const std::string& output, std::chrono::milliseconds limit);
+
+}  // namespace vl
