@@ -1,0 +1,109 @@
+// AudioConverter::EncodeMp3: raw PCM to constant-bitrate MP3 through LAME.
+#include <lame/lame.h>
+
+#include <memory>
+#include <vector>
+
+#include "audio/audio_converter.h"
+#include "audio/convert_pcm.h"
+#include "audio/pcm_file.h"
+#include "audio/progress_reporter.h"
+#include "core/unique_path.h"
+
+namespace vl {
+
+namespace {
+
+struct LameClose {
+  void operator()(lame_global_flags* l) const { lame_close(l); }
+};
+using LamePtr = std::unique_ptr<lame_global_flags, LameClose>;
+
+constexpr size_t kBlockSamples = 220500;
+constexpr size_t kMp3Buffer = 1126052;
+
+// Deletes a temporary file when the step is over, however it ended.
+class TempFile {
+ public:
+  explicit TempFile(std::string path) : path_(std::move(path)) {}
+  ~TempFile() { RemoveFileQuietly(path_); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+LamePtr MakeEncoder(int rate, int channels, int vbrMode, int bitrateKbps, int quality) {
+  LamePtr lame(lame_init());
+  if (!lame) return nullptr;
+  lame_set_in_samplerate(lame.get(), rate);
+  lame_set_out_samplerate(lame.get(), rate);
+  lame_set_num_channels(lame.get(), channels < 2 ? 1 : 2);
+  lame_set_VBR(lame.get(), static_cast<vbr_mode>(vbrMode));
+  lame_set_brate(lame.get(), bitrateKbps);
+  lame_set_quality(lame.get(), quality);
+  if (channels == 1) lame_set_mode(lame.get(), MONO);
+  if (lame_init_params(lame.get()) < 0) return nullptr;
+  return lame;
+}
+
+// Rewrites the first frame with the completed information frame, so players
+// know the exact length and the encoder's delay and padding.
+bool CompleteInfoFrame(lame_global_flags* lame, PcmWriter* out, std::vector<unsigned char>* buf) {
+  size_t size = lame_get_lametag_frame(lame, buf->data(), buf->size());
+  if (size == 0 || size > buf->size()) return true;  // no information frame to complete
+  return out->WriteAt(0, buf->data(), size);
+}
+
+bool EncodeFrames(lame_global_flags* lame, int channels, PcmReader* reader, PcmWriter* out,
+                  ProgressReporter* progress) {
+  std::vector<unsigned char> mp3(kMp3Buffer);
+  for (size_t frames = reader->Read(); frames > 0; frames = reader->Read()) {
+    short* pcm = reinterpret_cast<short*>(const_cast<unsigned char*>(reader->data()));
+    int n = channels == 1 ? lame_encode_buffer(lame, pcm, pcm, static_cast<int>(frames), mp3.data(), kMp3Buffer)
+                          : lame_encode_buffer_interleaved(lame, pcm, static_cast<int>(frames), mp3.data(),
+                                                           kMp3Buffer);
+    if (n < 0 || !out->Write(mp3.data(), static_cast<size_t>(n))) return false;
+    progress->ReportAlways(reader->consumed());
+  }
+  if (reader->failed()) return false;
+  int n = lame_encode_flush(lame, mp3.data(), kMp3Buffer);
+  if (n < 0 || !out->Write(mp3.data(), static_cast<size_t>(n))) return false;
+  return CompleteInfoFrame(lame, out, &mp3);
+}
+
+}  // namespace
+
+bool AudioConverter::EncodeMp3(FileItem item, const std::string& pcmIn, const std::string& out, int vbrMode,
+                               int bitrateKbps, int quality, bool reportProgress) const {
+  if (item.sampleRate <= 0 || item.channels <= 0 || item.bitsPerSample != 16) return false;
+  std::unique_ptr<TempFile> stereo;
+  std::string input = pcmIn;
+  if (item.channels > 2) {
+    stereo = std::make_unique<TempFile>(MakeUniquePath(pcmIn, true));
+    if (stereo->path().empty() || !ConvertPcm(pcmIn, item.sampleRate, item.channels, 1, stereo->path(),
+                                              item.sampleRate, 2, 1)) {
+      RemoveFileQuietly(out);
+      return false;
+    }
+    input = stereo->path();
+    item.channels = 2;
+  }
+  int64_t total = RegularFileBytes(input);
+  LamePtr lame = MakeEncoder(item.sampleRate, item.channels, vbrMode, bitrateKbps, quality);
+  PcmReader reader(kBlockSamples / item.channels, static_cast<size_t>(item.channels) * 2);
+  PcmWriter writer;
+  if (total <= 0 || !lame || !reader.Open(input) || !writer.Open(out)) {
+    RemoveFileQuietly(out);
+    return false;
+  }
+  ProgressReporter progress(reportProgress ? progressSink() : nullptr, ProgressReporter::kEncode, item.workPath,
+                            total);
+  if (!EncodeFrames(lame.get(), item.channels, &reader, &writer, &progress)) return false;
+  if (reader.consumed() < static_cast<int64_t>(item.channels) * 2) return false;
+  return writer.Commit();
+}
+
+}  // namespace vl

@@ -1,0 +1,72 @@
+// AudioConverter::EncodeWav: raw PCM to RIFF WAVE through libsndfile.
+#include <sndfile.h>
+
+#include <memory>
+
+#include "audio/audio_converter.h"
+#include "audio/pcm_file.h"
+#include "audio/progress_reporter.h"
+
+namespace vl {
+
+namespace {
+
+struct SndfileClose {
+  void operator()(SNDFILE* f) const { sf_close(f); }
+};
+using SndfilePtr = std::unique_ptr<SNDFILE, SndfileClose>;
+
+constexpr size_t kBlockSamples = 1048576;
+
+SndfilePtr OpenWav(const std::string& path, int rate, int channels, int subtype) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | (subtype & SF_FORMAT_SUBMASK);
+  if (!sf_format_check(&info)) return nullptr;
+  return SndfilePtr(sf_open(path.c_str(), SFM_WRITE, &info));
+}
+
+// Deletes the output unless the encode went through to a clean close.
+class OutputGuard {
+ public:
+  explicit OutputGuard(std::string path) : path_(std::move(path)) {}
+  ~OutputGuard() {
+    if (!kept_) RemoveFileQuietly(path_);
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
+};
+
+}  // namespace
+
+bool AudioConverter::EncodeWav(FileItem item, const std::string& pcmIn, const std::string& out, int subtype,
+                               bool reportProgress) const {
+  OutputGuard guard(out);
+  if (item.sampleRate <= 0 || item.channels <= 0 || item.bitsPerSample != 16) return false;
+  const int64_t total = RegularFileBytes(pcmIn);
+  PcmReader reader(kBlockSamples / item.channels, static_cast<size_t>(item.channels) * 2);
+  if (total <= 0 || !reader.Open(pcmIn)) return false;
+  size_t frames = reader.Read();
+  if (frames == 0) return false;  // nothing to write: no file at all
+  SndfilePtr wav = OpenWav(out, item.sampleRate, item.channels, subtype);
+  if (!wav) return false;
+  bool quiet = !reportProgress || item.previewItem;
+  ProgressReporter progress(quiet ? nullptr : progressSink(), ProgressReporter::kEncode, item.workPath, total);
+  for (; frames > 0; frames = reader.Read()) {
+    const sf_count_t samples = static_cast<sf_count_t>(frames) * item.channels;
+    const short* pcm = reinterpret_cast<const short*>(reader.data());
+    if (sf_write_short(wav.get(), pcm, samples) != samples) return false;
+    progress.ReportAlways(reader.consumed());
+  }
+  if (reader.failed()) return false;
+  // The header's sizes are written at close; a failed close is a failed file.
+  if (sf_close(wav.release()) != 0) return false;
+  guard.Keep();
+  return true;
+}
+
+}  // namespace vl

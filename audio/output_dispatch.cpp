@@ -1,0 +1,68 @@
+#include "audio/output_dispatch.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "audio/pcm_file.h"
+#include "support/paths.h"
+
+namespace vl {
+
+namespace {
+
+constexpr int kWavPcm16 = 2;  // libsndfile's SF_FORMAT_PCM_16
+constexpr int kMp3Quality = 5;
+
+// (quality + 1) x 64, kept inside int for any quality value.
+int BitrateKbps(int quality) {
+  int64_t kbps = (static_cast<int64_t>(quality) + 1) * 64;
+  return static_cast<int>(std::clamp<int64_t>(kbps, 8, 1 << 20));
+}
+
+bool EncodeAudio(const AudioConverter& converter, const FileItem& item, int format, const std::string& pcmIn,
+                 const std::string& out, int quality) {
+  switch (format) {
+    case kFormatMp3:
+      return converter.EncodeMp3(item, pcmIn, out, 0, BitrateKbps(quality), kMp3Quality, true);
+    case kFormatWav:
+      return converter.EncodeWav(item, pcmIn, out, kWavPcm16, true);
+    default:
+      return converter.EncodeAmr(item, pcmIn, out, BitrateKbps(quality), true);
+  }
+}
+
+}  // namespace
+
+bool CopyTextFile(const std::string& from, const std::string& to) {
+  PcmReader reader(1 << 16, 1);
+  PcmWriter writer;
+  if (!reader.Open(from) || !writer.Open(to)) {
+    RemoveFileQuietly(to);
+    return false;
+  }
+  for (size_t n = reader.Read(); n > 0; n = reader.Read()) {
+    if (!writer.Write(reader.data(), n)) return false;
+  }
+  return !reader.failed() && writer.Commit();
+}
+
+bool EncodeTypedTextOutput(const AudioConverter& converter, int format, const std::string& pcmIn,
+                           const std::string& out, int quality) {
+  FileItem item = BlankItem();
+  if (format != kFormatMp3 && format != kFormatWav) item.decodedPcmPath = pcmIn;
+  return EncodeAudio(converter, item, format, pcmIn, out, quality);
+}
+
+bool EncodeListOutput(const AudioConverter& converter, const FileItem& item, int format, const std::string& pcmIn,
+                      const std::string& textIn, const std::string& out, int quality,
+                      const DocumentWriter& writeDocument) {
+  if (format < 0) return false;
+  if (format == kFormatTxt) return CopyTextFile(textIn, out);
+  if (format == kFormatDoc || format == kFormatDocx) {
+    if (!writeDocument) return false;
+    return writeDocument(textIn, out);
+  }
+  return EncodeAudio(converter, item, format, pcmIn, out, quality);
+}
+
+}  // namespace vl
