@@ -117,7 +117,7 @@ bool AudioConverter::EncodeAmr(FileItem item, const std::string& pcmIn, const st
     }
     // Progress runs over the same total the step was given, whatever the
     // intermediate file's size.
-    if (inputBytes > 0) progress.ReportAlways(static_cast<int64_t>(static_cast<long double>(reader.consumed()) * total / inputBytes));
+    progress.ReportShare(reader.consumed(), inputBytes);
   }
   if (reader.failed()) return false;
   return writer.Commit();

@@ -57,7 +57,7 @@ bool CompleteInfoFrame(lame_global_flags* lame, PcmWriter* out, std::vector<unsi
   return out->WriteAt(0, buf->data(), size);
 }
 
-bool EncodeFrames(lame_global_flags* lame, int channels, PcmReader* reader, PcmWriter* out,
+bool EncodeFrames(lame_global_flags* lame, int channels, int64_t inputBytes, PcmReader* reader, PcmWriter* out,
                   ProgressReporter* progress) {
   std::vector<unsigned char> mp3(kMp3Buffer);
   for (size_t frames = reader->Read(); frames > 0; frames = reader->Read()) {
@@ -66,7 +66,7 @@ bool EncodeFrames(lame_global_flags* lame, int channels, PcmReader* reader, PcmW
                           : lame_encode_buffer_interleaved(lame, pcm, static_cast<int>(frames), mp3.data(),
                                                            kMp3Buffer);
     if (n < 0 || !out->Write(mp3.data(), static_cast<size_t>(n))) return false;
-    progress->ReportAlways(reader->consumed());
+    progress->ReportShare(reader->consumed(), inputBytes);
   }
   if (reader->failed()) return false;
   int n = lame_encode_flush(lame, mp3.data(), kMp3Buffer);
@@ -91,17 +91,19 @@ bool AudioConverter::EncodeMp3(FileItem item, const std::string& pcmIn, const st
     input = stereo->path();
     item.channels = 2;
   }
-  int64_t total = RegularFileBytes(input);
+  // Progress runs over the caller's file even when a mixed-down copy is read.
+  const int64_t total = RegularFileBytes(pcmIn);
+  const int64_t inputBytes = RegularFileBytes(input);
   LamePtr lame = MakeEncoder(item.sampleRate, item.channels, vbrMode, bitrateKbps, quality);
   PcmReader reader(kBlockSamples / item.channels, static_cast<size_t>(item.channels) * 2);
   PcmWriter writer;
-  if (total <= 0 || !lame || !reader.Open(input) || !writer.Open(out)) {
+  if (total <= 0 || inputBytes <= 0 || !lame || !reader.Open(input) || !writer.Open(out)) {
     RemoveFileQuietly(out);
     return false;
   }
   ProgressReporter progress(reportProgress ? progressSink() : nullptr, ProgressReporter::kEncode, item.workPath,
                             total);
-  if (!EncodeFrames(lame.get(), item.channels, &reader, &writer, &progress)) return false;
+  if (!EncodeFrames(lame.get(), item.channels, inputBytes, &reader, &writer, &progress)) return false;
   if (reader.consumed() < static_cast<int64_t>(item.channels) * 2) return false;
   return writer.Commit();
 }

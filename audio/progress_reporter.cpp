@@ -28,4 +28,9 @@ void ProgressReporter::ReportAlways(int64_t done) {
   }
 }
 
+void ProgressReporter::ReportShare(int64_t done, int64_t of) {
+  if (of <= 0) return;
+  ReportAlways(static_cast<int64_t>(static_cast<long double>(done) * total_ / of));
+}
+
 }  // namespace vl

@@ -18,6 +18,10 @@ class ProgressReporter {
   void Report(int64_t done);
   // Reports `done` whatever the step.
   void ReportAlways(int64_t done);
+  // Reports `done` out of `of` as the same share of the total, for steps
+  // that work on an intermediate file of another size than the one whose
+  // size is the total.
+  void ReportShare(int64_t done, int64_t of);
   int64_t total() const { return total_; }
 
  private:
