@@ -97,6 +97,15 @@ bool MakeFolders(const std::string& folder, mode_t mode, std::string* why) {
   return MakeOneFolder(path, mode, why);
 }
 
+// A data folder or settings file left open to others by an older start, a
+// copy or an archive is made private again; the credentials live there.
+void MakePrivate(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || st.st_uid != geteuid()) return;
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & 077) != 0) chmod(path.c_str(), st.st_mode & 0700);
+}
+
 bool WriteNewPrivateFile(const std::string& path, const std::string& text, std::string* why) {
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) {
@@ -180,8 +189,11 @@ bool EnsureDataFolders(std::string* why) {
     return false;
   }
   if (!MakeFolders(data, 0700, why)) return false;
+  MakePrivate(StripTrailingSlashes(data));
   if (!MakeFolders(GetTempFolder(), 0700, why)) return false;
-  return WriteNewPrivateFile(data + "config.ini", DefaultSettingsText(), why);
+  if (!WriteNewPrivateFile(data + "config.ini", DefaultSettingsText(), why)) return false;
+  MakePrivate(data + "config.ini");
+  return true;
 }
 
 uint64_t GetFileSizeOf(const std::string& path) {

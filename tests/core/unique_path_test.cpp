@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/common/test_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -93,11 +94,16 @@ TEST(UniquePathTest, FailuresGiveAnEmptyResult) {
 }
 
 TEST(UniquePathTest, ReadOnlyFolderGivesAnEmptyResult) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: permission bits do not stop root from creating files";
   vltest::TempDir dir;
-  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(vl::MakeUniquePath(dir.file("a.mp3")), "");
-  fs::permissions(dir.path(), fs::perms::owner_all);
+  vltest::OpenForWalking(dir.path());
+  const std::string folder = dir.file("ro");
+  fs::create_directory(folder);
+  chmod(folder.c_str(), 0555);
+  auto result = vltest::RunUnprivileged([&] { return vl::MakeUniquePath(folder + "/a.mp3").empty(); });
+  chmod(folder.c_str(), 0700);
+  if (result == vltest::UnprivilegedResult::kUnavailable) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(result, vltest::UnprivilegedResult::kPassed);
+  EXPECT_FALSE(fs::exists(folder + "/a.mp3"));
 }
 
 TEST(UniquePathTest, BoundReachedFailsInsteadOfOverwriting) {

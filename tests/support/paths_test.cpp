@@ -10,6 +10,7 @@
 
 #include "tests/common/test_support.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -250,16 +251,38 @@ TEST(PathsTest, EnsureDataFoldersReportsAParentThatIsAFile) {
 }
 
 TEST(PathsTest, EnsureDataFoldersReportsAReadOnlyParent) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: permission bits do not stop root from writing";
   vltest::TempDir dir;
+  vltest::OpenForWalking(dir.path());
   const std::string parent = dir.file("locked");
   fs::create_directory(parent);
-  chmod(parent.c_str(), 0500);
+  chmod(parent.c_str(), 0555);
   vltest::ScopedEnv data("XDG_DATA_HOME", parent);
-  std::string why;
-  EXPECT_FALSE(vl::EnsureDataFolders(&why));
-  EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
+  auto result = vltest::RunUnprivileged([] {
+    std::string why;
+    return !vl::EnsureDataFolders(&why) && why.find("Permission denied") != std::string::npos &&
+           why.find('\n') == std::string::npos;
+  });
   chmod(parent.c_str(), 0700);
+  if (result == vltest::UnprivilegedResult::kUnavailable) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(result, vltest::UnprivilegedResult::kPassed);
+  EXPECT_FALSE(fs::exists(parent + "/Vocalith"));
+}
+
+TEST(PathsTest, EnsureDataFoldersMakesAnOpenDataFolderPrivate) {
+  vltest::TempDir dir;
+  const std::string data = dir.path() + "/share/Vocalith";
+  fs::create_directories(data);
+  chmod(data.c_str(), 0755);
+  vltest::WriteFile(data + "/config.ini", "[App]\nAPIKey=abc\n");
+  chmod((data + "/config.ini").c_str(), 0644);
+  vltest::ScopedEnv env("XDG_DATA_HOME", dir.path() + "/share");
+  ASSERT_TRUE(vl::EnsureDataFolders());
+  struct stat st {};
+  ASSERT_EQ(stat(data.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat((data + "/config.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(vltest::ReadFile(data + "/config.ini"), "[App]\nAPIKey=abc\n");
 }
 
 TEST(PathsTest, DesktopFolderChoices) {

@@ -9,6 +9,7 @@
 
 #include "support/paths.h"
 #include "tests/common/test_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -197,15 +198,19 @@ TEST(SettingsTest, CheckSettingsFileSaysWhatIsWrongInOneLine) {
 }
 
 TEST(SettingsTest, UnreadableSettingsFileWarnsAndGivesDefaults) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: a mode-000 file is still readable";
   vltest::TempDir dir;
+  vltest::OpenForWalking(dir.path());
   const std::string path = dir.file("config.ini");
   vltest::WriteFile(path, "[App]\nEngine=local\nAPIKey=secretvalue\n");
   chmod(path.c_str(), 0);
-  std::string warning = vl::CheckSettingsFile(path);
-  EXPECT_NE(warning.find("Permission denied"), std::string::npos) << warning;
-  EXPECT_EQ(warning.find("secretvalue"), std::string::npos);
-  EXPECT_EQ(vl::ReadUserSettings(path).engine, "auto");
+  auto result = vltest::RunUnprivileged([&] {
+    std::string warning = vl::CheckSettingsFile(path);
+    return warning.find("Permission denied") != std::string::npos &&
+           warning.find("secretvalue") == std::string::npos && warning.find('\n') == std::string::npos &&
+           vl::ReadUserSettings(path).engine == "auto" && vl::ReadSetting("App", "Engine", "d", path) == "d";
+  });
+  if (result == vltest::UnprivilegedResult::kUnavailable) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(result, vltest::UnprivilegedResult::kPassed);
 }
 
 TEST(SettingsTest, WarningsNeverQuoteTheFileContents) {

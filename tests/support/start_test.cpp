@@ -1,0 +1,62 @@
+// A start with a broken data folder or settings file goes on with defaults
+// and says in one line what failed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/common/test_support.h"
+#include "tests/support/scoped_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(StartTest, BadDataFolderOrSettingsTable) {
+  struct Case {
+    const char* name;
+    bool writeConfig;
+    std::string config;   // written as Vocalith/config.ini
+    bool blockParent;     // the data home lies below a plain file
+    bool configIsFolder;
+    const char* needle;   // nullptr: no warning expected
+  };
+  const Case cases[] = {
+      {"fresh start", false, "", false, false, nullptr},
+      {"good settings", true, "[App]\nAppID=1\n", false, false, nullptr},
+      {"binary settings", true, std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16), false, false, "binary"},
+      {"settings without section", true, "AppID=1\n", false, false, "no [App] section"},
+      {"settings path is a folder", false, "", false, true, "not a plain file"},
+      {"data home below a file", false, "", true, false, "cannot create folder"},
+  };
+  for (const auto& c : cases) {
+    vltest::TempDir dir;
+    std::string home = dir.path() + "/share";
+    if (c.blockParent) {
+      vltest::WriteFile(dir.file("file"), "x");
+      home = dir.file("file") + "/share";
+    } else {
+      fs::create_directories(home + "/Vocalith");
+      if (c.writeConfig) vltest::WriteFile(home + "/Vocalith/config.ini", c.config);
+      if (c.configIsFolder) fs::create_directory(home + "/Vocalith/config.ini");
+    }
+    vltest::ScopedEnv env("XDG_DATA_HOME", home);
+    std::string out;
+    ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/vl_start_probe"}, &out), 0) << c.name;
+    EXPECT_NE(out.find("\nversion=430224001\n"), std::string::npos) << c.name << ": " << out;
+    size_t start = out.find("warning=");
+    ASSERT_EQ(start, 0u) << c.name;
+    std::string warning = out.substr(8, out.find('\n') - 8);
+    if (!c.needle) {
+      EXPECT_EQ(warning, "") << c.name;
+      EXPECT_TRUE(fs::is_regular_file(home + "/Vocalith/config.ini")) << c.name;
+      EXPECT_TRUE(fs::is_directory(home + "/Vocalith/temp")) << c.name;
+      continue;
+    }
+    EXPECT_NE(warning.find(c.needle), std::string::npos) << c.name << ": " << warning;
+    EXPECT_EQ(warning.rfind("settings: ", 0), 0u) << c.name << ": " << warning;
+  }
+}
+
+}  // namespace
