@@ -1,0 +1,134 @@
+#include "tools/build_3party/docx_writer.h"
+
+#include <cstdio>
+
+#include "tools/build_3party/zip_handles.h"
+
+namespace b3p {
+namespace {
+
+const char kContentTypes[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" "
+    "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+    "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+    "</Types>";
+
+const char kPackageRels[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/officeDocument\" Target=\"word/document.xml\"/>"
+    "</Relationships>";
+
+const char kDocumentHead[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:body>";
+const char kDocumentTail[] =
+    "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+    "<w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" "
+    "w:header=\"851\" w:footer=\"992\" w:gutter=\"0\"/></w:sectPr>"
+    "</w:body></w:document>";
+
+// XML 1.0 allows tab, LF, CR and everything from U+0020 on; the text is
+// valid UTF-8, so only single control bytes need checking.
+bool AllowedInXml(unsigned char c) { return c >= 0x20 || c == '\t'; }
+
+void AppendEscaped(std::string& out, char c) {
+  switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    default: out += c;
+  }
+}
+
+// One line as a paragraph: runs of text split by tab elements.
+void AppendParagraph(std::string& out, const std::string& text, size_t begin, size_t end) {
+  if (begin == end) {
+    out += "<w:p/>";
+    return;
+  }
+  out += "<w:p><w:r>";
+  bool inText = false;
+  for (size_t i = begin; i < end; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\t') {
+      if (inText) out += "</w:t>";
+      inText = false;
+      out += "<w:tab/>";
+      continue;
+    }
+    if (!AllowedInXml(c)) continue;
+    if (!inText) out += "<w:t xml:space=\"preserve\">";
+    inText = true;
+    AppendEscaped(out, static_cast<char>(c));
+  }
+  if (inText) out += "</w:t>";
+  out += "</w:r></w:p>";
+}
+
+bool AddPart(zip_t* zip, const char* name, const std::string& data, std::string& why) {
+  // The archive copies nothing: the buffers live until zip_close.
+  zip_source_t* src = zip_source_buffer(zip, data.data(), data.size(), 0);
+  if (!src) {
+    why = "cannot build the document";
+    return false;
+  }
+  if (zip_file_add(zip, name, src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+    zip_source_free(src);
+    why = "cannot build the document";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TextToDocumentXml(const std::string& utf8) {
+  std::string xml = kDocumentHead;
+  xml.reserve(utf8.size() * 2 + 1024);
+  size_t begin = 0;
+  // A trailing line break ends the last paragraph; it opens no new one.
+  size_t size = utf8.size();
+  if (size > 0 && utf8[size - 1] == '\n') --size;
+  while (begin <= size) {
+    size_t end = utf8.find('\n', begin);
+    if (end == std::string::npos || end > size) end = size;
+    size_t lineEnd = end;
+    if (lineEnd > begin && utf8[lineEnd - 1] == '\r') --lineEnd;
+    AppendParagraph(xml, utf8, begin, lineEnd);
+    begin = end + 1;
+  }
+  xml += kDocumentTail;
+  return xml;
+}
+
+bool WriteDocx(const std::string& path, const std::string& utf8, std::string& why) {
+  int err = 0;
+  ZipArchive zip(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
+  if (!zip) {
+    why = "cannot create the output file";
+    return false;
+  }
+  const std::string types = kContentTypes;
+  const std::string rels = kPackageRels;
+  const std::string document = TextToDocumentXml(utf8);
+  if (!AddPart(zip.get(), "[Content_Types].xml", types, why) ||
+      !AddPart(zip.get(), "_rels/.rels", rels, why) ||
+      !AddPart(zip.get(), "word/document.xml", document, why)) {
+    return false;
+  }
+  if (zip_close(zip.get()) != 0) {
+    why = "cannot write the output file";
+    return false;
+  }
+  zip.release();  // closed: nothing left to discard
+  return true;
+}
+
+}  // namespace b3p
