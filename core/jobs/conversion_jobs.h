@@ -1,0 +1,40 @@
+#pragma once
+// The work behind the dispatcher's commands: probing the list's files, the
+// list conversion, the item preview and the typed text.
+#include <string>
+
+#include "audio/audio_converter.h"
+#include "core/dispatch/command_jobs.h"
+#include "core/jobs/job_environment.h"
+#include "core/jobs/progress_forwarder.h"
+#include "core/jobs/speech_to_text_job.h"
+#include "core/jobs/text_to_speech_job.h"
+
+namespace vl {
+
+class ConversionJobs : public ICommandJobs {
+ public:
+  // env.list must be set and outlive the jobs.
+  explicit ConversionJobs(const JobEnvironment& env);
+
+  CommandOutcome ProbeAll(const JobContext& ctx) override;
+  // One OnItemDone per item converted, with its outcome; a stop ends the
+  // list after the item in progress, which is reported failed.
+  CommandOutcome ConvertList(const JobContext& ctx) override;
+  // OnItemDone for the row only when the preview failed.
+  CommandOutcome PreviewItem(int row, const JobContext& ctx) override;
+  // Reported as OnItemDone with row -1 (no list row holds typed text).
+  CommandOutcome ConvertText(const JobContext& ctx, std::string* writtenPath) override;
+  void ClearList() override;
+
+ private:
+  ItemOutcome ConvertRow(int row, const JobContext& ctx);
+
+  JobEnvironment env_;
+  AudioConverter converter_;
+  ProgressForwarder forwarder_;
+  TextToSpeechJob tts_;
+  SpeechToTextJob stt_;
+};
+
+}  // namespace vl

@@ -1,0 +1,15 @@
+#pragma once
+// The files a folder contributes to the list: every file below it whose
+// kind fits the mode, in name order. Symlinked folders are not followed
+// (a link to a parent would never end) and the walk goes at most
+// kMaxFolderDepth levels down.
+#include <string>
+#include <vector>
+
+namespace vl {
+
+constexpr int kMaxFolderDepth = 16;
+
+std::vector<std::string> FilesInFolder(const std::string& folder, int mode, int maxDepth = kMaxFolderDepth);
+
+}  // namespace vl

@@ -1,0 +1,55 @@
+#pragma once
+// Text to speech: a text cut into segments, each segment synthesised by the
+// speech service, its MP3 decoded and appended to one PCM file, the PCM
+// encoded into the chosen format. Synthesis reports 0-50 percent of the
+// row, encoding 50-100.
+#include <string>
+
+#include "audio/audio_converter.h"
+#include "cloud/segment_synthesizer.h"
+#include "core/dispatch/command_jobs.h"
+#include "core/file_item.h"
+#include "core/jobs/job_environment.h"
+
+namespace vl {
+
+class SegmentReader;
+
+// The first `limit` characters of UTF-8 text (a character starts at every
+// byte that is not a continuation byte).
+std::string PreviewCut(const std::string& utf8, size_t limit = 25);
+
+class TextToSpeechJob {
+ public:
+  TextToSpeechJob(const JobEnvironment& env, const AudioConverter& converter, IProgressHandler& progress);
+
+  // The list item into its reserved output (item.outputPath). On failure
+  // the output is deleted.
+  ItemOutcome Convert(FileItem item, int outputKind, const JobContext& ctx);
+  // The first 25 characters of the row's text as a WAV file in the
+  // temporary folder, stored as the row's previewPath.
+  ItemOutcome Preview(int row, const JobContext& ctx);
+  // The typed text (settings.textSourceFile) into textOutput's folder, or
+  // with settings.preview into a WAV file in the temporary folder.
+  ItemOutcome ConvertTyped(const JobContext& ctx);
+
+ private:
+  struct Synthesis {
+    bool ok = false;
+    std::string error;
+    int sampleRate = 16000;
+    int channels = 1;
+    int64_t frames = 0;
+  };
+  Synthesis SynthesizeToPcm(SegmentReader& reader, const std::string& stem, const std::string& pcmPath,
+                            const std::string& progressPath, int64_t progressTotal, bool preview,
+                            const JobContext& ctx);
+  ItemOutcome Encode(FileItem item, const Synthesis& synthesis, int format, const std::string& pcm,
+                     const std::string& out, const JobContext& ctx);
+
+  const JobEnvironment& env_;
+  const AudioConverter& converter_;
+  IProgressHandler& progress_;
+};
+
+}  // namespace vl
