@@ -15,6 +15,7 @@
 #include "support/paths.h"
 #include "support/strings.h"
 #include "tests/common/test_support.h"
+#include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -134,6 +135,17 @@ TEST_F(FileListTest, DocumentIsListedOnceAndNamedInTemp) {
   EXPECT_EQ(list.Get(0).outputPath, dir_.path() + "/");
   list.SetOutputFolder("/chosen/out");
   EXPECT_EQ(list.Get(0).outputPath, "/chosen/out");
+}
+
+// Without a temporary folder a document has nowhere for its text: it is not
+// listed (the window then reports it), while a plain text still is.
+TEST_F(FileListTest, DocumentWithoutTemporaryFolderIsNotListed) {
+  vltest::WriteFile(dir_.file("blocker"), "x");
+  vltest::ScopedEnv data("XDG_DATA_HOME", dir_.file("blocker") + "/share");
+  vl::FileList list;
+  EXPECT_FALSE(list.Add(Make("r.docx", "PK"), 0));
+  EXPECT_TRUE(list.Add(Make("t.txt", "abc"), 0));
+  EXPECT_EQ(list.Count(), 1);
 }
 
 TEST_F(FileListTest, ProbeFlowTable) {
