@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace vl {
+namespace vl::local {
 namespace {
 
 int Value(unsigned char c) {
@@ -45,4 +45,4 @@ bool DecodeBase64(const std::string& text, std::string* bytes) {
   return true;
 }
 
-}  // namespace vl
+}  // namespace vl::local

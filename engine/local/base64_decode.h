@@ -3,11 +3,11 @@
 // request's "speech" member.
 #include <string>
 
-namespace vl {
+namespace vl::local {
 
 // Decodes text into *bytes. "=" padding may be present (then it must be
 // correct) or left off; any other character, or a length no encoder makes,
 // is a failure.
 bool DecodeBase64(const std::string& text, std::string* bytes);
 
-}  // namespace vl
+}  // namespace vl::local

@@ -17,6 +17,13 @@
 namespace vl {
 namespace {
 
+using local::AudioReply;
+using local::NextSerialNumber;
+using local::RecognitionReply;
+using local::ServiceErrorReply;
+using local::TokenErrorReply;
+using local::WriteCompactJson;
+
 std::string Param(const ServiceRequest& req, const char* name) {
   auto it = req.params.find(name);
   return it == req.params.end() ? std::string() : it->second;

@@ -1,10 +1,13 @@
 #include "engine/local/local_recognizer.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/feat.h>
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace vl {
 namespace {
@@ -38,6 +41,12 @@ constexpr size_t kBlock = 2048;
 struct LocalRecognizer::Decoder {
   std::unique_ptr<cmd_ln_t, ConfigFree> config;
   std::unique_ptr<ps_decoder_t, DecoderFree> ps;
+  // The cepstral mean the model starts from. The decoder adapts it to each
+  // utterance and would carry it into the next request; restoring it makes
+  // a chunk's words independent of which decoder of a pool got it and of
+  // what that decoder heard before.
+  cmn_t* cmn = nullptr;
+  std::vector<mfcc_t> initialMean;
 };
 
 LocalRecognizer::LocalRecognizer(const RecognizerModel& model) {
@@ -51,6 +60,12 @@ LocalRecognizer::LocalRecognizer(const RecognizerModel& model) {
   if (!d->config) return;
   d->ps.reset(ps_init(d->config.get()));
   if (!d->ps) return;
+  feat_t* feat = ps_get_feat(d->ps.get());
+  if (feat && feat->cmn_struct && feat->cmn_struct->veclen > 0) {
+    d->cmn = feat->cmn_struct;
+    d->initialMean.resize(static_cast<size_t>(d->cmn->veclen));
+    cmn_live_get(d->cmn, d->initialMean.data());
+  }
   decoder_ = std::move(d);
 }
 
@@ -59,6 +74,10 @@ LocalRecognizer::~LocalRecognizer() = default;
 bool LocalRecognizer::Recognize(const int16_t* samples, size_t count, std::string* text) {
   text->clear();
   if (!ready()) return false;
+  // Each request is a stream of its own: the noise level and cepstral mean
+  // the decoder learnt from earlier requests are dropped.
+  if (ps_start_stream(decoder_->ps.get()) < 0) return false;
+  if (decoder_->cmn) cmn_live_set(decoder_->cmn, decoder_->initialMean.data());
   if (ps_start_utt(decoder_->ps.get()) < 0) return false;
   bool ok = DecodeStream(samples, count, text);
   // Always close the utterance so the decoder is clean for the next call.

@@ -66,7 +66,7 @@ bool ReadSpeech(const Json::Value& doc, std::vector<int16_t>* samples, int* errN
   const Json::Value& speech = doc["speech"];
   if (!speech.isString()) return Fail(kAsrParamError, "param speech error", errNo, errMsg);
   std::string bytes;
-  if (!DecodeBase64(speech.asString(), &bytes))
+  if (!local::DecodeBase64(speech.asString(), &bytes))
     return Fail(kAsrParamError, "param speech error: not Base64", errNo, errMsg);
   const Json::Value& len = doc["len"];
   if (!len.isIntegral() || len.asLargestInt() != static_cast<Json::LargestInt>(bytes.size()))

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 
-namespace vl {
+namespace vl::local {
 
 std::string WriteCompactJson(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
@@ -62,4 +62,4 @@ ServiceReply AudioReply(std::string bytes, const std::string& contentType) {
   return reply;
 }
 
-}  // namespace vl
+}  // namespace vl::local

@@ -1,12 +1,13 @@
 #pragma once
-// The speech service's reply bodies, built the way the service shapes them.
+// The speech service's reply bodies as the local engine builds them (in
+// their own namespace: the request handler has helpers of similar names).
 #include <string>
 
 #include <json/value.h>
 
 #include "engine/speech_backend.h"
 
-namespace vl {
+namespace vl::local {
 
 // Compact JSON text of a value (members in key order).
 std::string WriteCompactJson(const Json::Value& value);
@@ -27,4 +28,4 @@ ServiceReply RecognitionReply(const std::string& text);
 // Audio reply with the content type of its encoding.
 ServiceReply AudioReply(std::string bytes, const std::string& contentType);
 
-}  // namespace vl
+}  // namespace vl::local

@@ -1,0 +1,290 @@
+// The local engine's English recognition on real recordings, measured
+// against pocketsphinx's own program on the same files.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/local/base64_decode.h"
+#include "engine/local/local_backend.h"
+#include "engine/local/local_recognizer.h"
+#include "engine/local/recognizer_pool.h"
+#include "tests/common/test_support.h"
+#include "tests/engine/local_test_util.h"
+
+namespace {
+
+using vltest::ErrMsg;
+using vltest::ErrNo;
+using vltest::FirstResult;
+using vltest::RecognitionRequest;
+
+// pocketsphinx_continuous prints one line per utterance it finds.
+std::string ProgramHypothesis(const std::string& wav) {
+  std::string out;
+  if (vltest::RunTool({"pocketsphinx_continuous", "-infile", wav, "-logfn", "/dev/null"}, &out) != 0)
+    return "<failed>";
+  std::istringstream in(out);
+  std::string words, line;
+  while (std::getline(in, line)) {
+    if (!line.empty()) words += (words.empty() ? "" : " ") + line;
+  }
+  return words;
+}
+
+TEST(LocalRecognition, WordErrorRateNoWorseThanPocketsphinxProgram) {
+  ASSERT_TRUE(vltest::HaveTool("pocketsphinx_continuous"));
+  std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
+  ASSERT_EQ(utterances.size(), 5u) << "pocketsphinx-testdata is not installed";
+  vl::LocalRecognizer recognizer;
+  ASSERT_TRUE(recognizer.ready());
+  std::vector<std::string> refs, ours, theirs;
+  for (const vltest::Utterance& u : utterances) {
+    int rate = 0;
+    std::vector<int16_t> samples = vltest::ReadWavSamples(u.wavPath, &rate);
+    ASSERT_EQ(rate, 16000);
+    std::string text;
+    ASSERT_TRUE(recognizer.Recognize(samples.data(), samples.size(), &text));
+    refs.push_back(u.reference);
+    ours.push_back(text);
+    theirs.push_back(ProgramHypothesis(u.wavPath));
+  }
+  double werOurs = vltest::WordErrorRate(refs, ours);
+  double werTheirs = vltest::WordErrorRate(refs, theirs);
+  std::printf("librivox WER: local engine %.1f %%, pocketsphinx_continuous %.1f %%\n", werOurs,
+              werTheirs);
+  EXPECT_LE(werOurs, werTheirs + 2.0);
+}
+
+TEST(LocalRecognition, BackendReplyInServiceShapeMatchesDirectRecognizer) {
+  std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
+  ASSERT_FALSE(utterances.empty());
+  std::vector<int16_t> samples = vltest::ReadWavSamples(utterances[1].wavPath);
+  vl::LocalRecognizer direct;
+  std::string expected;
+  ASSERT_TRUE(direct.Recognize(samples.data(), samples.size(), &expected));
+  ASSERT_FALSE(expected.empty());
+
+  vl::LocalEngineOptions options;
+  options.recognizers = 1;
+  auto backend = vl::MakeLocalSpeechBackend(options);
+  std::string token = vltest::TokenFrom(*backend);
+  std::string pcm = vltest::PcmBytes(samples);
+  vl::ServiceReply reply = backend->Recognize(RecognitionRequest(token, pcm));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.contentType, "application/json");
+  EXPECT_EQ(ErrNo(reply), 0) << reply.body;
+  EXPECT_EQ(FirstResult(reply), expected);
+  EXPECT_NE(reply.body.find("\"err_msg\":\"success.\""), std::string::npos) << reply.body;
+
+  // A decoder used again gives the same words: no state leaks between calls.
+  reply = backend->Recognize(RecognitionRequest(token, pcm));
+  EXPECT_EQ(FirstResult(reply), expected);
+}
+
+TEST(LocalRecognition, DecodersInParallelAgreeWithSerialResults) {
+  std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
+  ASSERT_GE(utterances.size(), 3u);
+  std::vector<std::vector<int16_t>> audio;
+  for (size_t i = 0; i < 3; ++i) audio.push_back(vltest::ReadWavSamples(utterances[i].wavPath));
+  vl::RecognizerPool pool(vl::RecognizerModel(), 3);
+  std::vector<std::string> serial(3), parallel(3);
+  {
+    auto lease = pool.Acquire();
+    ASSERT_TRUE(lease);
+    for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(lease->Recognize(audio[i].data(), audio[i].size(), &serial[i]));
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> ok(3, 0);
+  for (size_t i = 0; i < 3; ++i) {
+    threads.emplace_back([&, i] {
+      auto lease = pool.Acquire();
+      ok[i] = lease && lease->Recognize(audio[i].data(), audio[i].size(), &parallel[i]);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_LE(pool.created(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(ok[i]);
+    EXPECT_EQ(parallel[i], serial[i]) << i;
+  }
+}
+
+TEST(RecognizerPool, WaitsForAFreeDecoderAtTheLimit) {
+  vl::RecognizerPool pool(vl::RecognizerModel(), 1);
+  auto first = pool.Acquire();
+  ASSERT_TRUE(first);
+  vl::LocalRecognizer* held = &*first;
+  std::atomic<bool> got{false};
+  vl::LocalRecognizer* second = nullptr;
+  std::thread waiter([&] {
+    auto lease = pool.Acquire();
+    second = &*lease;
+    got = true;
+  });
+  for (int i = 0; i < 20 && !got; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(got) << "a second decoder was handed out beyond the limit";
+  first = vl::RecognizerPool::Lease();  // give it back
+  waiter.join();
+  EXPECT_TRUE(got);
+  EXPECT_EQ(second, held);
+  EXPECT_EQ(pool.created(), 1u);
+}
+
+TEST(RecognizerPool, MissingModelGivesEmptyLeaseAndServiceError) {
+  vl::RecognizerModel missing;
+  missing.folder = "/nonexistent/model";
+  vl::RecognizerPool pool(missing, 2);
+  EXPECT_FALSE(pool.Acquire());
+  EXPECT_FALSE(pool.Acquire()) << "a failed load must not use up the pool";
+
+  vl::LocalEngineOptions options;
+  options.model = missing;
+  auto backend = vl::MakeLocalSpeechBackend(options);
+  std::string token = vltest::TokenFrom(*backend);
+  vl::ServiceReply r = backend->Recognize(RecognitionRequest(token, std::string(3200, '\0')));
+  EXPECT_EQ(ErrNo(r), 3300);
+  EXPECT_NE(ErrMsg(r).find("model"), std::string::npos);
+}
+
+TEST(LocalBase64, StrictDecoding) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* bytes;
+  } cases[] = {
+      {"", true, ""},         {"QQ==", true, "A"},     {"QUI=", true, "AB"},  {"QUJD", true, "ABC"},
+      {"QQ", true, "A"},      {"QUI", true, "AB"},     {"Q", false, ""},      {"QQ=", false, ""},
+      {"Q===", false, ""},    {"QQ=A", false, ""},     {"Q=Q=", false, ""},   {"QR==", false, ""},
+      {"QU J", false, ""},    {"QUJD\n", false, ""},  {"-_-_", false, ""},   {"+/+/", true, "\xFB\xFF\xBF"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(vl::local::DecodeBase64(c.text, &out), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.bytes) << c.text;
+    }
+  }
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  std::string back;
+  ASSERT_TRUE(vl::local::DecodeBase64(vltest::EncodeBase64(all), &back));
+  EXPECT_EQ(back, all);
+}
+
+class LocalRecognitionRequests : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    vl::LocalEngineOptions options;
+    options.recognizers = 1;
+    backend_ = vl::MakeLocalSpeechBackend(options);
+    token_ = vltest::TokenFrom(*backend_);
+  }
+  static void TearDownTestSuite() { backend_.reset(); }
+  static std::shared_ptr<vl::ISpeechBackend> backend_;
+  static std::string token_;
+};
+std::shared_ptr<vl::ISpeechBackend> LocalRecognitionRequests::backend_;
+std::string LocalRecognitionRequests::token_;
+
+TEST_F(LocalRecognitionRequests, ChineseRefusedWithNoModelMessage) {
+  std::string pcm(3200, '\0');
+  struct Case {
+    const char *devPid, *lan;
+  } cases[] = {{"1537", "zh"}, {"1537", ""}, {"", "zh"}, {"", ""}};
+  for (const Case& c : cases) {
+    vl::ServiceReply r = backend_->Recognize(RecognitionRequest(token_, pcm, c.devPid, c.lan));
+    EXPECT_EQ(ErrNo(r), 3300) << r.body;
+    EXPECT_NE(ErrMsg(r).find("no local Chinese"), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find("\"result\""), std::string::npos);
+  }
+}
+
+TEST_F(LocalRecognitionRequests, MalformedDocumentsGetServiceErrors) {
+  std::string pcm(3200, '\0');
+  auto with = [&](const std::string& from, const std::string& to) {
+    vl::ServiceRequest req = RecognitionRequest(token_, pcm);
+    size_t at = req.body.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) req.body.replace(at, from.size(), to);
+    return req;
+  };
+  vl::ServiceRequest base = RecognitionRequest(token_, pcm);
+  struct Case {
+    const char* name;
+    vl::ServiceRequest req;
+    int errNo;
+  } cases[] = {
+      {"not json", [&] { auto r = base; r.body = "speech=abc"; return r; }(), 3300},
+      {"array", [&] { auto r = base; r.body = "[1,2]"; return r; }(), 3300},
+      {"deep nesting", [&] { auto r = base; r.body = std::string(100000, '[') ; return r; }(), 3300},
+      {"empty", [&] { auto r = base; r.body.clear(); return r; }(), 3300},
+      {"bad token", with("\"token\" : \"" + token_, "\"token\" : \"x" + token_), 3302},
+      {"token number", with("\"token\" : \"" + token_ + "\"", "\"token\" : 5"), 3302},
+      {"format wav", with("\"pcm\"", "\"wav\""), 3312},
+      {"rate 8000", with("\"16000\"", "\"8000\""), 3311},
+      {"channel 2", with("\"channel\" : \"1\"", "\"channel\" : \"2\""), 3300},
+      {"dev_pid other", with("\"1737\"", "\"1936\""), 3300},
+      {"len off by one", with("\"len\" : 3200", "\"len\" : 3201"), 3300},
+      {"len string", with("\"len\" : 3200", "\"len\" : \"3200\""), 3300},
+      {"speech not base64", with("\"speech\" : \"AAAA", "\"speech\" : \"*AAA"), 3300},
+      {"speech number", [&] {
+         auto r = base;
+         size_t at = r.body.find("\"speech\" : \"");
+         size_t end = r.body.find('"', at + 12);
+         r.body.replace(at, end - at + 1, "\"speech\" : 12");
+         return r;
+       }(), 3300},
+  };
+  for (const Case& c : cases) {
+    vl::ServiceReply r = backend_->Recognize(c.req);
+    EXPECT_EQ(ErrNo(r), c.errNo) << c.name << ": " << r.body;
+  }
+}
+
+TEST_F(LocalRecognitionRequests, NumbersAcceptedAsJsonNumbersToo) {
+  // Some clients send "dev_pid" and "rate" as numbers.
+  vl::ServiceRequest req = RecognitionRequest(token_, std::string(3200, '\0'));
+  for (auto [from, to] : {std::pair<std::string, std::string>{"\"1737\"", "1737"},
+                          {"\"16000\"", "16000"}, {"\"channel\" : \"1\"", "\"channel\" : 1"}}) {
+    size_t at = req.body.find(from);
+    ASSERT_NE(at, std::string::npos);
+    req.body.replace(at, from.size(), to);
+  }
+  EXPECT_EQ(ErrNo(backend_->Recognize(req)), 0) << req.body.substr(0, 200);
+}
+
+TEST_F(LocalRecognitionRequests, LengthLimits) {
+  struct Case {
+    size_t bytes;
+    int errNo;
+  } cases[] = {{1, 3314}, {2, 0}, {3, 0}, {60 * 32000 + 2, 3308}};
+  for (const Case& c : cases) {
+    vl::ServiceReply r = backend_->Recognize(RecognitionRequest(token_, std::string(c.bytes, '\0')));
+    EXPECT_EQ(ErrNo(r), c.errNo) << c.bytes << " bytes: " << r.body.substr(0, 200);
+  }
+}
+
+TEST_F(LocalRecognitionRequests, SilenceIsAnEmptyResultNotAFailure) {
+  // A pause in a recording must not end its conversion.
+  vl::ServiceReply r = backend_->Recognize(RecognitionRequest(token_, std::string(32000 * 2, '\0')));
+  EXPECT_EQ(ErrNo(r), 0) << r.body;
+  EXPECT_EQ(FirstResult(r), "");
+}
+
+TEST_F(LocalRecognitionRequests, SynthesisRoundTripReported) {
+  // espeak-ng's voice is far from this acoustic model's training speech, so
+  // the figure is reported, not held to a limit.
+  const char* text = "the weather is nice today and we will walk in the park";
+  vl::ServiceReply audio = backend_->Synthesize(vltest::SynthesisRequest(token_, text, "1"));
+  ASSERT_EQ(audio.contentType, "audio/mp3");
+  std::vector<int16_t> pcm = vltest::DecodeWithFfmpeg(audio.body);
+  vl::ServiceReply r = backend_->Recognize(RecognitionRequest(token_, vltest::PcmBytes(pcm)));
+  ASSERT_EQ(ErrNo(r), 0) << r.body;
+  double wer = vltest::WordErrorRate({text}, {FirstResult(r)});
+  std::printf("synthesis -> recognition round trip WER %.1f %% (\"%s\")\n", wer, FirstResult(r).c_str());
+}
+
+}  // namespace
