@@ -104,6 +104,12 @@ bool SpeechServer::Start(const SpeechServerOptions& options, std::string* why) {
     return fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
   }
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() only takes effect once the accept loop runs: wait for it, so a
+  // Stop() right after Start() cannot leave the loop running.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 

@@ -1,0 +1,217 @@
+// The transport against a real loopback server and through local://: status
+// and body handling, time-outs, cut connections, the reply cap and TLS.
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+
+#include "cloud/speech_transport.h"
+#include "engine/local_endpoint.h"
+#include "engine/service_replies.h"
+#include "scripted_server.h"
+#include "tests/common/test_support.h"
+
+namespace vl {
+namespace {
+
+using vltest::ScriptedServer;
+
+ServiceReply Reply(int status, const std::string& type, const std::string& body) {
+  ServiceReply r;
+  r.status = status;
+  r.contentType = type;
+  r.body = body;
+  return r;
+}
+
+TransportSettings ShortLimits() {
+  TransportSettings s;
+  s.connectTimeoutMs = 2000;
+  s.totalTimeoutMs = 400;
+  s.uploadTotalTimeoutMs = 400;
+  s.lowSpeedSeconds = 1;
+  s.maxReplyBytes = 1 << 20;
+  return s;
+}
+
+const std::string kForm = "ctp=1&cuid=c&lan=zh&tex=x&tok=t&";
+const ParamMap kFields{{"tex", "x"}, {"tok", "t"}, {"cuid", "c"}, {"ctp", "1"}, {"lan", "zh"}};
+
+// The same table runs over loopback HTTP and over local://.
+class TransportFaultTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { SetLocalBackend(server_.shared()); }
+  void TearDown() override { SetLocalBackend(nullptr); }
+  std::string Url(const std::string& path) const {
+    return (GetParam() ? std::string("local://engine") : server_.base()) + path;
+  }
+  ScriptedServer server_;
+};
+
+TEST_P(TransportFaultTest, RepliesAndFaults) {
+  std::string audio = ScriptedBackend::DefaultAudio();
+  ServiceReply silent = Reply(200, "audio/mp3", audio);
+  silent.delayMs = 1500;
+  ServiceReply cut = Reply(200, "audio/mp3", std::string(200000, 'a'));
+  cut.closeMidReply = true;
+  ServiceReply endless = Reply(200, "audio/mp3", "");
+  endless.endlessBody = true;
+  struct Case {
+    const char* name;
+    ServiceReply reply;
+    int code;
+    long status;
+    std::string body;  // checked when code is 0
+  } cases[] = {
+      {"500 with JSON", Reply(500, "application/json", "{\"err_no\":500}"), 0, 500, "{\"err_no\":500}"},
+      {"audio with zero bytes", Reply(200, "audio/mp3", audio), 0, 200, audio},
+      {"404 page", Reply(404, "text/html", "<html>no</html>"), 0, 404, "<html>no</html>"},
+      {"silent beyond the time-out", silent, CURLE_OPERATION_TIMEDOUT, 0, ""},
+      {"connection cut mid-reply", cut, CURLE_PARTIAL_FILE, 0, ""},
+      {"endless body hits the cap", endless, CURLE_WRITE_ERROR, 0, ""},
+  };
+  SpeechTransport transport(ShortLimits());
+  for (auto& c : cases) {
+    server_.backend().Push(ServiceEndpoint::kSynthesis, c.reply);
+    std::string response;
+    ReplyInfo info;
+    const int code = transport.PostForm(Url("/text2audio"), kFields, response, &info);
+    EXPECT_EQ(code, c.code) << c.name;
+    if (c.code != 0) continue;
+    EXPECT_EQ(response, c.body) << c.name;
+    EXPECT_EQ(info.httpStatus, c.status) << c.name;
+    EXPECT_LE(response.size(), ShortLimits().maxReplyBytes) << c.name;
+  }
+}
+
+TEST_P(TransportFaultTest, SendsTheBodyAndQueryAsBuilt) {
+  SpeechTransport transport(ShortLimits());
+  std::string response;
+  ASSERT_EQ(transport.PostForm(Url("/text2audio"), kFields, response), 0);
+  ASSERT_EQ(transport.GetQuery(Url("/oauth/2.0/token"),
+                               {{"grant_type", "client_credentials"}, {"client_id", "a b"},
+                                {"client_secret", "s"}},
+                               response),
+            0);
+  Json::Value doc(Json::objectValue);
+  doc["token"] = "t";
+  doc["cuid"] = "c";
+  doc["channel"] = "1";
+  doc["format"] = "pcm";
+  doc["rate"] = "16000";
+  doc["speech"] = "AAA=";
+  doc["len"] = 2;
+  ASSERT_EQ(transport.PostJson(Url("/server_api"), doc, response), 0);
+
+  const auto requests = server_.backend().Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].body, kForm);
+  EXPECT_EQ(requests[0].contentType, "application/x-www-form-urlencoded");
+  EXPECT_EQ(requests[1].method, "GET");
+  EXPECT_EQ(requests[1].params.at("client_id"), "a b");
+  EXPECT_TRUE(requests[1].body.empty());
+  EXPECT_EQ(requests[2].contentType, "application/json");
+  EXPECT_EQ(requests[2].body, SerializeJson(doc));
+  EXPECT_EQ(requests[2].speech, std::string(2, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpAndLocal, TransportFaultTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "local" : "http"; });
+
+TEST(TransportTest, RecognitionUploadIsNotHeldToTheShortTotal) {
+  ScriptedServer server;
+  TransportSettings s = ShortLimits();
+  s.totalTimeoutMs = 300;
+  s.uploadTotalTimeoutMs = 5000;
+  s.lowSpeedSeconds = 3;
+  ServiceReply slow = MakeRecognitionResult("late");
+  slow.delayMs = 800;
+  server.backend().Push(ServiceEndpoint::kRecognition, slow);
+  server.backend().Push(ServiceEndpoint::kSynthesis, [&] {
+    ServiceReply r = MakeAudioReply("x");
+    r.delayMs = 800;
+    return r;
+  }());
+  SpeechTransport transport(s);
+  Json::Value doc(Json::objectValue);
+  for (const char* k : {"token", "cuid"}) doc[k] = "t";
+  doc["channel"] = "1";
+  doc["format"] = "pcm";
+  doc["rate"] = "16000";
+  doc["speech"] = "AAAA";
+  doc["len"] = 3;
+  std::string response;
+  EXPECT_EQ(transport.PostJson(server.base() + "/server_api", doc, response), 0);
+  EXPECT_NE(response.find("late"), std::string::npos);
+  EXPECT_EQ(transport.PostForm(server.base() + "/text2audio", kFields, response),
+            CURLE_OPERATION_TIMEDOUT);
+}
+
+TEST(TransportTest, ClosedPortAndMissingLocalBackendFailToConnect) {
+  int port = 0;
+  {
+    ScriptedServer server;
+    port = server.port();
+  }
+  SpeechTransport transport(ShortLimits());
+  std::string response;
+  EXPECT_EQ(transport.PostForm("http://127.0.0.1:" + std::to_string(port) + "/text2audio",
+                               kFields, response),
+            CURLE_COULDNT_CONNECT);
+  SetLocalBackend(nullptr);
+  EXPECT_EQ(transport.PostForm("local://engine/text2audio", kFields, response),
+            CURLE_COULDNT_CONNECT);
+}
+
+TEST(TransportTest, OnlyHttpAndHttpsAreFollowed) {
+  vltest::TempDir dir;
+  vltest::WriteFile(dir.file("secret"), "file content");
+  SpeechTransport transport(ShortLimits());
+  std::string response;
+  EXPECT_EQ(transport.GetQuery("file://" + dir.file("secret"), {}, response),
+            CURLE_UNSUPPORTED_PROTOCOL);
+  EXPECT_TRUE(response.empty());
+}
+
+// A self-signed certificate for 127.0.0.1, made for this test only.
+struct TestCertificate {
+  vltest::TempDir dir;
+  std::string cert = dir.file("cert.pem");
+  std::string key = dir.file("key.pem");
+  bool Make() {
+    return vltest::RunTool({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                            "-keyout", key, "-out", cert, "-days", "2", "-subj",
+                            "/CN=127.0.0.1", "-addext",
+                            "subjectAltName=IP:127.0.0.1,DNS:localhost"}) == 0;
+  }
+};
+
+TEST(TransportTlsTest, SelfSignedRefusedUnlessItsCaIsAdded) {
+  ASSERT_TRUE(vltest::HaveTool("openssl"));
+  TestCertificate tls;
+  ASSERT_TRUE(tls.Make());
+  SpeechServerOptions options;
+  options.certFile = tls.cert;
+  options.keyFile = tls.key;
+  ScriptedServer server(options);
+  ASSERT_EQ(server.base().rfind("https://", 0), 0u);
+
+  std::string response;
+  SpeechTransport untrusting(ShortLimits());
+  EXPECT_EQ(untrusting.PostForm(server.base() + "/text2audio", kFields, response),
+            CURLE_PEER_FAILED_VERIFICATION);
+  EXPECT_TRUE(server.backend().Requests().empty()) << "a request went out before verification";
+
+  TransportSettings trusting = ShortLimits();
+  trusting.caFile = tls.cert;
+  trusting.totalTimeoutMs = 5000;
+  response.clear();
+  EXPECT_EQ(SpeechTransport(trusting).PostForm(server.base() + "/text2audio", kFields, response), 0);
+  EXPECT_EQ(response, ScriptedBackend::DefaultAudio());
+  ASSERT_EQ(server.backend().Requests().size(), 1u);
+  EXPECT_EQ(server.backend().Requests()[0].body, kForm);
+
+}
+
+}  // namespace
+}  // namespace vl
