@@ -1,0 +1,89 @@
+#include "cli/cli_options.h"
+
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+
+namespace vlcli {
+namespace {
+
+void DeclareCommon(CLI::App& sub, CliOptions& o) {
+  sub.add_option("--service", o.service, "speech engine: auto (cloud when credentials are set), local or cloud")
+      ->check(CLI::IsMember({"auto", "local", "cloud"}));
+  sub.add_option("--settings", o.settingsFile, "settings file to use instead of the user's config.ini");
+  sub.add_flag("--json", o.json, "one JSON object per file on stdout");
+  sub.add_flag("--quiet", o.quiet, "no progress, only errors");
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+void DeclareOptions(CLI::App& app, CliOptions& o) {
+  app.require_subcommand(1);
+
+  CLI::App* probe = app.add_subcommand("probe", "show what the program reads from each file");
+  probe->add_option("PATH", o.paths, "files or folders")->required();
+  DeclareCommon(*probe, o);
+
+  CLI::App* tts = app.add_subcommand("tts", "text files (.txt .doc .docx) or typed text to speech");
+  tts->add_option("--format", o.audioFormat, "output audio format")
+      ->check(CLI::IsMember({"mp3", "wav", "amr"}));
+  tts->add_option("--voice", o.voice,
+                  "0 standard female, 1 standard male, 2 emotional female, 3 emotional male")
+      ->check(CLI::Range(0, 3));
+  tts->add_option("--speed", o.speed, "0..9 (default 5)")->check(CLI::Range(0, 9));
+  tts->add_option("--volume", o.volume, "0..9 (default 5)")->check(CLI::Range(0, 9));
+  tts->add_option("--pitch", o.pitch, "0..9 (default 5)")->check(CLI::Range(0, 9));
+  tts->add_option("--out", o.outFolder, "output folder (default: next to each source; the Desktop for --text)");
+  tts->add_option("--text", o.text, "convert this text instead of (or besides) files");
+  tts->add_option("PATH", o.paths, "files or folders");
+  DeclareCommon(*tts, o);
+
+  CLI::App* stt = app.add_subcommand("stt", "recordings (.mp3 .wav .amr) to text");
+  stt->add_option("--format", o.textFormat, "output document format")
+      ->check(CLI::IsMember({"txt", "doc", "docx"}));
+  stt->add_option("--language", o.language, "zh or en (default: zh with the cloud, en with the local engine)")
+      ->check(CLI::IsMember({"zh", "en"}));
+  stt->add_option("--jobs", o.jobs, "local engine instances at once (default: one per core)")
+      ->check(CLI::Range(1, 256));
+  stt->add_option("--out", o.outFolder, "output folder (default: next to each source)");
+  stt->add_option("PATH", o.paths, "files or folders")->required();
+  DeclareCommon(*stt, o);
+}
+
+void ResolveCommand(CLI::App& app, CliOptions& o) {
+  if (app.got_subcommand("probe")) o.command = Command::kProbe;
+  if (app.got_subcommand("tts")) o.command = Command::kTts;
+  if (app.got_subcommand("stt")) o.command = Command::kStt;
+  CLI::App* tts = app.get_subcommand("tts");
+  o.textGiven = tts->count("--text") > 0;
+}
+
+std::string CheckOptions(const CliOptions& o) {
+  if (o.command == Command::kTts && o.paths.empty() && !o.textGiven)
+    return "tts needs a file, a folder or --text TEXT";
+  if (o.textGiven && o.text.empty()) return "--text is empty: there is nothing to convert";
+  for (const std::string& p : o.paths)
+    if (!Exists(p)) return "no such file or folder: " + p;
+  if (!o.settingsFile.empty() && !Exists(o.settingsFile))
+    return "no such settings file: " + o.settingsFile;
+  return "";
+}
+
+std::string VoiceCode(int voice) {
+  static const char* const kCodes[] = {"0", "1", "4", "3"};
+  return (voice >= 0 && voice <= 3) ? kCodes[voice] : "0";
+}
+
+int OutputKindOf(const std::string& format) {
+  static const char* const kNames[] = {"mp3", "wav", "amr", "txt", "doc", "docx"};
+  for (int i = 0; i < 6; ++i)
+    if (format == kNames[i]) return i;
+  return -1;
+}
+
+}  // namespace vlcli

@@ -1,0 +1,52 @@
+#pragma once
+// What the user asked for on the command line.
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace vlcli {
+
+enum class Command { kNone, kProbe, kTts, kStt };
+
+struct CliOptions {
+  Command command = Command::kNone;
+  std::vector<std::string> paths;
+  // common
+  std::string service = "auto";  // auto | local | cloud
+  std::string settingsFile;      // "" = the user's settings file
+  bool json = false;
+  bool quiet = false;
+  // tts
+  std::string audioFormat = "mp3";
+  int voice = 0;  // 0 std female, 1 std male, 2 emotional female, 3 emotional male
+  int speed = 5;
+  int volume = 5;
+  int pitch = 5;
+  std::string text;
+  bool textGiven = false;
+  // stt
+  std::string textFormat = "txt";
+  std::string language;  // "" = the engine's default
+  int jobs = 0;          // 0 = one per core
+  // both conversions
+  std::string outFolder;
+};
+
+// Declares the three sub-commands and their options on `app`.
+void DeclareOptions(CLI::App& app, CliOptions& options);
+// Fills options.command from the parsed sub-command.
+void ResolveCommand(CLI::App& app, CliOptions& options);
+
+// Checks what the parser cannot: paths exist, a conversion has something to
+// convert, the settings file exists. Returns "" or the usage error to print.
+std::string CheckOptions(const CliOptions& options);
+
+// The service's voice code for the --voice index ("0", "1", "4", "3").
+std::string VoiceCode(int voice);
+// Kind code of the output format name (mp3 0 ... docx 5).
+int OutputKindOf(const std::string& format);
+
+}  // namespace vlcli

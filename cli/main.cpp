@@ -1,0 +1,30 @@
+// vocalith-cli: batch conversion between text and speech from a terminal.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "cli/cli_options.h"
+#include "cli/cli_run.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Vocalith: batch conversion between text and speech", "vocalith-cli"};
+  vlcli::CliOptions options;
+  vlcli::DeclareOptions(app, options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);  // prints what was wrong
+    return vlcli::kExitUsage;
+  }
+  vlcli::ResolveCommand(app, options);
+  const std::string problem = vlcli::CheckOptions(options);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "vocalith-cli: %s\n", problem.c_str());
+    return vlcli::kExitUsage;
+  }
+  if (options.command == vlcli::Command::kProbe) return vlcli::RunProbe(options);
+  return vlcli::RunConversion(options);
+}

@@ -1,0 +1,115 @@
+// vocalith-cli probe: what the list learns about each file, one line each.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli_run.h"
+#include "cli/terminal_sink.h"
+#include "core/dispatch/img_evt_manager.h"
+#include "core/file_list.h"
+#include "core/jobs/conversion_jobs.h"
+#include "core/jobs/folder_walk.h"
+#include "core/real_item_prober.h"
+#include "support/paths.h"
+#include "support/settings.h"
+
+namespace vlcli {
+namespace {
+
+int ModeOf(const std::string& path) {
+  if (vl::GetFormatCode(path, vl::kTextToSpeech) != vl::kFormatUnsupported) return vl::kTextToSpeech;
+  if (vl::GetFormatCode(path, vl::kSpeechToText) != vl::kFormatUnsupported) return vl::kSpeechToText;
+  return -1;
+}
+
+std::vector<std::string> Expand(const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  for (const std::string& p : paths) {
+    if (vl::GetFileSizeOf(p) != UINT64_MAX) {
+      files.push_back(p);
+      continue;
+    }
+    std::vector<std::string> found = vl::FilesInFolder(p, vl::kTextToSpeech);
+    std::vector<std::string> audio = vl::FilesInFolder(p, vl::kSpeechToText);
+    found.insert(found.end(), audio.begin(), audio.end());
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  return files;
+}
+
+void PrintLine(const CliOptions& o, const std::string& path, const vl::FileItem* item, int mode) {
+  const uint64_t size = vl::GetFileSizeOf(path);
+  const std::string sizeText = item ? item->sizeText : vl::FormatFileSize(size == UINT64_MAX ? -1 : static_cast<int64_t>(size));
+  if (!item) {
+    if (o.json)
+      std::printf("{\"path\":%s,\"kind\":\"unsupported\",\"size\":%s}\n", JsonQuote(path).c_str(),
+                  JsonQuote(sizeText).c_str());
+    else
+      std::printf("%s\tunsupported\t%s\n", path.c_str(), sizeText.c_str());
+    return;
+  }
+  const std::string kind = vl::ExtensionOfFormat(item->kind);
+  if (mode == vl::kSpeechToText) {
+    if (o.json)
+      std::printf("{\"path\":%s,\"kind\":\"%s\",\"size\":%s,\"duration\":%d}\n", JsonQuote(path).c_str(),
+                  kind.c_str(), JsonQuote(sizeText).c_str(), item->durationSeconds);
+    else
+      std::printf("%s\t%s\t%s\t%d\n", path.c_str(), kind.c_str(), sizeText.c_str(), item->durationSeconds);
+    return;
+  }
+  if (o.json)
+    std::printf("{\"path\":%s,\"kind\":\"%s\",\"size\":%s,\"encoding\":%d,\"characters\":%lld}\n",
+                JsonQuote(path).c_str(), kind.c_str(), JsonQuote(sizeText).c_str(), item->textEncoding,
+                static_cast<long long>(item->charCount));
+  else
+    std::printf("%s\t%s\t%s\t%d\t%lld\n", path.c_str(), kind.c_str(), sizeText.c_str(), item->textEncoding,
+                static_cast<long long>(item->charCount));
+}
+
+}  // namespace
+
+int RunProbe(const CliOptions& o) {
+  const std::vector<std::string> files = Expand(o.paths);
+  vl::FileList list(std::make_unique<vl::RealItemProber>());
+  SinkOptions sinkOptions;
+  sinkOptions.json = false;  // probe prints its own lines
+  sinkOptions.quiet = true;
+  TerminalSink sink(sinkOptions, {}, stdout, stderr);
+  for (const std::string& f : files) {
+    const int mode = ModeOf(f);
+    if (mode < 0) continue;
+    list.Add(f, mode);
+    sink.NameSource(list.GetBySourcePath(f).workPath, f);
+  }
+  vl::JobEnvironment env;
+  env.list = &list;
+  vl::ConversionJobs jobs(env);
+  vl::CImgEvtManager dispatcher;
+  dispatcher.SetJobs(&jobs);
+  dispatcher.SetWindowSink(&sink);
+  dispatcher.Enqueue(vl::CMD_PROBE, 0);
+  dispatcher.ProcessNext();
+  vl::CommandOutcome outcome;
+  sink.WaitFor(vl::CMD_PROBE, &outcome, std::chrono::hours(24));
+  dispatcher.WaitUntilIdle(std::chrono::seconds(10));
+
+  for (const std::string& f : files) {
+    const int mode = ModeOf(f);
+    if (mode < 0) {
+      PrintLine(o, f, nullptr, mode);
+      continue;
+    }
+    vl::FileItem item = list.GetBySourcePath(f);
+    if (!item.workPath.empty()) PrintLine(o, f, &item, mode);
+  }
+  std::fflush(stdout);
+  return outcome.failed > 0 ? kExitFailed : kExitOk;
+}
+
+}  // namespace vlcli

@@ -1,0 +1,83 @@
+#include "cli/progress_bar.h"
+
+#include <algorithm>
+
+namespace vlcli {
+namespace {
+
+constexpr int kBarWidth = 20;
+
+std::chrono::seconds Remaining(std::chrono::steady_clock::duration elapsed, int percent) {
+  if (percent <= 0) return std::chrono::seconds(-1);
+  auto left = elapsed * (100 - percent) / percent;
+  return std::chrono::duration_cast<std::chrono::seconds>(left);
+}
+
+std::string Eta(std::chrono::seconds left) {
+  return left.count() < 0 ? "--:--" : FormatDuration(left);
+}
+
+}  // namespace
+
+std::string FormatDuration(std::chrono::seconds s) {
+  long long t = std::max<long long>(0, s.count());
+  char buf[32];
+  if (t >= 3600)
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", t / 3600, t / 60 % 60, t % 60);
+  else
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld", t / 60, t % 60);
+  return buf;
+}
+
+ProgressBar::ProgressBar(FILE* out, int total)
+    : out_(out), total_(std::max(1, total)), batchStart_(Clock::now()), fileStart_(batchStart_) {}
+
+void ProgressBar::StartFile(const std::string& name) {
+  name_ = name;
+  percent_ = 0;
+  fileStart_ = Clock::now();
+  Draw();
+}
+
+void ProgressBar::SetPercent(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  if (percent == percent_ && drawn_) return;
+  percent_ = percent;
+  Draw();
+}
+
+void ProgressBar::FinishFile() {
+  finished_ = std::min(total_, finished_ + 1);
+  percent_ = 0;
+  Clear();
+}
+
+void ProgressBar::Clear() {
+  if (!drawn_) return;
+  std::fprintf(out_, "\r\033[K");
+  std::fflush(out_);
+  drawn_ = false;
+}
+
+std::string ProgressBar::Line(Clock::time_point now) const {
+  const int overall = (finished_ * 100 + percent_) / total_;
+  const int filled = percent_ * kBarWidth / 100;
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(kBarWidth - filled), '-');
+  std::string name = name_.size() > 30 ? "..." + name_.substr(name_.size() - 27) : name_;
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%3d%% [%s] %s  %s ETA %s | %d/%d %3d%% ETA %s", percent_,
+                bar.c_str(), name.c_str(),
+                FormatDuration(std::chrono::duration_cast<std::chrono::seconds>(now - fileStart_)).c_str(),
+                Eta(Remaining(now - fileStart_, percent_)).c_str(), std::min(finished_ + 1, total_),
+                total_, overall, Eta(Remaining(now - batchStart_, overall)).c_str());
+  return buf;
+}
+
+void ProgressBar::Draw() {
+  std::fprintf(out_, "\r\033[K%s", Line(Clock::now()).c_str());
+  std::fflush(out_);
+  drawn_ = true;
+}
+
+}  // namespace vlcli

@@ -1,0 +1,68 @@
+#pragma once
+// The dispatcher's messages on a terminal: a progress line on stderr when
+// it is a terminal, one line (or one JSON object) per finished file on
+// stdout, failures in plain words on stderr.
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "cli/progress_bar.h"
+#include "core/window_sink.h"
+
+namespace vlcli {
+
+struct SinkOptions {
+  bool json = false;
+  bool quiet = false;
+  bool progress = false;  // draw the progress line (stderr is a terminal)
+};
+
+class TerminalSink : public vl::IWindowSink {
+ public:
+  // sourceOfRow names a list row for the messages ("" for -1: typed text).
+  TerminalSink(SinkOptions options, std::function<std::string(int row)> sourceOfRow, FILE* out = stdout,
+               FILE* err = stderr);
+
+  // Work path -> the path the user gave (a document's work path is a
+  // temporary text file).
+  void NameSource(const std::string& workPath, const std::string& sourcePath);
+  // Starts the progress line for a batch of `files` files.
+  void BeginBatch(int files);
+
+  void OnProbeDone(const std::string& workPath, bool ok) override;
+  void OnCommandDone(int argument, int code, const vl::CommandOutcome& outcome) override;
+  void OnItemProgress(int row, int percent) override;
+  void OnItemDone(int row, const vl::ItemOutcome& outcome) override;
+
+  // Waits for the completion of a command with this code; false on
+  // time-out. The outcome of the last such completion is returned in *out.
+  bool WaitFor(int code, vl::CommandOutcome* out, std::chrono::milliseconds timeout);
+  // Wipes the progress line (before a notice is printed).
+  void ClearLine();
+  int failedItems() const;
+
+ private:
+  void PrintOutcome(const std::string& source, const vl::ItemOutcome& outcome);
+
+  SinkOptions options_;
+  std::function<std::string(int)> sourceOfRow_;
+  FILE* out_;
+  FILE* err_;
+  mutable std::mutex mutex_;
+  std::condition_variable done_;
+  std::map<int, int> completions_;  // code -> count
+  std::map<int, vl::CommandOutcome> outcomes_;
+  std::map<std::string, std::string> sources_;
+  std::unique_ptr<ProgressBar> bar_;
+  int currentRow_ = -2;
+  int failed_ = 0;
+};
+
+// A JSON string literal for text (UTF-8 kept, control characters escaped).
+std::string JsonQuote(const std::string& text);
+
+}  // namespace vlcli
