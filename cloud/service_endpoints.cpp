@@ -14,14 +14,32 @@ std::string HostOf(const std::string& url) {
   const size_t start = url.find("://");
   if (start == std::string::npos) return "";
   const size_t from = start + 3;
-  std::string host = url.substr(from, url.find('/', from) - from);
+  std::string host = url.substr(from, url.find_first_of("/?#", from) - from);
+  const size_t at = host.rfind('@');  // user information is no part of the host
+  if (at != std::string::npos) host = host.substr(at + 1);
   if (!host.empty() && host[0] == '[') return host.substr(1, host.find(']') - 1);
   const size_t colon = host.rfind(':');
   return colon == std::string::npos ? host : host.substr(0, colon);
 }
 
+// 127.x.y.z written as four decimal parts, nothing after them.
+bool IsLoopbackIpv4(const std::string& host) {
+  if (host.rfind("127.", 0) != 0) return false;
+  int parts = 1, digits = 0;
+  for (char c : host) {
+    if (c == '.') {
+      if (digits == 0) return false;
+      ++parts;
+      digits = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++digits > 3) return false;
+  }
+  return parts == 4 && digits > 0;
+}
+
 bool IsLoopbackHost(const std::string& host) {
-  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+  return host == "localhost" || host == "::1" || IsLoopbackIpv4(host);
 }
 
 // Trailing '/' removed; plain http only to loopback.
@@ -62,6 +80,9 @@ EngineChoice ChooseEngine(const UserSettings& settings, const std::string& overr
     out.name = "local";
     out.description = "local engine (espeak-ng, pocketsphinx)";
     out.endpoints = EndpointsFor(kLocalEngineBase, kLocalEngineBase, kLocalEngineBase);
+    out.credentials = {settings.appId, settings.apiKey, settings.secretKey};
+    if (out.credentials.apiKey.empty()) out.credentials.apiKey = "vocalith-local";
+    if (out.credentials.secretKey.empty()) out.credentials.secretKey = "vocalith-local";
     return out;
   }
   const std::string synthesis = SafeBase(settings.synthesisUrl, kDefaultSynthesisBase);
@@ -69,7 +90,13 @@ EngineChoice ChooseEngine(const UserSettings& settings, const std::string& overr
   out.description = "cloud service (" + HostOf(synthesis) + ")";
   out.endpoints = EndpointsFor(SafeBase(settings.tokenUrl, kDefaultTokenBase), synthesis,
                                SafeBase(settings.recognitionUrl, kDefaultRecognitionBase));
+  out.credentials = {settings.appId, settings.apiKey, settings.secretKey};
   return out;
+}
+
+std::shared_ptr<SpeechClient> MakeSpeechClient(const EngineChoice& choice,
+                                               const TransportSettings& transport) {
+  return std::make_shared<SpeechClient>(choice.credentials, choice.endpoints, transport);
 }
 
 }  // namespace vl

@@ -1,0 +1,217 @@
+// One segment through the shared client: every row of the retry table, the
+// notice, the waits (recorded, not slept) and the renewal of the client.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "cloud/segment_synthesizer.h"
+#include "cloud/shared_client.h"
+#include "engine/service_replies.h"
+#include "scripted_server.h"
+#include "tests/common/test_support.h"
+
+namespace vl {
+namespace {
+
+using vltest::ScriptedServer;
+
+class RecordingPrompter : public IPrompter {
+ public:
+  int ShowTip(const TipText& tip) override {
+    tips.push_back(tip);
+    return kTipOk;
+  }
+  std::vector<TipText> tips;
+};
+
+ServiceReply Json(const std::string& body) {
+  ServiceReply r;
+  r.body = body;
+  return r;
+}
+
+ServiceReply Slow() {
+  ServiceReply r = MakeAudioReply("late");
+  r.delayMs = 800;
+  return r;
+}
+
+ServiceReply Cut() {
+  ServiceReply r = MakeAudioReply(std::string(100000, 'a'));
+  r.closeMidReply = true;
+  return r;
+}
+
+ServiceReply Html() {
+  ServiceReply r = Json("<html>captive portal</html>");
+  r.contentType = "text/html";
+  return r;
+}
+
+class SegmentSynthesizerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetSpeechClientFactory([this] { return NewClient(); });
+    SetSharedSpeechClient(NewClient());
+  }
+  void TearDown() override {
+    SetSpeechClientFactory(nullptr);
+    SetSharedSpeechClient(nullptr);
+  }
+  std::shared_ptr<SpeechClient> NewClient() {
+    TransportSettings s;
+    s.totalTimeoutMs = 300;
+    return std::make_shared<SpeechClient>(vltest::TestCredentials(), server_.endpoints(), s);
+  }
+  SegmentSynthesizer Make() {
+    return SegmentSynthesizer(&prompter_, [this](int ms) { waits_.push_back(ms); });
+  }
+  std::string Path() const { return dir_.file("vlconverter0.mp3"); }
+  size_t SynthesisRequests() { return server_.backend().Requests(ServiceEndpoint::kSynthesis).size(); }
+
+  ScriptedServer server_;
+  vltest::TempDir dir_;
+  RecordingPrompter prompter_;
+  std::vector<int> waits_;
+};
+
+TEST_F(SegmentSynthesizerTest, RetryTable) {
+  const std::string audio = ScriptedBackend::DefaultAudio();
+  struct Case {
+    const char* name;
+    std::vector<ServiceReply> replies;
+    bool ok;
+    size_t requests;
+    size_t waits;
+  } cases[] = {
+      {"audio", {MakeAudioReply(audio)}, true, 1, 0},
+      {"503 then audio", {MakeSynthesisError(503, "busy"), MakeAudioReply(audio)}, true, 2, 1},
+      {"500 then audio", {MakeSynthesisError(500, "unsupported"), MakeAudioReply(audio)}, true, 2, 1},
+      {"time-out then audio", {Slow(), MakeAudioReply(audio)}, true, 2, 1},
+      {"503 twice", {MakeSynthesisError(503, "busy"), MakeSynthesisError(503, "busy")}, false, 2, 1},
+      {"time-out twice", {Slow(), Slow()}, false, 2, 1},
+      {"503 then time-out", {MakeSynthesisError(503, "busy"), Slow()}, false, 2, 1},
+      {"501", {MakeSynthesisError(501, "param")}, false, 1, 0},
+      {"cut connection", {Cut()}, false, 1, 0},
+      {"empty reply", {Json("")}, false, 1, 0},
+      {"HTML page", {Html()}, false, 1, 0},
+      {"err_no as text", {Json(R"({"err_no":"503"})")}, false, 1, 0},
+  };
+  for (auto& c : cases) {
+    SegmentSynthesizer synth = Make();
+    server_.backend().ClearRequests();
+    prompter_.tips.clear();
+    waits_.clear();
+    vltest::WriteFile(Path(), "old content");
+    for (auto& r : c.replies) server_.backend().Push(ServiceEndpoint::kSynthesis, r);
+
+    EXPECT_EQ(synth.SynthesizeSegment("\xE4\xBD\xA0", Path()), c.ok) << c.name;
+    EXPECT_EQ(SynthesisRequests(), c.requests) << c.name;
+    EXPECT_EQ(waits_.size(), c.waits) << c.name;
+    for (int ms : waits_) EXPECT_EQ(ms, 1000) << c.name;
+    EXPECT_EQ(synth.retryCounter(), 0) << c.name;
+    EXPECT_EQ(vltest::ReadFile(Path()), c.ok ? audio : "") << c.name;
+    ASSERT_EQ(prompter_.tips.size(), c.ok ? 0u : 1u) << c.name;
+    if (!c.ok) {
+      EXPECT_EQ(prompter_.tips[0].title, "提示");
+      EXPECT_EQ(prompter_.tips[0].line1, "当前网络不稳定，");
+      EXPECT_EQ(prompter_.tips[0].line2, "请关闭软件后重试。");
+      EXPECT_EQ(prompter_.tips[0].mode, 1);
+    }
+  }
+}
+
+TEST_F(SegmentSynthesizerTest, RejectedTokenRenewsTheClientFirst) {
+  const std::shared_ptr<SpeechClient> before = GetSharedSpeechClient();
+  before->ObtainAccessToken();  // the old client holds a valid token
+  server_.backend().ClearRequests();
+  server_.backend().Push(ServiceEndpoint::kSynthesis, MakeSynthesisError(502, "token"));
+  SegmentSynthesizer synth = Make();
+  EXPECT_TRUE(synth.SynthesizeSegment("x", Path()));
+  EXPECT_NE(GetSharedSpeechClient(), before);
+  const auto requests = server_.backend().Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].path, "/text2audio");
+  EXPECT_EQ(requests[0].params.at("tok"), "scripted-token-1");
+  EXPECT_EQ(requests[1].path, "/oauth/2.0/token");
+  EXPECT_EQ(requests[2].path, "/text2audio");
+  EXPECT_EQ(requests[2].params.at("tok"), "scripted-token-2");
+  EXPECT_EQ(waits_, std::vector<int>{1000});
+}
+
+TEST_F(SegmentSynthesizerTest, RejectedTokenTwiceGivesUp) {
+  server_.backend().Push(ServiceEndpoint::kSynthesis, MakeSynthesisError(502, "token"));
+  server_.backend().Push(ServiceEndpoint::kSynthesis, MakeSynthesisError(502, "token"));
+  SegmentSynthesizer synth = Make();
+  EXPECT_FALSE(synth.SynthesizeSegment("x", Path()));
+  EXPECT_EQ(SynthesisRequests(), 2u);
+  EXPECT_EQ(prompter_.tips.size(), 1u);
+  EXPECT_EQ(synth.retryCounter(), 0);
+}
+
+TEST_F(SegmentSynthesizerTest, GiveUpAfterARetryLeavesTheNextSegmentItsOwnRetry) {
+  SegmentSynthesizer synth = Make();
+  server_.backend().Push(ServiceEndpoint::kSynthesis, MakeSynthesisError(503, "busy"));
+  server_.backend().Push(ServiceEndpoint::kSynthesis, MakeSynthesisError(501, "param"));
+  EXPECT_FALSE(synth.SynthesizeSegment("one", Path()));
+  EXPECT_EQ(synth.retryCounter(), 0);
+  server_.backend().Push(ServiceEndpoint::kSynthesis, Slow());
+  EXPECT_TRUE(synth.SynthesizeSegment("two", Path()));
+  EXPECT_EQ(SynthesisRequests(), 4u);
+}
+
+TEST_F(SegmentSynthesizerTest, VoiceFieldsAndTextEndingAtZeroByte) {
+  SegmentSynthesizer synth = Make();
+  SynthesisVoice voice;
+  voice.per = "4";
+  voice.spd = "7";
+  voice.vol = "4";
+  voice.pit = "5";
+  synth.SetVoice(voice);
+  EXPECT_TRUE(synth.SynthesizeSegment(std::string("ab\0cd", 5), Path()));
+  const auto sent = server_.backend().Requests(ServiceEndpoint::kSynthesis);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].params.at("tex"), "ab");
+  EXPECT_EQ(sent[0].params.at("per"), "4");
+  EXPECT_EQ(sent[0].params.at("spd"), "7");
+  EXPECT_EQ(sent[0].params.at("vol"), "4");
+  EXPECT_EQ(sent[0].params.at("pit"), "5");
+}
+
+TEST_F(SegmentSynthesizerTest, NoSharedClientFailsWithTheNotice) {
+  SetSharedSpeechClient(nullptr);
+  SegmentSynthesizer synth = Make();
+  EXPECT_FALSE(synth.SynthesizeSegment("x", Path()));
+  EXPECT_EQ(prompter_.tips.size(), 1u);
+  struct stat st {};
+  ASSERT_EQ(stat(Path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+}
+
+TEST(SharedClientTest, ReplacedClientStaysAliveForARunningRequest) {
+  ScriptedServer server;
+  auto first = std::make_shared<SpeechClient>(vltest::TestCredentials(), server.endpoints());
+  SetSharedSpeechClient(first);
+  std::shared_ptr<SpeechClient> held = GetSharedSpeechClient();
+  std::weak_ptr<SpeechClient> watch = first;
+  first.reset();
+  SetSpeechClientFactory([&] {
+    return std::make_shared<SpeechClient>(vltest::TestCredentials(), server.endpoints());
+  });
+  ASSERT_TRUE(RenewSpeechClient());
+  EXPECT_NE(GetSharedSpeechClient(), held);
+  EXPECT_FALSE(watch.expired());
+  std::string audio;
+  held->Synthesize("x", {}, audio);  // the old client still works
+  EXPECT_FALSE(audio.empty());
+  held.reset();
+  EXPECT_TRUE(watch.expired());
+  SetSpeechClientFactory(nullptr);
+  EXPECT_FALSE(RenewSpeechClient());
+  SetSharedSpeechClient(nullptr);
+}
+
+}  // namespace
+}  // namespace vl
