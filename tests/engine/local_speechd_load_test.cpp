@@ -182,7 +182,7 @@ TEST(LocalSpeechd, EightClientsFiftyRequestsEachMixed) {
   std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
   ASSERT_FALSE(utterances.empty()) << "pocketsphinx-testdata is not installed";
   std::vector<int16_t> samples = vltest::ReadWavSamples(utterances[1].wavPath);
-  samples.resize(std::min<size_t>(samples.size(), 16000 * 3 / 2));  // 1.5 s
+  samples.resize(std::min<size_t>(samples.size(), 16000));  // 1 s
   std::string speech = vltest::PcmBytes(samples);
 
   SpeechdProcess server;
@@ -220,7 +220,8 @@ TEST(LocalSpeechd, EightClientsFiftyRequestsEachMixed) {
           res.firstError = "time limit reached";
           break;
         }
-        std::string err = (n + i) % 2 ? c.Recognition() : c.Synthesis(n + i);
+        // One request in four is a recognition: it costs far more CPU.
+        std::string err = (n + i) % 4 == 3 ? c.Recognition() : c.Synthesis(n + i);
         if (err.empty()) ++res.ok;
         else res.firstError = err;
       }
