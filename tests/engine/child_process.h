@@ -1,0 +1,34 @@
+#pragma once
+// A program started by argument vector with its stdout on a pipe, for tests
+// that drive an executable: read its lines with a time limit, signal it,
+// collect its exit status. The destructor kills what is still running.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vltest {
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Start(const std::vector<std::string>& argv);
+  // One line of stdout without its '\n'; false at end of output or after
+  // timeoutMs without a complete line.
+  bool ReadLine(std::string& line, int timeoutMs);
+  bool Signal(int signal);
+  // Exit status, 128 + signal when killed by one, -1 when it did not end
+  // within timeoutMs.
+  int Wait(int timeoutMs);
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string buffered_;
+};
+
+}  // namespace vltest
