@@ -3,6 +3,7 @@
 if(TARGET vl_local_engine)
   vl_add_test(local_engine_test
     SOURCES local_synthesis_test.cpp local_token_test.cpp local_recognition_test.cpp
+            local_audio_steps_test.cpp
             local_test_util.cpp
     LIBS vl_local_engine PkgConfig::SNDFILE PkgConfig::JSONCPP)
 
