@@ -19,7 +19,7 @@ namespace vl {
 
 struct LocalEngineOptions {
   RecognizerModel model;            // Debian's English model by default
-  size_t recognizers = 0;           // parallel decoders; 0 = hardware threads
+  size_t recognizers = 0;           // parallel decoders; 0 = hardware threads, at most 8
   int64_t tokenLifetime = 2592000;  // "expires_in", 30 days
   TokenRegistry::Clock clock;       // seconds since 1970; system clock if empty
 };

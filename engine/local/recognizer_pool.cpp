@@ -29,7 +29,9 @@ void RecognizerPool::Lease::Release() {
 
 RecognizerPool::RecognizerPool(const RecognizerModel& model, size_t maxInstances)
     : model_(model), max_(maxInstances) {
-  if (max_ == 0) max_ = std::max(1u, std::thread::hardware_concurrency());
+  // Each decoder holds about 100 MB of model; more decoders than cores
+  // gain nothing, and past eight the memory outweighs the gain.
+  if (max_ == 0) max_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kDefaultMaxInstances);
 }
 
 size_t RecognizerPool::created() const {

@@ -37,7 +37,9 @@ class RecognizerPool {
     LocalRecognizer* recognizer_ = nullptr;
   };
 
-  // maxInstances 0 = one per hardware thread.
+  static constexpr size_t kDefaultMaxInstances = 8;
+
+  // maxInstances 0 = one per hardware thread, at most kDefaultMaxInstances.
   explicit RecognizerPool(const RecognizerModel& model = RecognizerModel(), size_t maxInstances = 0);
   RecognizerPool(const RecognizerPool&) = delete;
   RecognizerPool& operator=(const RecognizerPool&) = delete;
