@@ -181,6 +181,33 @@ std::string PatchedDoc(const vltest::TempDir& dir, const std::string& name, cons
   return path;
 }
 
+void Put32(std::string& b, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+
+// A doc whose piece table maps the same text again and again: a few KiB
+// that would otherwise unfold into a text far larger than the file.
+std::string RepeatingPiecesDoc(const vltest::TempDir& dir) {
+  std::string path = dir.file("repeat.doc");
+  vltest::WriteFile(path, vltest::ReadFile(ValidDoc(dir)));
+  std::string wd = vltest::ReadOleStream(path, "WordDocument");
+  std::string table = vltest::ReadOleStream(path, "1Table");
+  const size_t fcClxAt = 0x9A + 33 * 8;
+  const uint32_t fcClx = static_cast<uint32_t>(table.size()) - 21;  // one piece: 1 + 4 + 16 bytes
+  const uint32_t pieceLength = 16, pieces = 4000;
+  std::string clx(1, '\x02');
+  clx.resize(5 + 4 * (pieces + 1) + 8 * pieces, '\0');
+  Put32(clx, 1, static_cast<uint32_t>(clx.size() - 5));
+  for (uint32_t i = 0; i <= pieces; ++i) Put32(clx, 5 + 4 * i, i * pieceLength);
+  for (uint32_t i = 0; i < pieces; ++i) Put32(clx, 5 + 4 * (pieces + 1) + 8 * i + 2, 0x400);
+  table.replace(fcClx, std::string::npos, clx);
+  Put32(wd, fcClxAt + 4, static_cast<uint32_t>(clx.size()));
+  Put32(wd, 0x40 + 3 * 4, pieces * pieceLength);  // ccpText
+  vltest::RewriteOleStream(path, "1Table", table);
+  vltest::RewriteOleStream(path, "WordDocument", wd);
+  return path;
+}
+
 struct BadInput {
   const char* name;
   std::function<std::string(const vltest::TempDir&)> make;  // returns the input path
@@ -234,6 +261,15 @@ std::vector<BadInput> BadInputs() {
          table.replace(table.size() - 6, 4, std::string("\x00\x00\x00\x30", 4));
          vltest::RewriteOleStream(path, "1Table", table);
          return path; }, "truncated"},
+      {"doc_pieces_repeat_the_text", RepeatingPiecesDoc, "piece table"},
+      {"docx_nested_too_deeply", [](const vltest::TempDir& d) {
+         std::string xml = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                           "<w:body><w:p>";
+         for (int i = 0; i < 100000; ++i) xml += "<w:r>";
+         for (int i = 0; i < 100000; ++i) xml += "</w:r>";
+         xml += "</w:p></w:body></w:document>";
+         vltest::WriteZip(d.file("deep.docx"), {{"word/document.xml", xml}});
+         return d.file("deep.docx"); }, "nested"},
       {"doc_fib_claims_more_than_it_has", [](const vltest::TempDir& d) {
          return PatchedDoc(d, "fib.doc", "WordDocument", 0x98, std::string("\xFF\xFF", 2)); }, "truncated"},
   };

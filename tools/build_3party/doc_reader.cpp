@@ -193,10 +193,11 @@ class TextSink {
   TextSink(std::string& out, const std::vector<uint32_t>& rowEnds) : out_(out), rowEnds_(rowEnds) {}
 
   void Put(char16_t c, uint32_t fcNext) {
-    if (c == kCharFieldBegin) { fields_.push_back(true); return; }
-    if (c == kCharFieldSeparator) { if (!fields_.empty()) fields_.back() = false; return; }
-    if (c == kCharFieldEnd) { if (!fields_.empty()) fields_.pop_back(); return; }
-    if (InFieldCode()) return;
+    if (c == kCharFieldBegin || c == kCharFieldSeparator || c == kCharFieldEnd) {
+      Field(c);
+      return;
+    }
+    if (codeDepth_ > 0) return;  // inside a field code
     switch (c) {
       case kCharParagraph: case kCharLineBreak: case kCharPageBreak: case kCharColumnBreak:
         Unit('\n');
@@ -224,8 +225,21 @@ class TextSink {
   }
 
  private:
-  bool InFieldCode() const {
-    return std::find(fields_.begin(), fields_.end(), true) != fields_.end();
+  // Fields nest; each is in its code part until its separator. Only the
+  // count of code parts is needed to know whether a character is shown.
+  void Field(char16_t c) {
+    if (c == kCharFieldBegin) {
+      fields_.push_back(true);
+      ++codeDepth_;
+    } else if (c == kCharFieldSeparator) {
+      if (!fields_.empty() && fields_.back()) {
+        fields_.back() = false;
+        --codeDepth_;
+      }
+    } else if (!fields_.empty()) {
+      if (fields_.back()) --codeDepth_;
+      fields_.pop_back();
+    }
   }
 
   void Unit(char16_t u) {
@@ -245,12 +259,29 @@ class TextSink {
 
   std::string& out_;
   const std::vector<uint32_t>& rowEnds_;
-  std::vector<bool> fields_;
+  std::vector<bool> fields_;  // per open field: still in its code part
+  size_t codeDepth_ = 0;
   char16_t highSurrogate_ = 0;
 };
 
 bool ExtractText(const std::string& wd, const std::vector<Piece>& pieces, const Fib& fib,
                  const std::vector<uint32_t>& rowEnds, std::string& utf8, std::string& why) {
+  // Every character of a real document has its own bytes in the stream, so
+  // more characters than stream bytes means pieces that repeat each other.
+  uint64_t total = 0;
+  uint32_t lastEnd = 0;
+  for (const Piece& p : pieces) {
+    if (p.cpEnd < p.cpStart || p.cpStart < lastEnd) {
+      why = "the document's piece table is damaged";
+      return false;
+    }
+    lastEnd = p.cpEnd;
+    if (p.cpStart < fib.ccpText) total += std::min(p.cpEnd, fib.ccpText) - p.cpStart;
+  }
+  if (total > wd.size()) {
+    why = "the document's piece table is damaged";
+    return false;
+  }
   std::string out;
   TextSink sink(out, rowEnds);
   for (const Piece& p : pieces) {

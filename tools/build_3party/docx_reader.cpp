@@ -38,7 +38,26 @@ class BodyText {
  public:
   explicit BodyText(std::string& out) : out_(out) {}
 
+  // False when the elements nest deeper than any real document does; the
+  // walk is recursive and a crafted file must not exhaust the stack.
+  bool Read(const pugi::xml_node& body) {
+    Block(body);
+    return !tooDeep_;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 200;
+
+  // Counts one level of nesting for the lifetime of a walk step.
+  struct Level {
+    explicit Level(BodyText& t) : t_(t) { t_.tooDeep_ = t_.tooDeep_ || ++t_.depth_ > kMaxDepth; }
+    ~Level() { --t_.depth_; }
+    BodyText& t_;
+  };
+
   void Block(const pugi::xml_node& parent) {
+    Level level(*this);
+    if (tooDeep_) return;
     for (pugi::xml_node n : parent.children()) {
       if (Is(n, "p")) {
         Inline(n);
@@ -51,7 +70,6 @@ class BodyText {
     }
   }
 
- private:
   void Table(const pugi::xml_node& tbl) {
     for (pugi::xml_node row : tbl.children()) {
       if (!Is(row, "tr")) continue;
@@ -82,6 +100,8 @@ class BodyText {
   }
 
   void Inline(const pugi::xml_node& parent) {
+    Level level(*this);
+    if (tooDeep_) return;
     for (pugi::xml_node n : parent.children()) {
       const char* name = LocalName(n);
       if (!std::strcmp(name, "del") || !std::strcmp(name, "moveFrom") ||
@@ -111,22 +131,25 @@ class BodyText {
   void Field(const char* type) {
     if (!std::strcmp(type, "begin")) {
       inCode_.push_back(true);
+      ++codeDepth_;
     } else if (!std::strcmp(type, "separate")) {
-      if (!inCode_.empty()) inCode_.back() = false;
-    } else if (!std::strcmp(type, "end")) {
-      if (!inCode_.empty()) inCode_.pop_back();
+      if (!inCode_.empty() && inCode_.back()) {
+        inCode_.back() = false;
+        --codeDepth_;
+      }
+    } else if (!std::strcmp(type, "end") && !inCode_.empty()) {
+      if (inCode_.back()) --codeDepth_;
+      inCode_.pop_back();
     }
   }
 
-  bool InFieldCode() const {
-    for (bool code : inCode_) {
-      if (code) return true;
-    }
-    return false;
-  }
+  bool InFieldCode() const { return codeDepth_ > 0; }
 
   std::string& out_;
-  std::vector<bool> inCode_;
+  std::vector<bool> inCode_;  // per open field: still in its code part
+  size_t codeDepth_ = 0;
+  int depth_ = 0;
+  bool tooDeep_ = false;
 };
 
 // Reads one entry whole, refusing more than `cap` bytes whatever the
@@ -210,7 +233,10 @@ bool DocumentXmlToText(const char* xml, size_t size, std::string& utf8, std::str
     return false;
   }
   std::string out;
-  BodyText(out).Block(body);
+  if (!BodyText(out).Read(body)) {
+    why = "the document is nested too deeply";
+    return false;
+  }
   utf8.swap(out);
   return true;
 }
