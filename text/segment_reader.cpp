@@ -36,8 +36,28 @@ bool IsUnicodePunct(char32_t cp) {
 SegmentReader::SegmentReader() = default;
 SegmentReader::~SegmentReader() = default;
 
-bool SegmentReader::Open(const std::string& path, int textEncoding) {
+// Forgets everything of a text read before, so one reader can be opened again.
+void SegmentReader::Reset() {
+  file_.Close();
+  text_.clear();
+  textPos_ = 0;
+  fromText_ = false;
   open_ = false;
+  form_ = TextForm::kUtf8;
+  gbk_.reset();
+  raw_.clear();
+  pending_.clear();
+  rawEnd_ = false;
+  readFailed_ = false;
+  markBytes_ = 0;
+  consumed_ = 0;
+  foldedTotal_ = 0;
+  droppedCr_.clear();
+  droppedBefore_ = 0;
+}
+
+bool SegmentReader::Open(const std::string& path, int textEncoding) {
+  Reset();
   if (!file_.Open(path)) return false;
   uint8_t head[4];
   size_t got = 0;
@@ -52,10 +72,9 @@ bool SegmentReader::Open(const std::string& path, int textEncoding) {
 }
 
 bool SegmentReader::OpenText(const std::string& utf8) {
+  Reset();
   fromText_ = true;
   text_ = utf8;
-  textPos_ = 0;
-  form_ = TextForm::kUtf8;
   size_t mark = text_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   textPos_ = mark;
   markBytes_ = static_cast<int64_t>(mark);

@@ -40,6 +40,7 @@ class SegmentReader {
   bool ReadFailed() const { return readFailed_; }
 
  private:
+  void Reset();
   bool Fill();
   bool ReadRaw(uint8_t* buffer, size_t size, size_t& got);
   void Fold(bool atEnd);

@@ -167,6 +167,27 @@ TEST(SegmentReader, TypedTextIsUtf8) {
   EXPECT_EQ(segments[0].text + segments[1].text, typed);
 }
 
+TEST(SegmentReader, OpeningAgainStartsAfresh) {
+  vltest::TempDir dir;
+  const std::string a = dir.file("a.txt"), b = dir.file("b.txt");
+  vltest::WriteFile(a, Utf16Be(std::string(300, 'a')));
+  vltest::WriteFile(b, Gbk("第二个文件"));
+  vl::SegmentReader reader;
+  ASSERT_TRUE(reader.Open(a, 2));
+  std::string text;
+  int64_t bytes = 0;
+  ASSERT_TRUE(reader.Next(text, bytes));
+  ASSERT_TRUE(reader.Open(b, 0));
+  std::vector<Segment> segments = ReadAll(reader);
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_EQ(segments[0].text, "第二个文件");
+  EXPECT_EQ(segments[0].fileOffset, 10);
+  ASSERT_TRUE(reader.OpenText("typed"));
+  segments = ReadAll(reader);
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_EQ(segments[0].text, "typed");
+}
+
 TEST(SegmentReader, RefusesUnknownEncodingAndMissingFile) {
   vltest::TempDir dir;
   std::string path = dir.file("t.txt");
