@@ -1,6 +1,7 @@
 #include "engine/speech_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -97,12 +98,22 @@ bool SpeechServer::Start(const SpeechServerOptions& options, std::string* why) {
   server_->set_read_timeout(30, 0);
   server_->set_write_timeout(30, 0);
   Route();
+  // The library listens with a backlog of 5; eight clients connecting at
+  // once would see dropped SYNs and a one-second retransmit. Keep the
+  // socket so the backlog can be raised once it listens.
+  auto listenFd = std::make_shared<int>(-1);
+  server_->set_socket_options([listenFd](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    *listenFd = sock;
+  });
   port_ = options.port == 0 ? server_->bind_to_any_port(options.host)
                             : (server_->bind_to_port(options.host, options.port) ? options.port : -1);
   if (port_ <= 0) {
     server_.reset();
     return fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
   }
+  if (*listenFd >= 0) ::listen(*listenFd, SOMAXCONN);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() only takes effect once the accept loop runs: wait for it, so a
   // Stop() right after Start() cannot leave the loop running.

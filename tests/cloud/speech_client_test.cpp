@@ -4,6 +4,10 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "cloud/json_fields.h"
 #include "cloud/speech_client.h"
 #include "engine/service_replies.h"
@@ -225,6 +229,26 @@ TEST_F(SpeechClientTest, RecognitionReplyKinds) {
   ASSERT_TRUE(ParseJson(sent.back().body, doc));
   EXPECT_EQ(doc["speech"].asString(), "AQ==");
   EXPECT_EQ(doc.getMemberNames().size(), 7u);
+}
+
+TEST_F(SpeechClientTest, ConcurrentRequestsShareOneToken) {
+  // Recognition chunks may run on several threads at once.
+  SpeechClient client = MakeClient();
+  constexpr int kThreads = 8, kEach = 10;
+  std::atomic<int> recognised{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      const unsigned char pcm[2] = {0, 1};
+      for (int i = 0; i < kEach; ++i) {
+        std::string text;
+        if (FirstResultText(client.Recognize(pcm, 2, "pcm", 16000, {}), text)) ++recognised;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(recognised.load(), kThreads * kEach);
+  EXPECT_EQ(TokenRequests(), 1u);
 }
 
 TEST(SpeechClientNetworkDownTest, ResultIsOnlyTheTransportCode) {
