@@ -133,9 +133,10 @@ TEST_F(RealItemProberTest, DocumentsGoThroughTheHelper) {
   EXPECT_EQ(junk.charCount, 0);
 
   // A real document written by python-docx.
-  if (vltest::RunTool({"python3", "-c", "import docx"}) != 0) GTEST_SKIP() << "python3-docx missing";
+  // Debian's own python3 carries python-docx; another python3 may come first on PATH.
+  ASSERT_EQ(vltest::RunTool({"/usr/bin/python3", "-c", "import docx"}), 0) << "python3-docx missing";
   const std::string path = dir_.file("real doc.docx");
-  ASSERT_EQ(vltest::RunTool({"python3", "-c",
+  ASSERT_EQ(vltest::RunTool({"/usr/bin/python3", "-c",
                              "import docx,sys\nd=docx.Document()\nd.add_paragraph('hello world')\nd.save(sys.argv[1])",
                              path}),
             0);
