@@ -153,7 +153,9 @@ TEST(DocChars, ControlCharactersNeverReachTheDocument) {
   EXPECT_EQ(chars, u"abc\r");
 }
 
-// --- bad input --------------------------------------------------------------
+void Put32(std::string& b, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+}
 
 std::string ValidDoc(const vltest::TempDir& dir) {
   std::string in = dir.file("src.txt"), doc = dir.file("valid.doc");
@@ -161,6 +163,50 @@ std::string ValidDoc(const vltest::TempDir& dir) {
   EXPECT_EQ(RunHelper(in, doc).exitCode, 0);
   return doc;
 }
+
+// Word keeps text that fits cp1252 in "compressed" pieces of one byte per
+// character; a document may mix them with UTF-16 pieces, and fields may sit
+// in either. The pieces are laid over a valid document's streams.
+TEST(DocReader, CompressedAndUtf16PiecesWithFields) {
+  vltest::TempDir dir;
+  std::string path = dir.file("pieces.doc");
+  vltest::WriteFile(path, vltest::ReadFile(ValidDoc(dir)));
+  std::string wd = vltest::ReadOleStream(path, "WordDocument");
+  std::string table = vltest::ReadOleStream(path, "1Table");
+  ASSERT_GE(wd.size(), 0x1000u);
+
+  const std::string compressed = "caf\xE9 \x93q\x94 \x13 REF x \x14\x80\x15!";  // 18 bytes
+  const std::u16string wide = u"\u4E2D\x13 PAGE \x14" u"7\x15\x07 end\r";
+  wd.replace(0x400, compressed.size(), compressed);
+  for (size_t i = 0; i < wide.size(); ++i) {
+    wd[0xC00 + 2 * i] = static_cast<char>(wide[i] & 0xFF);
+    wd[0xC00 + 2 * i + 1] = static_cast<char>(wide[i] >> 8);
+  }
+  const uint32_t a = static_cast<uint32_t>(compressed.size());
+  const uint32_t b = static_cast<uint32_t>(wide.size());
+  std::string clx(1, '\x02');
+  clx.resize(5 + 4 * 3 + 8 * 2, '\0');
+  Put32(clx, 1, static_cast<uint32_t>(clx.size() - 5));
+  Put32(clx, 5, 0);
+  Put32(clx, 9, a);
+  Put32(clx, 13, a + b);
+  Put32(clx, 17 + 2, (0x400 * 2) | 0x40000000u);  // compressed: fc doubled, bit 30
+  Put32(clx, 25 + 2, 0xC00);
+  const uint32_t fcClx = static_cast<uint32_t>(table.size()) - 21;
+  table.replace(fcClx, std::string::npos, clx);
+  Put32(wd, 0x9A + 33 * 8 + 4, static_cast<uint32_t>(clx.size()));
+  Put32(wd, 0x40 + 3 * 4, a + b);
+  ASSERT_TRUE(vltest::RewriteOleStream(path, "1Table", table));
+  ASSERT_TRUE(vltest::RewriteOleStream(path, "WordDocument", wd));
+
+  std::string out = dir.file("out.txt");
+  vltest::RunResult r = RunHelper(path, out);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The cell mark outside a table row end reads as a tab.
+  EXPECT_EQ(NormaliseText(vltest::ReadFile(out)), "café “q” €!中7\t end");
+}
+
+// --- bad input --------------------------------------------------------------
 
 std::string ValidDocx(const vltest::TempDir& dir) {
   std::string in = dir.file("src.txt"), docx = dir.file("valid.docx");
@@ -179,10 +225,6 @@ std::string PatchedDoc(const vltest::TempDir& dir, const std::string& name, cons
   data.replace(at, bytes.size(), bytes);
   EXPECT_TRUE(vltest::RewriteOleStream(path, stream, data));
   return path;
-}
-
-void Put32(std::string& b, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
 }
 
 // A doc whose piece table maps the same text again and again: a few KiB
