@@ -1,0 +1,89 @@
+#include "tests/cli/cli_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tests/common/test_support.h"
+
+extern char** environ;
+
+namespace vltest {
+namespace {
+
+std::string TempName(const char* tag) {
+  std::string t = "/tmp/vlcli-" + std::string(tag) + "-XXXXXX";
+  int fd = mkstemp(t.data());
+  if (fd >= 0) close(fd);
+  return t;
+}
+
+}  // namespace
+
+CliProcess::CliProcess(const std::vector<std::string>& args)
+    : outPath_(TempName("out")), errPath_(TempName("err")) {
+  std::vector<std::string> argv = {BinDir() + "/vocalith-cli"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_TRUNC, 0600);
+  if (posix_spawn(&pid_, raw[0], &actions, nullptr, raw.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+CliProcess::~CliProcess() {
+  if (pid_ > 0 && !done_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  unlink(outPath_.c_str());
+  unlink(errPath_.c_str());
+}
+
+void CliProcess::Signal(int sig) {
+  if (pid_ > 0 && !done_) kill(pid_, sig);
+}
+
+std::string CliProcess::ErrSoFar() const { return ReadFile(errPath_); }
+
+CliResult CliProcess::Wait(std::chrono::milliseconds limit) {
+  CliResult result;
+  if (pid_ <= 0) return result;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (!done_) {
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      done_ = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      done_ = true;
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  result.exitCode = (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFile(outPath_);
+  result.err = ReadFile(errPath_);
+  return result;
+}
+
+CliResult RunCli(const std::vector<std::string>& args) {
+  CliProcess p(args);
+  return p.Wait(std::chrono::minutes(2));
+}
+
+}  // namespace vltest

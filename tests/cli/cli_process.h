@@ -1,0 +1,39 @@
+#pragma once
+// Runs vocalith-cli as a child process with its output captured in files,
+// so a test can read stdout and stderr, send it a signal and bound its time.
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace vltest {
+
+struct CliResult {
+  int exitCode = -1;  // -1: did not end in time (it was killed) or did not start
+  std::string out, err;
+};
+
+class CliProcess {
+ public:
+  explicit CliProcess(const std::vector<std::string>& args);
+  ~CliProcess();
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  void Signal(int sig);
+  // Waits at most `limit`; kills the child when it runs longer.
+  CliResult Wait(std::chrono::milliseconds limit);
+  std::string ErrSoFar() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string outPath_, errPath_;
+  bool done_ = false;
+};
+
+// Runs to the end (at most two minutes).
+CliResult RunCli(const std::vector<std::string>& args);
+
+}  // namespace vltest
