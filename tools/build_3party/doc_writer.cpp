@@ -150,91 +150,124 @@ std::u16string TextToDocChars(const std::string& utf8) {
   return out;
 }
 
+namespace {
+
+// Where the parts of the table stream landed, for the FIB.
+struct TableLayout {
+  uint32_t lcbStsh = 0;
+  uint32_t fcChpx = 0;
+  uint32_t fcPapx = 0, lcbPapx = 0;
+  uint32_t fcClx = 0, lcbClx = 0;
+};
+
+struct DocStreams {
+  std::string wd;     // WordDocument: FIB, text, property pages
+  std::string table;  // 1Table: stylesheet, bin tables, piece table
+};
+
+// Appends one paragraph property page per kParasPerFkp paragraphs and
+// returns their bin table (first fc of each page, the end, page numbers).
+std::string AppendParagraphPages(std::string& wd, const std::vector<uint32_t>& limits,
+                                 uint32_t fcLim, uint32_t& firstPage, uint32_t& pages) {
+  std::vector<uint32_t> firstFcs;
+  firstPage = static_cast<uint32_t>(wd.size() / kPage);
+  for (size_t first = 0; first < limits.size(); first += kParasPerFkp) {
+    size_t last = std::min(limits.size(), first + kParasPerFkp);
+    uint32_t fcStart = first == 0 ? kTextStart : limits[first - 1];
+    firstFcs.push_back(fcStart);
+    wd += ParagraphPage(limits, first, last, fcStart);
+  }
+  pages = static_cast<uint32_t>(firstFcs.size());
+  std::string plc;
+  for (uint32_t fc : firstFcs) Append32(plc, fc);
+  Append32(plc, fcLim);
+  for (uint32_t k = 0; k < pages; ++k) Append32(plc, firstPage + k);
+  return plc;
+}
+
+TableLayout BuildTable(std::string& table, uint32_t ccp, uint32_t chpxPage,
+                       const std::string& plcPapx) {
+  TableLayout t;
+  table = Stylesheet();
+  t.lcbStsh = static_cast<uint32_t>(table.size());
+  t.fcChpx = static_cast<uint32_t>(table.size());
+  Append32(table, kTextStart);
+  Append32(table, kTextStart + 2 * ccp);
+  Append32(table, chpxPage);
+  t.fcPapx = static_cast<uint32_t>(table.size());
+  t.lcbPapx = static_cast<uint32_t>(plcPapx.size());
+  table += plcPapx;
+  t.fcClx = static_cast<uint32_t>(table.size());
+  table.push_back(0x02);  // the piece table: one piece of UTF-16 text
+  Append32(table, 16);
+  Append32(table, 0);
+  Append32(table, ccp);
+  Append16(table, 0);           // piece flags
+  Append32(table, kTextStart);  // not compressed: the fc is the byte offset
+  Append16(table, 0);           // no property modifier
+  t.lcbClx = static_cast<uint32_t>(table.size()) - t.fcClx;
+  return t;
+}
+
+DocStreams BuildStreams(const std::u16string& chars) {
+  static_assert(kFibSize <= kTextStart, "the text must follow the FIB");
+  DocStreams d;
+  const uint32_t ccp = static_cast<uint32_t>(chars.size());
+  const uint32_t fcLim = kTextStart + 2 * ccp;
+  d.wd.assign(kTextStart, '\0');
+  std::vector<uint32_t> paraLimits;
+  for (uint32_t k = 0; k < ccp; ++k) {
+    Append16(d.wd, chars[k]);
+    if (chars[k] == kCharParagraph) paraLimits.push_back(kTextStart + 2 * (k + 1));
+  }
+  AlignTo(d.wd, kPage);
+  const uint32_t chpxPage = static_cast<uint32_t>(d.wd.size() / kPage);
+  d.wd += CharacterPage(kTextStart, fcLim);
+  uint32_t papxFirstPage = 0, papxPages = 0;
+  std::string plcPapx = AppendParagraphPages(d.wd, paraLimits, fcLim, papxFirstPage, papxPages);
+  PadTo(d.wd, kMinWordStream);
+  TableLayout t = BuildTable(d.table, ccp, chpxPage, plcPapx);
+
+  WriteFibBase(d.wd, fcLim);
+  PutLw(d.wd, kLwCbMac, static_cast<uint32_t>(d.wd.size()));
+  PutLw(d.wd, kLwCcpText, ccp);
+  PutLw(d.wd, kLwPnChpFirst, chpxPage);
+  PutLw(d.wd, kLwCpnBteChp, 1);
+  PutLw(d.wd, kLwPnPapFirst, papxFirstPage);
+  PutLw(d.wd, kLwCpnBtePap, papxPages);
+  PutFcLcb(d.wd, 0, 0, t.lcbStsh);  // fcStshfOrig
+  PutFcLcb(d.wd, kFcStshf, 0, t.lcbStsh);
+  PutFcLcb(d.wd, kFcPlcfBteChpx, t.fcChpx, 12);
+  PutFcLcb(d.wd, kFcPlcfBtePapx, t.fcPapx, t.lcbPapx);
+  PutFcLcb(d.wd, kFcClx, t.fcClx, t.lcbClx);
+  return d;
+}
+
+bool WriteCompoundFile(const std::string& path, const DocStreams& d, std::string& why) {
+  GErrorHolder err;
+  GsfPtr<GsfOutput> file(gsf_output_stdio_new(path.c_str(), err.out()));
+  GsfPtr<GsfOutfile> ole(file ? gsf_outfile_msole_new(file.get()) : nullptr);
+  if (!ole) {
+    why = "cannot create the output file";
+    return false;
+  }
+  gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), kWordClassId);
+  bool ok = WriteStream(ole.get(), "WordDocument", d.wd) && WriteStream(ole.get(), "1Table", d.table);
+  ok = gsf_output_close(GSF_OUTPUT(ole.get())) && ok;
+  if (!gsf_output_is_closed(file.get())) ok = gsf_output_close(file.get()) && ok;
+  if (!ok) why = "cannot write the output file";
+  return ok;
+}
+
+}  // namespace
+
 bool WriteDoc(const std::string& path, const std::string& utf8, std::string& why) {
   const std::u16string chars = TextToDocChars(utf8);
   if (chars.size() > 0x0FFFFFFF) {
     why = "the text is too large for a Word document";
     return false;
   }
-  const uint32_t ccp = static_cast<uint32_t>(chars.size());
-  const uint32_t fcLim = kTextStart + 2 * ccp;
-
-  std::string wd(kTextStart, '\0');
-  for (char16_t c : chars) Append16(wd, c);
-  std::vector<uint32_t> paraLimits;
-  for (uint32_t k = 0; k < ccp; ++k) {
-    if (chars[k] == kCharParagraph) paraLimits.push_back(kTextStart + 2 * (k + 1));
-  }
-
-  AlignTo(wd, kPage);
-  const uint32_t chpxPage = static_cast<uint32_t>(wd.size() / kPage);
-  wd += CharacterPage(kTextStart, fcLim);
-
-  std::string plcPapx, pagesPapx;
-  std::vector<uint32_t> firstFcs;
-  const uint32_t papxFirstPage = static_cast<uint32_t>(wd.size() / kPage);
-  for (size_t first = 0; first < paraLimits.size(); first += kParasPerFkp) {
-    size_t last = std::min(paraLimits.size(), first + kParasPerFkp);
-    uint32_t fcStart = first == 0 ? kTextStart : paraLimits[first - 1];
-    firstFcs.push_back(fcStart);
-    wd += ParagraphPage(paraLimits, first, last, fcStart);
-  }
-  const uint32_t papxPages = static_cast<uint32_t>(firstFcs.size());
-  for (uint32_t fc : firstFcs) Append32(plcPapx, fc);
-  Append32(plcPapx, fcLim);
-  for (uint32_t k = 0; k < papxPages; ++k) Append32(plcPapx, papxFirstPage + k);
-  PadTo(wd, kMinWordStream);
-
-  // The table stream: stylesheet, the two property bin tables, the pieces.
-  std::string table = Stylesheet();
-  const uint32_t fcStsh = 0, lcbStsh = static_cast<uint32_t>(table.size());
-  const uint32_t fcChpx = static_cast<uint32_t>(table.size());
-  Append32(table, kTextStart);
-  Append32(table, fcLim);
-  Append32(table, chpxPage);
-  const uint32_t fcPapx = static_cast<uint32_t>(table.size());
-  table += plcPapx;
-  const uint32_t fcClx = static_cast<uint32_t>(table.size());
-  table.push_back(0x02);
-  Append32(table, 16);
-  Append32(table, 0);
-  Append32(table, ccp);
-  Append16(table, 0);           // piece flags
-  Append32(table, kTextStart);  // UTF-16 text (not compressed)
-  Append16(table, 0);           // no property modifier
-  const uint32_t lcbClx = static_cast<uint32_t>(table.size()) - fcClx;
-
-  WriteFibBase(wd, fcLim);
-  PutLw(wd, kLwCbMac, static_cast<uint32_t>(wd.size()));
-  PutLw(wd, kLwCcpText, ccp);
-  PutLw(wd, kLwPnChpFirst, chpxPage);
-  PutLw(wd, kLwCpnBteChp, 1);
-  PutLw(wd, kLwPnPapFirst, papxFirstPage);
-  PutLw(wd, kLwCpnBtePap, papxPages);
-  PutFcLcb(wd, 0, fcStsh, lcbStsh);  // fcStshfOrig
-  PutFcLcb(wd, kFcStshf, fcStsh, lcbStsh);
-  PutFcLcb(wd, kFcPlcfBteChpx, fcChpx, 12);
-  PutFcLcb(wd, kFcPlcfBtePapx, fcPapx, static_cast<uint32_t>(plcPapx.size()));
-  PutFcLcb(wd, kFcClx, fcClx, lcbClx);
-  static_assert(kFibSize <= kTextStart, "the text must follow the FIB");
-
-  GErrorHolder err;
-  GsfPtr<GsfOutput> file(gsf_output_stdio_new(path.c_str(), err.out()));
-  if (!file) {
-    why = "cannot create the output file";
-    return false;
-  }
-  GsfPtr<GsfOutfile> ole(gsf_outfile_msole_new(file.get()));
-  if (!ole) {
-    why = "cannot create the output file";
-    return false;
-  }
-  gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), kWordClassId);
-  bool ok = WriteStream(ole.get(), "WordDocument", wd) && WriteStream(ole.get(), "1Table", table);
-  ok = gsf_output_close(GSF_OUTPUT(ole.get())) && ok;
-  if (!gsf_output_is_closed(file.get())) ok = gsf_output_close(file.get()) && ok;
-  if (!ok) why = "cannot write the output file";
-  return ok;
+  return WriteCompoundFile(path, BuildStreams(chars), why);
 }
 
 }  // namespace b3p
