@@ -67,6 +67,7 @@ std::vector<SegmentCase> Cases() {
       {"ansi_crlf_lines", crlfLines, 0, lfLines, {200, 200, 50}},
       {"gbk_even", Gbk(zh150), 0, zh150, {200, 100}},
       {"gbk_never_splits_a_pair", Gbk(aZh100), 0, aZh100, {199, 2}},
+      {"gb18030_four_byte_chars_kept_whole", Gbk(emoji), 0, emoji, {197, 44}},
       {"utf8_never_splits", aZh100, 1, aZh100, {199, 102}},
       {"utf8_mark_stripped", Utf8Mark(aZh100), 3, aZh100, {199, 102}},
       {"utf16le_units", Utf16Le(zh150), 2, zh150, {200, 100}},

@@ -47,6 +47,7 @@ std::vector<EncodingCase> Cases() {
       {"mark_then_gbk_bytes", "\xEF\xBB\xBF" + Gbk("你好"), 3, 4},
       // Characters cut by the 1600-byte block end are carried over.
       {"gbk_char_across_block", Gbk(a1599 + "你好"), 0, 1601},
+      {"gb18030_four_bytes_across_block", Gbk(std::string(1598, 'a') + "😀"), 0, 1599},
       {"utf8_char_across_block", a1599 + "你好", 1, 1601},
       {"utf8_mark_char_across_block", Utf8Mark(std::string(1596, 'a') + "你好"), 3, 1598},
       {"utf16_pair_across_block", Utf16Le(std::string(798, 'a') + "😀"), 2, 799},
