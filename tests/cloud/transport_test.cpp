@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include "cloud/service_http.h"
 #include "cloud/speech_transport.h"
 #include "engine/local_endpoint.h"
 #include "engine/service_replies.h"
@@ -145,6 +146,18 @@ TEST(TransportTest, RecognitionUploadIsNotHeldToTheShortTotal) {
   EXPECT_NE(response.find("late"), std::string::npos);
   EXPECT_EQ(transport.PostForm(server.base() + "/text2audio", kFields, response),
             CURLE_OPERATION_TIMEDOUT);
+
+  // A stalled recognition transfer still ends, through the low-speed limit,
+  // long before the generous total.
+  TransportSettings stall = s;
+  stall.uploadTotalTimeoutMs = 60000;
+  stall.lowSpeedSeconds = 1;
+  ServiceReply stalled = MakeRecognitionResult("never");
+  stalled.delayMs = 20000;
+  server.backend().Push(ServiceEndpoint::kRecognition, stalled);
+  response.clear();
+  EXPECT_EQ(SpeechTransport(stall).PostJson(server.base() + "/server_api", doc, response),
+            CURLE_OPERATION_TIMEDOUT);
 }
 
 TEST(TransportTest, ClosedPortAndMissingLocalBackendFailToConnect) {
@@ -171,6 +184,22 @@ TEST(TransportTest, OnlyHttpAndHttpsAreFollowed) {
   EXPECT_EQ(transport.GetQuery("file://" + dir.file("secret"), {}, response),
             CURLE_UNSUPPORTED_PROTOCOL);
   EXPECT_TRUE(response.empty());
+}
+
+TEST(ServiceHttpTest, FetchGetsTheBodyOrTheTransportCode) {
+  ScriptedServer server;
+  ServiceHttp http;
+  std::string response;
+  EXPECT_EQ(http.Fetch(server.base() +
+                           "/oauth/2.0/token?grant_type=client_credentials&client_id=a&client_secret=b",
+                       response),
+            0);
+  EXPECT_NE(response.find("scripted-token-1"), std::string::npos);
+  const int port = server.port();
+  server.Stop();
+  response.clear();
+  EXPECT_EQ(http.Fetch("http://127.0.0.1:" + std::to_string(port) + "/", response), CURLE_COULDNT_CONNECT);
+  EXPECT_EQ(http.Fetch("ftp://127.0.0.1:" + std::to_string(port) + "/", response), CURLE_UNSUPPORTED_PROTOCOL);
 }
 
 // A self-signed certificate for 127.0.0.1, made for this test only.
