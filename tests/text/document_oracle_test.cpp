@@ -103,7 +103,8 @@ TEST_F(Oracles, WeReadWhatLibreOfficeWritesFromText) {
   }
 }
 
-// python-docx builds a document with a table, tabs and a line break; we read
+// python-docx builds a document with a table, tabs, a line break, a header
+// and a footer (both left out of the text); we read
 // it directly, and again after LibreOffice has saved it as a Word 97 file
 // (table rows end in row marks there, found through paragraph properties).
 // A hand-made package adds fields whose codes must vanish.
@@ -122,6 +123,8 @@ TEST_F(Oracles, TablesBreaksAndFieldsFromOtherWriters) {
                              "p.add_run().add_break()\n"
                              "p.add_run('after break')\n"
                              "d.add_paragraph('最后')\n"
+                             "d.sections[0].header.paragraphs[0].text = '页眉 header'\n"
+                             "d.sections[0].footer.paragraphs[0].text = '页脚 footer'\n"
                              "d.save(sys.argv[1])\n",
                              tableDocx}),
             0);
