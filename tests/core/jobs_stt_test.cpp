@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_converter.h"
 #include "engine/local/recognizer_pool.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
@@ -172,6 +173,35 @@ TEST_F(SttJobTest, TextAndWordDocuments) {
     std::string text;
     ASSERT_EQ(vltest::RunTool(argv, &text), 0);
     EXPECT_NE(text.find("hello world from the recording"), std::string::npos) << text;
+  }
+}
+
+TEST_F(SttJobTest, EveryRecordingFormatBecomes16kMonoPcm) {
+  const std::string wav = Tone("w.wav", 3, 44100, 2);
+  const std::string mp3 = src.file("m.mp3");
+  MustRun({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "libmp3lame", mp3});
+  // AMR through the program's own encoder (the ffmpeg and sox here have none).
+  const std::string pcm = src.file("tone8k.pcm");
+  MustRun({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "-e", "signed", "-t", "raw", pcm, "synth", "3", "sine",
+           "440"});
+  const std::string amr = src.file("a.amr");
+  vl::FileItem described;
+  described.sampleRate = 8000;
+  described.channels = 1;
+  described.decodedPcmPath = src.file("a.pcm");
+  ASSERT_TRUE(vl::AudioConverter().EncodeAmr(described, pcm, amr, 12, false));
+
+  for (const std::string& input : {wav, mp3, amr}) {
+    SCOPED_TRACE(input);
+    ScriptedService service;
+    JobsHarness jobs;
+    ASSERT_EQ(jobs.AddAndProbe({input}, vl::kSpeechToText).succeeded, 1);
+    EXPECT_EQ(jobs.list.Get(0).durationSeconds, 3);
+    ASSERT_EQ(jobs.ConvertList(vl::kFormatTxt, out.path()).succeeded, 1);
+    const auto lengths = service.RecognitionLengths();
+    ASSERT_EQ(lengths.size(), 1u);
+    EXPECT_NEAR(lengths[0], 3 * 16000 * 2, 3 * 16000 * 2 / 20) << "three seconds of 16 kHz mono 16-bit";
+    EXPECT_EQ(lengths[0] % 2, 0);
   }
 }
 

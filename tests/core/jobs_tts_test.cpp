@@ -274,4 +274,28 @@ TEST_F(TtsJobTest, StopDuringALongItemEndsQuicklyAndLeavesNothing) {
   EXPECT_LT(service.SynthesisTexts().size(), 40u);
 }
 
+TEST_F(TtsJobTest, WordDocumentsAreReadThroughTheHelper) {
+  const std::string docx = src.file("words.docx");
+  ASSERT_EQ(vltest::RunTool({"/usr/bin/python3", "-c",
+                             "import docx,sys\nd=docx.Document()\nd.add_paragraph('From a docx file.')\nd.save(sys.argv[1])",
+                             docx}),
+            0);
+  const std::string plain = Text("plain.txt", "From a doc file.");
+  const std::string doc = src.file("words.doc");
+  ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/build_3party", plain, doc}), 0);
+  const std::string broken = Text("broken.docx", "PK\x03\x04 but nothing of a real document follows");
+
+  ASSERT_EQ(jobs.AddAndProbe({docx, doc, broken}, vl::kTextToSpeech).succeeded, 3);
+  const vl::CommandOutcome done = jobs.ConvertList(vl::kFormatMp3, out.path());
+  EXPECT_EQ(done.succeeded, 2);
+  const auto outcomes = jobs.ItemOutcomes();
+  ASSERT_EQ(outcomes.size(), 3u);
+  EXPECT_EQ(outcomes[2].error, "the Word document could not be converted to text");
+  const auto texts = service.SynthesisTexts();
+  ASSERT_EQ(texts.size(), 2u) << "nothing is sent for the broken document";
+  EXPECT_NE(texts[0].find("From a docx file."), std::string::npos) << texts[0];
+  EXPECT_NE(texts[1].find("From a doc file."), std::string::npos) << texts[1];
+  EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"words.mp3", "words_convert.mp3"}));
+}
+
 }  // namespace
