@@ -44,9 +44,9 @@ std::vector<RoundTripCase> RoundTripCases() {
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
-class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class DocumentRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(RoundTrip, TextThroughDocxAndDocComesBackTheSame) {
+TEST_P(DocumentRoundTrip, TextThroughDocxAndDocComesBackTheSame) {
   const RoundTripCase& c = GetParam();
   vltest::TempDir dir;
   const std::string in = dir.file("in.txt");
@@ -66,7 +66,7 @@ TEST_P(RoundTrip, TextThroughDocxAndDocComesBackTheSame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, RoundTrip, ::testing::ValuesIn(RoundTripCases()),
+INSTANTIATE_TEST_SUITE_P(Texts, DocumentRoundTrip, ::testing::ValuesIn(RoundTripCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct XmlCase {
@@ -167,7 +167,7 @@ std::string ValidDoc(const vltest::TempDir& dir) {
 // Word keeps text that fits cp1252 in "compressed" pieces of one byte per
 // character; a document may mix them with UTF-16 pieces, and fields may sit
 // in either. The pieces are laid over a valid document's streams.
-TEST(DocReader, CompressedAndUtf16PiecesWithFields) {
+TEST(Build3PartyDocReader, CompressedAndUtf16PiecesWithFields) {
   vltest::TempDir dir;
   std::string path = dir.file("pieces.doc");
   vltest::WriteFile(path, vltest::ReadFile(ValidDoc(dir)));
@@ -319,9 +319,9 @@ std::vector<BadInput> BadInputs() {
 
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
-class BadInputTable : public ::testing::TestWithParam<BadInput> {};
+class Build3PartyBadInputTable : public ::testing::TestWithParam<BadInput> {};
 
-TEST_P(BadInputTable, FailsWithOneLineAndEmptyOutput) {
+TEST_P(Build3PartyBadInputTable, FailsWithOneLineAndEmptyOutput) {
   const BadInput& c = GetParam();
   vltest::TempDir dir;
   std::string in = c.make(dir);
@@ -335,12 +335,12 @@ TEST_P(BadInputTable, FailsWithOneLineAndEmptyOutput) {
   EXPECT_EQ(vltest::ReadFile(out), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, BadInputTable, ::testing::ValuesIn(BadInputs()),
+INSTANTIATE_TEST_SUITE_P(Inputs, Build3PartyBadInputTable, ::testing::ValuesIn(BadInputs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A small package whose document part inflates far beyond the cap: refused
 // before it is read whole, with little memory.
-TEST(BadInput, ZipBombIsRefusedWithBoundedMemory) {
+TEST(Build3PartyBadInput, ZipBombIsRefusedWithBoundedMemory) {
   ASSERT_TRUE(access("/usr/bin/time", X_OK) == 0) << "GNU time is needed";
   vltest::TempDir dir;
   const std::string bomb = dir.file("bomb.docx");
@@ -367,7 +367,7 @@ TEST(BadInput, ZipBombIsRefusedWithBoundedMemory) {
   EXPECT_LT(maxRssKb, 256 * 1024) << "peak memory in KiB";
 }
 
-TEST(CommandLine, WrongArgumentsAndUnknownDirection) {
+TEST(Build3PartyCommandLine, WrongArgumentsAndUnknownDirection) {
   vltest::TempDir dir;
   std::string in = dir.file("a.txt");
   vltest::WriteFile(in, "x");
@@ -386,7 +386,7 @@ TEST(CommandLine, WrongArgumentsAndUnknownDirection) {
   EXPECT_EQ(NormaliseText(vltest::ReadFile(out)), "一段文字\nsome text");
 }
 
-TEST(TextInput, UnreadableOrTooLargeTextFails) {
+TEST(Build3PartyTextInput, UnreadableOrTooLargeTextFails) {
   vltest::TempDir dir;
   std::string out = dir.file("o.docx");
   vltest::WriteFile(out, "");

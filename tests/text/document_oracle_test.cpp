@@ -16,7 +16,7 @@ using vltest::RunHelper;
 
 const char kPython[] = "/usr/bin/python3";
 
-class Oracles : public ::testing::Test {
+class DocumentOracles : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"soffice", "antiword", "catdoc"}) {
@@ -60,7 +60,7 @@ class Oracles : public ::testing::Test {
   std::string text_;
 };
 
-TEST_F(Oracles, LibreOfficeReadsOurDocAndDocx) {
+TEST_F(DocumentOracles, LibreOfficeReadsOurDocAndDocx) {
   std::string doc = MakeOurs("doc"), docx = MakeOurs("docx");
   std::string out = dir_.file("lo");
   ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
@@ -69,7 +69,7 @@ TEST_F(Oracles, LibreOfficeReadsOurDocAndDocx) {
   EXPECT_EQ(NormaliseText(vltest::ReadFile(out + "/ours_docx.txt")), NormaliseText(text_));
 }
 
-TEST_F(Oracles, PythonDocxReadsOurDocx) {
+TEST_F(DocumentOracles, PythonDocxReadsOurDocx) {
   std::string docx = MakeOurs("docx");
   std::string printed;
   ASSERT_EQ(vltest::RunTool({kPython, "-c",
@@ -82,7 +82,7 @@ TEST_F(Oracles, PythonDocxReadsOurDocx) {
   EXPECT_EQ(NormaliseText(printed), NormaliseText(text_));
 }
 
-TEST_F(Oracles, AntiwordAndCatdocReadOurDoc) {
+TEST_F(DocumentOracles, AntiwordAndCatdocReadOurDoc) {
   std::string doc = MakeOurs("doc");
   vltest::RunResult anti = RunCaptured({"antiword", "-w", "0", "-m", "UTF-8.txt", doc});
   ASSERT_EQ(anti.exitCode, 0) << anti.err;
@@ -92,7 +92,7 @@ TEST_F(Oracles, AntiwordAndCatdocReadOurDoc) {
   EXPECT_EQ(ContentLines(cat.out), ContentLines(text_));
 }
 
-TEST_F(Oracles, WeReadWhatLibreOfficeWritesFromText) {
+TEST_F(DocumentOracles, WeReadWhatLibreOfficeWritesFromText) {
   std::string in = dir_.file("lotext.txt");
   vltest::WriteFile(in, text_);
   std::string out = dir_.file("lo");
@@ -108,7 +108,7 @@ TEST_F(Oracles, WeReadWhatLibreOfficeWritesFromText) {
 // it directly, and again after LibreOffice has saved it as a Word 97 file
 // (table rows end in row marks there, found through paragraph properties).
 // A hand-made package adds fields whose codes must vanish.
-TEST_F(Oracles, TablesBreaksAndFieldsFromOtherWriters) {
+TEST_F(DocumentOracles, TablesBreaksAndFieldsFromOtherWriters) {
   const std::string tableDocx = dir_.file("table.docx");
   ASSERT_EQ(vltest::RunTool({kPython, "-c",
                              "import sys, docx\n"

@@ -62,9 +62,9 @@ std::vector<EncodingCase> Cases() {
 
 void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
 
-class EncodingTable : public ::testing::TestWithParam<EncodingCase> {};
+class TextEncodingTable : public ::testing::TestWithParam<EncodingCase> {};
 
-TEST_P(EncodingTable, DetectsAndCounts) {
+TEST_P(TextEncodingTable, DetectsAndCounts) {
   const EncodingCase& c = GetParam();
   vltest::TempDir dir;
   std::string path = dir.file("t.txt");
@@ -74,7 +74,7 @@ TEST_P(EncodingTable, DetectsAndCounts) {
   EXPECT_EQ(vl::CountTextCharacters(path, encoding), c.characters);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, EncodingTable, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Files, TextEncodingTable, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The count does not depend on where the blocks fall: every split point of a
