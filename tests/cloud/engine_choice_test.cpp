@@ -123,7 +123,9 @@ TEST(ClassifyRecognitionReplyTest, ErrorNumbers) {
     ParseJson(c.json, doc);
     std::string text;
     EXPECT_EQ(ClassifyRecognitionReply(doc, &text), c.outcome) << c.json;
-    if (c.outcome == RecognitionOutcome::kRecognized) EXPECT_EQ(text, "hello");
+    if (c.outcome == RecognitionOutcome::kRecognized) {
+      EXPECT_EQ(text, "hello");
+    }
   }
   Json::Value t;
   ParseJson(R"({"curl_error_code":7})", t);

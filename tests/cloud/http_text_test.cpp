@@ -70,12 +70,16 @@ TEST(Base64Test, LengthsAndPadding) {
         Base64Encode(reinterpret_cast<const unsigned char*>(data.data()), data.size());
     EXPECT_EQ(b64.size(), c.chars) << c.size;
     const std::string last2 = b64.substr(b64.size() - 2);
-    if (c.tail == "==") EXPECT_EQ(last2, "==");
+    if (c.tail == "==") {
+      EXPECT_EQ(last2, "==");
+    }
     if (c.tail == "=") {
       EXPECT_EQ(last2[1], '=');
       EXPECT_NE(last2[0], '=');
     }
-    if (c.tail.empty()) EXPECT_EQ(b64.find('='), std::string::npos);
+    if (c.tail.empty()) {
+      EXPECT_EQ(b64.find('='), std::string::npos);
+    }
   }
   const unsigned char known[] = {'f', 'o', 'o', 'b', 'a', 'r', 0xFB, 0xFF};
   EXPECT_EQ(Base64Encode(known, 6), "Zm9vYmFy");

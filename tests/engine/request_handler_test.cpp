@@ -230,7 +230,9 @@ TEST(UrlFormTest, Decoding) {
   for (const auto& c : cases) {
     std::map<std::string, std::string> f;
     EXPECT_EQ(ParseUrlEncoded(c.in, f), c.ok) << c.in;
-    if (c.ok) EXPECT_EQ(f["a"], c.a) << c.in;
+    if (c.ok) {
+      EXPECT_EQ(f["a"], c.a) << c.in;
+    }
   }
 }
 
@@ -255,7 +257,9 @@ TEST(Base64DecodeTest, StrictRfc4648) {
   for (const auto& c : cases) {
     std::string out;
     EXPECT_EQ(Base64Decode(c.in, out), c.ok) << c.in;
-    if (c.ok) EXPECT_EQ(out, c.out) << c.in;
+    if (c.ok) {
+      EXPECT_EQ(out, c.out) << c.in;
+    }
   }
 }
 
