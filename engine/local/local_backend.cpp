@@ -2,7 +2,6 @@
 
 #include <json/value.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 

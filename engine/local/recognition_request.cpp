@@ -3,7 +3,6 @@
 #include <json/reader.h>
 #include <json/value.h>
 
-#include <cstring>
 #include <memory>
 
 #include "engine/local/base64_decode.h"
