@@ -84,6 +84,7 @@ bool SpeechServer::Start(const SpeechServerOptions& options, std::string* why) {
   };
   if (server_) return fail("already started");
   if (!backend_) return fail("no backend");
+  *stopping_ = false;
   tls_ = !options.certFile.empty() || !options.keyFile.empty();
   if (tls_) {
     auto ssl = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
