@@ -76,6 +76,12 @@ void EmptyOutput(const std::string& output) {
   if (stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) truncate(output.c_str(), 0);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 bool OutputHasData(const std::string& output) {
   struct stat st;
   return stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
@@ -93,6 +99,8 @@ bool RunDocumentHelper(const std::string& input, const std::string& output) {
 
 bool RunDocumentHelperAt(const std::string& helperPath, const std::string& input,
                          const std::string& output, std::chrono::milliseconds limit) {
+  // A failed run empties its output; that must never be the input itself.
+  if (SameFile(input, output)) return false;
   std::vector<char*> argv = {const_cast<char*>(helperPath.c_str()),
                              const_cast<char*>(input.c_str()),
                              const_cast<char*>(output.c_str()), nullptr};

@@ -386,6 +386,22 @@ TEST(Build3PartyCommandLine, WrongArgumentsAndUnknownDirection) {
   EXPECT_EQ(NormaliseText(vltest::ReadFile(out)), "一段文字\nsome text");
 }
 
+// A failure empties the output; when the output is the input (same path,
+// or a link to it) the document must survive.
+TEST(Build3PartyCommandLine, OutputThatIsTheInputIsLeftAlone) {
+  vltest::TempDir dir;
+  const std::string docx = ValidDocx(dir);
+  const std::string original = vltest::ReadFile(docx);
+  const std::string link = dir.file("link.txt");
+  ASSERT_EQ(symlink(docx.c_str(), link.c_str()), 0);
+  for (const std::string& out : {docx, link}) {
+    vltest::RunResult r = RunHelper(docx, out);
+    EXPECT_EQ(r.exitCode, 1) << out;
+    EXPECT_NE(r.err.find("same file"), std::string::npos) << r.err;
+    EXPECT_EQ(vltest::ReadFile(docx), original) << out;
+  }
+}
+
 TEST(Build3PartyTextInput, UnreadableOrTooLargeTextFails) {
   vltest::TempDir dir;
   std::string out = dir.file("o.docx");

@@ -150,6 +150,15 @@ TEST(RunDocumentHelper, HangingHelperIsKilledWithWhatItStarted) {
   EXPECT_EQ(vltest::ReadFile(out), "");
 }
 
+TEST(RunDocumentHelper, OutputThatIsTheInputIsRefused) {
+  vltest::TempDir dir;
+  const std::string helper = Script(dir, "h.sh", "echo ran > \"$2\"\n");
+  const std::string in = dir.file("in.docx");
+  vltest::WriteFile(in, "the user's document");
+  EXPECT_FALSE(vl::RunDocumentHelperAt(helper, in, in, milliseconds(20000)));
+  EXPECT_EQ(vltest::ReadFile(in), "the user's document");
+}
+
 TEST(RunDocumentHelper, MissingHelperFailsWithADiagnosticLine) {
   vltest::TempDir dir;
   const std::string out = dir.file("out.txt");

@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <gsf/gsf-utils.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <exception>
@@ -31,6 +32,14 @@ void LimitMemory() {
   setrlimit(RLIMIT_AS, &rl);
 }
 
+// True when both paths name one existing file (links included): emptying
+// the "output" after a failure would then destroy the input.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 int Fail(const std::string& output, const std::string& why) {
   b3p::EmptyOutput(output);
   std::fprintf(stderr, "build_3party: %s\n", why.c_str());
@@ -46,6 +55,10 @@ int main(int argc, char** argv) {
   }
   const std::string input = argv[1];
   const std::string output = argv[2];
+  if (SameFile(input, output)) {
+    std::fprintf(stderr, "build_3party: the input and the output are the same file\n");
+    return 1;
+  }
   LimitMemory();
   g_log_set_default_handler(SilentLog, nullptr);
   gsf_init();
