@@ -21,6 +21,7 @@ namespace {
 constexpr int kRecognitionRate = 16000;
 constexpr int kSampleS16 = 1;
 constexpr int kQuality = 128;
+constexpr size_t kLocalChunkBytes = 320000;
 
 struct FileCloser {
   void operator()(FILE* f) const {
@@ -132,7 +133,11 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   callbacks.stopRequested = [&] { return ctx.StopRequested(); };
 
   RecognitionRun run;
-  if (text) run = RecognizeInOrder(item.pcmPath, ChunkBytesFor(item.durationSeconds), *recognizer, callbacks);
+  // The service's chunk sizes are its own limits; the local recognizers
+  // take 10 s chunks always, so a short recording still spreads over
+  // several instances and a stop waits for 10 s of audio at most.
+  const size_t chunkBytes = env_.recognizers ? kLocalChunkBytes : ChunkBytesFor(item.durationSeconds);
+  if (text) run = RecognizeInOrder(item.pcmPath, chunkBytes, *recognizer, callbacks);
   else run.error = "the temporary folder is not writable";
   const bool closed = text && std::fclose(text.release()) == 0;
   if (!closed && run.ok) {

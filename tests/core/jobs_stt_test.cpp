@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/audio_converter.h"
@@ -232,6 +233,33 @@ TEST_F(SttJobTest, ARecordingThatCannotBeReadLeavesTheList) {
   EXPECT_EQ(probes[0].path, bad);
   EXPECT_EQ(probes[0].b, 0);
   EXPECT_EQ(vl::GetFileSizeOf(bad), 56u) << "the file itself stays";
+}
+
+TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
+  ScriptedService service;
+  vl::ServiceReply slow;
+  slow.body = "{\"err_no\":0,\"result\":[\"slow\"]}";
+  slow.delayMs = 200;
+  service.backend().SetDefault(ServiceEndpoint::kRecognition, slow);
+  JobsHarness jobs;
+  ASSERT_EQ(jobs.AddAndProbe({Tone("long.wav", 120)}, vl::kSpeechToText).succeeded, 1);
+  jobs.list.SetOutputFolder(out.path());
+  jobs.dispatcher()->SetOutputKind(vl::kFormatTxt);
+  jobs.dispatcher()->EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  jobs.dispatcher()->ProcessNext();
+  for (int i = 0; i < 500 && service.RecognitionLengths().size() < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_GE(service.RecognitionLengths().size(), 2u);
+
+  const auto stopAt = std::chrono::steady_clock::now();
+  jobs.dispatcher()->Enqueue(vl::CMD_STOP, 0);
+  jobs.dispatcher()->ProcessNext();
+  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, 5s));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 2s);
+  ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
+  EXPECT_FALSE(jobs.ItemOutcomes().at(0).ok);
+  EXPECT_LT(service.RecognitionLengths().size(), 12u) << "the remaining chunks are never sent";
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+  EXPECT_TRUE(FilesIn(vl::GetTempFolder()).empty());
 }
 
 // The local engine answers through local:// without the cloud's pause.
