@@ -12,7 +12,18 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)
 pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
-pkg_check_modules(SPHINX REQUIRED IMPORTED_TARGET pocketsphinx sphinxbase)
+# Debian's pocketsphinx.pc names /usr/include/sphinxbase, which does not
+# exist (the headers are under the multiarch folder), and CMake refuses an
+# imported target with a missing include folder: build the target by hand,
+# keeping only the folders that exist.
+pkg_check_modules(SPHINX REQUIRED pocketsphinx sphinxbase)
+add_library(vl_sphinx INTERFACE)
+foreach(dir ${SPHINX_INCLUDE_DIRS})
+  if(EXISTS ${dir})
+    target_include_directories(vl_sphinx INTERFACE ${dir})
+  endif()
+endforeach()
+target_link_libraries(vl_sphinx INTERFACE ${SPHINX_LINK_LIBRARIES})
 
 find_package(GTest REQUIRED)
 find_package(CLI11 REQUIRED CONFIG)
