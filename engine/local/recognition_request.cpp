@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/local/base64_decode.h"
+#include "engine/base64_decode.h"
 
 namespace vl {
 
@@ -65,7 +65,7 @@ bool ReadSpeech(const Json::Value& doc, std::vector<int16_t>* samples, int* errN
   const Json::Value& speech = doc["speech"];
   if (!speech.isString()) return Fail(kAsrParamError, "param speech error", errNo, errMsg);
   std::string bytes;
-  if (!local::DecodeBase64(speech.asString(), &bytes))
+  if (!Base64Decode(speech.asString(), bytes, Base64Padding::kOptional))
     return Fail(kAsrParamError, "param speech error: not Base64", errNo, errMsg);
   const Json::Value& len = doc["len"];
   if (!len.isIntegral() || len.asLargestInt() != static_cast<Json::LargestInt>(bytes.size()))

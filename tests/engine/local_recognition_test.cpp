@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/local/base64_decode.h"
+#include "engine/base64_decode.h"
 #include "engine/local/local_backend.h"
 #include "engine/local/local_recognizer.h"
 #include "engine/local/recognizer_pool.h"
@@ -162,7 +162,7 @@ TEST(LocalBase64, StrictDecoding) {
   };
   for (const Case& c : cases) {
     std::string out;
-    EXPECT_EQ(vl::local::DecodeBase64(c.text, &out), c.ok) << c.text;
+    EXPECT_EQ(vl::Base64Decode(c.text, out, vl::Base64Padding::kOptional), c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(out, c.bytes) << c.text;
     }
@@ -170,7 +170,7 @@ TEST(LocalBase64, StrictDecoding) {
   std::string all;
   for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
   std::string back;
-  ASSERT_TRUE(vl::local::DecodeBase64(vltest::EncodeBase64(all), &back));
+  ASSERT_TRUE(vl::Base64Decode(vltest::EncodeBase64(all), back, vl::Base64Padding::kOptional));
   EXPECT_EQ(back, all);
 }
 

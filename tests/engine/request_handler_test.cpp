@@ -253,6 +253,9 @@ TEST(Base64DecodeTest, StrictRfc4648) {
       {"AQ=A", false, ""},
       {"AQ-_", false, ""},
       {"AQ\nI", false, ""},
+      {"AQ", false, ""},
+      {"AR==", false, ""},
+      {"AQJ=", false, ""},
   };
   for (const auto& c : cases) {
     std::string out;
