@@ -10,18 +10,11 @@
 #include "engine/local/pcm_resample.h"
 #include "engine/local/recognition_request.h"
 #include "engine/local/recognizer_pool.h"
-#include "engine/local/service_replies.h"
 #include "engine/local/synthesis_request.h"
+#include "engine/service_replies.h"
 
 namespace vl {
 namespace {
-
-using local::AudioReply;
-using local::NextSerialNumber;
-using local::RecognitionReply;
-using local::ServiceErrorReply;
-using local::TokenErrorReply;
-using local::WriteCompactJson;
 
 std::string Param(const ServiceRequest& req, const char* name) {
   auto it = req.params.find(name);
@@ -65,20 +58,20 @@ bool EncodeReply(const std::vector<int16_t>& pcm, AudioEncoding encoding, Servic
     case AudioEncoding::kMp3: {
       std::string mp3;
       if (!EncodeMp3Mono(pcm, kServiceSampleRate, kServiceMp3Kbps, &mp3)) return false;
-      *reply = AudioReply(std::move(mp3), "audio/mp3");
+      *reply = MakeAudioReply(std::move(mp3), "audio/mp3");
       return true;
     }
     case AudioEncoding::kPcm16k:
-      *reply = AudioReply(PcmBytes(pcm), "audio/basic;codec=pcm;rate=16000;channel=1");
+      *reply = MakeAudioReply(PcmBytes(pcm), "audio/basic;codec=pcm;rate=16000;channel=1");
       return true;
     case AudioEncoding::kPcm8k: {
       std::vector<int16_t> low;
       if (!ResampleMono16(pcm, kServiceSampleRate, 8000, &low)) return false;
-      *reply = AudioReply(PcmBytes(low), "audio/basic;codec=pcm;rate=8000;channel=1");
+      *reply = MakeAudioReply(PcmBytes(low), "audio/basic;codec=pcm;rate=8000;channel=1");
       return true;
     }
     case AudioEncoding::kWav:
-      *reply = AudioReply(WavBytes(pcm, kServiceSampleRate), "audio/wav");
+      *reply = MakeAudioReply(WavBytes(pcm, kServiceSampleRate), "audio/wav");
       return true;
   }
   return false;
@@ -92,35 +85,33 @@ class LocalSpeechBackend : public ISpeechBackend {
 
   ServiceReply Token(const ServiceRequest& req) override {
     if (Param(req, "grant_type") != "client_credentials")
-      return TokenErrorReply(400, "unsupported_grant_type",
-                             "The authorization grant type is not supported");
+      return MakeTokenError(400, "unsupported_grant_type",
+                            "The authorization grant type is not supported");
     // Any client_id / client_secret, even empty ones: a fresh install with
     // no account must still get a token from its own machine.
     std::string token = tokens_.Issue();
-    if (token.empty()) return TokenErrorReply(500, "server_error", "no randomness available");
+    if (token.empty()) return MakeTokenError(500, "server_error", "no randomness available");
     Json::Value v(Json::objectValue);
     v["access_token"] = token;
     v["expires_in"] = static_cast<Json::Int64>(tokens_.lifetime());
     v["scope"] = "audio_voice_assistant_get audio_tts_post brain_all_scope public";
-    v["session_key"] = NextSerialNumber();
-    ServiceReply reply;
-    reply.body = WriteCompactJson(v);
-    return reply;
+    v["session_key"] = std::to_string(NextReplyId());
+    return MakeJsonReply(200, v);
   }
 
   ServiceReply Synthesize(const ServiceRequest& req) override {
     if (!tokens_.IsValid(Param(req, "tok")))
-      return ServiceErrorReply(502, "access token invalid or no longer valid");
+      return MakeSynthesisError(502, "access token invalid or no longer valid");
     SynthesisJob job;
     int errNo = 0;
     std::string errMsg;
-    if (!ReadSynthesisRequest(req, &job, &errNo, &errMsg)) return ServiceErrorReply(errNo, errMsg);
+    if (!ReadSynthesisRequest(req, &job, &errNo, &errMsg)) return MakeSynthesisError(errNo, errMsg);
     std::vector<int16_t> pcm;
     if (!SynthesizePcm16k(job.text, job.voice, &pcm))
-      return ServiceErrorReply(503, "synthesis backend error");
+      return MakeSynthesisError(503, "synthesis backend error");
     ServiceReply reply;
     if (!EncodeReply(pcm, job.encoding, &reply))
-      return ServiceErrorReply(503, "synthesis backend error: encoding failed");
+      return MakeSynthesisError(503, "synthesis backend error: encoding failed");
     return reply;
   }
 
@@ -130,14 +121,14 @@ class LocalSpeechBackend : public ISpeechBackend {
     std::string errMsg;
     auto tokenValid = [this](const std::string& t) { return tokens_.IsValid(t); };
     if (!ReadRecognitionRequest(req.body, tokenValid, &job, &errNo, &errMsg))
-      return ServiceErrorReply(errNo, errMsg);
+      return MakeRecognitionError(errNo, errMsg);
     RecognizerPool::Lease recognizer = recognizers_.Acquire();
     if (!recognizer)
-      return ServiceErrorReply(kAsrParamError, "no local English speech model is installed");
+      return MakeRecognitionError(kAsrParamError, "no local English speech model is installed");
     std::string text;
     if (!recognizer->Recognize(job.samples.data(), job.samples.size(), &text))
-      return ServiceErrorReply(kAsrBackendError, "recognition error");
-    return RecognitionReply(text);
+      return MakeRecognitionError(kAsrBackendError, "recognition error");
+    return MakeRecognitionResult(text);
   }
 
  private:
