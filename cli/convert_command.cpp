@@ -99,6 +99,9 @@ int RunConversion(const CliOptions& o) {
   vl::EnsureDataFolders(&why);
 
   const std::string settingsPath = SettingsPathOf(o);
+  // The user's own file was checked when the data folder was prepared.
+  const std::string settingsProblem = o.settingsFile.empty() ? "" : vl::CheckSettingsFile(settingsPath);
+  if (!settingsProblem.empty()) std::fprintf(stderr, "warning: %s; using the defaults\n", settingsProblem.c_str());
   const vl::UserSettings user = vl::ReadUserSettings(settingsPath);
   const bool local = vl::ChooseEngine(user, o.service).local;
   const std::string language = !o.language.empty() ? o.language : (local ? "en" : "zh");
