@@ -1,11 +1,11 @@
 #include "engine/request_handler.h"
 
-#include <json/reader.h>
+#include <json/value.h>
 
-#include <memory>
 #include <set>
 
 #include "engine/base64_decode.h"
+#include "engine/json_document.h"
 #include "engine/service_replies.h"
 #include "engine/url_form.h"
 
@@ -21,11 +21,6 @@ constexpr size_t kMaxTextBytes = 4096;
 constexpr int kMaxSpeechSeconds = 60;
 
 using Fields = std::map<std::string, std::string>;
-
-std::string Field(const Fields& fields, const char* key) {
-  auto it = fields.find(key);
-  return it == fields.end() ? "" : it->second;
-}
 
 bool IsFormBody(const ServiceRequest& req) {
   return req.contentType.rfind("application/x-www-form-urlencoded", 0) == 0;
@@ -51,14 +46,14 @@ ServiceReply HandleToken(ISpeechBackend& backend, ServiceRequest& req) {
   if (req.method == "POST" && IsFormBody(req) && !ParseUrlEncoded(req.body, req.params)) {
     return MakeTokenError(400, "invalid_request", "malformed form body");
   }
-  if (Field(req.params, "grant_type") != "client_credentials") {
+  if (FormField(req.params, "grant_type") != "client_credentials") {
     return MakeTokenError(400, "unsupported_grant_type",
                            "The authorization grant type is not supported");
   }
-  if (Field(req.params, "client_id").empty()) {
+  if (FormField(req.params, "client_id").empty()) {
     return MakeTokenError(400, "invalid_client", "unknown client id");
   }
-  if (Field(req.params, "client_secret").empty()) {
+  if (FormField(req.params, "client_secret").empty()) {
     return MakeTokenError(401, "invalid_client", "Client authentication failed");
   }
   return backend.Token(req);
@@ -68,17 +63,17 @@ ServiceReply HandleToken(ISpeechBackend& backend, ServiceRequest& req) {
 std::string SynthesisFieldError(const Fields& f) {
   static const std::set<std::string> kVoices = {"0", "1", "3", "4", "5", "103", "106", "110", "111"};
   static const std::set<std::string> kAudioEncodings = {"3", "4", "5", "6"};
-  const std::string tex = Field(f, "tex");
+  const std::string tex = FormField(f, "tex");
   if (tex.empty()) return "param tex is empty";
   if (tex.size() > kMaxTextBytes) return "param tex is too long";
-  if (Field(f, "cuid").empty()) return "param cuid is empty";
-  if (Field(f, "ctp") != "1") return "param ctp error";
-  if (Field(f, "lan") != "zh") return "param lan error";
+  if (FormField(f, "cuid").empty()) return "param cuid is empty";
+  if (FormField(f, "ctp") != "1") return "param ctp error";
+  if (FormField(f, "lan") != "zh") return "param lan error";
   for (const char* key : {"spd", "pit", "vol"}) {
-    if (f.count(key) && !IsSmallNumber(Field(f, key), 15)) return std::string("param ") + key + " error";
+    if (f.count(key) && !IsSmallNumber(FormField(f, key), 15)) return std::string("param ") + key + " error";
   }
-  if (f.count("per") && !kVoices.count(Field(f, "per"))) return "param per error";
-  if (f.count("aue") && !kAudioEncodings.count(Field(f, "aue"))) return "param aue error";
+  if (f.count("per") && !kVoices.count(FormField(f, "per"))) return "param per error";
+  if (f.count("aue") && !kAudioEncodings.count(FormField(f, "aue"))) return "param aue error";
   return "";
 }
 
@@ -87,7 +82,7 @@ ServiceReply HandleSynthesis(ISpeechBackend& backend, ServiceRequest& req) {
   if (IsFormBody(req) && !ParseUrlEncoded(req.body, req.params)) {
     return MakeSynthesisError(501, "param form body error");
   }
-  if (Field(req.params, "tok").empty()) {
+  if (FormField(req.params, "tok").empty()) {
     return MakeSynthesisError(502, "access token invalid or no longer valid");
   }
   const std::string problem = SynthesisFieldError(req.params);
@@ -112,41 +107,30 @@ bool ScalarText(const Json::Value& v, std::string& out) {
   return false;
 }
 
-bool ParseDocument(const std::string& body, Json::Value& doc) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  try {
-    return reader->parse(body.data(), body.data() + body.size(), &doc, &errors) && doc.isObject();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 ServiceReply HandleRecognition(ISpeechBackend& backend, ServiceRequest& req) {
   if (req.method != "POST") return NotFound();
   Json::Value doc;
-  if (!ParseDocument(req.body, doc)) return MakeRecognitionError(3300, "speech param error: no JSON object");
+  if (!ParseJsonObject(req.body, doc)) return MakeRecognitionError(3300, "speech param error: no JSON object");
   for (const std::string& name : doc.getMemberNames()) {
     std::string text;
     if (name != "speech" && ScalarText(doc[name], text)) req.params[name] = text;
   }
   const Fields& f = req.params;
-  if (Field(f, "token").empty()) return MakeRecognitionError(3302, "authentication failed");
-  if (Field(f, "cuid").empty()) return MakeRecognitionError(3300, "speech param error: cuid");
-  if (Field(f, "channel") != "1") return MakeRecognitionError(3300, "speech param error: channel");
+  if (FormField(f, "token").empty()) return MakeRecognitionError(3302, "authentication failed");
+  if (FormField(f, "cuid").empty()) return MakeRecognitionError(3300, "speech param error: cuid");
+  if (FormField(f, "channel") != "1") return MakeRecognitionError(3300, "speech param error: channel");
   static const std::set<std::string> kFormats = {"pcm", "wav", "amr", "m4a"};
-  if (!kFormats.count(Field(f, "format"))) return MakeRecognitionError(3312, "format error");
-  const std::string rate = Field(f, "rate");
+  if (!kFormats.count(FormField(f, "format"))) return MakeRecognitionError(3312, "format error");
+  const std::string rate = FormField(f, "rate");
   if (rate != "16000" && rate != "8000") return MakeRecognitionError(3311, "rate error");
   if (!doc["speech"].isString() || !Base64Decode(doc["speech"].asString(), req.speech) ||
       req.speech.empty()) {
     return MakeRecognitionError(3300, "speech param error: speech");
   }
-  if (Field(f, "len") != std::to_string(req.speech.size())) {
+  if (FormField(f, "len") != std::to_string(req.speech.size())) {
     return MakeRecognitionError(3300, "speech param error: len");
   }
-  if (Field(f, "format") == "pcm" &&
+  if (FormField(f, "format") == "pcm" &&
       req.speech.size() > static_cast<size_t>(std::stoi(rate)) * 2 * kMaxSpeechSeconds) {
     return MakeRecognitionError(3308, "speech too long");
   }

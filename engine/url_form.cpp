@@ -52,4 +52,9 @@ bool ParseUrlEncoded(const std::string& text, std::map<std::string, std::string>
   return true;
 }
 
+std::string FormField(const std::map<std::string, std::string>& fields, const std::string& key) {
+  auto it = fields.find(key);
+  return it == fields.end() ? std::string() : it->second;
+}
+
 }  // namespace vl

@@ -13,4 +13,7 @@ bool DecodeComponent(const std::string& text, std::string& out);
 // escape is broken.
 bool ParseUrlEncoded(const std::string& text, std::map<std::string, std::string>& fields);
 
+// The value of key in fields; empty when it is missing.
+std::string FormField(const std::map<std::string, std::string>& fields, const std::string& key);
+
 }  // namespace vl

@@ -12,14 +12,10 @@
 #include "engine/local/recognizer_pool.h"
 #include "engine/local/synthesis_request.h"
 #include "engine/service_replies.h"
+#include "engine/url_form.h"
 
 namespace vl {
 namespace {
-
-std::string Param(const ServiceRequest& req, const char* name) {
-  auto it = req.params.find(name);
-  return it == req.params.end() ? std::string() : it->second;
-}
 
 std::string PcmBytes(const std::vector<int16_t>& samples) {
   std::string out(samples.size() * 2, '\0');
@@ -84,7 +80,7 @@ class LocalSpeechBackend : public ISpeechBackend {
         recognizers_(options.model, options.recognizers) {}
 
   ServiceReply Token(const ServiceRequest& req) override {
-    if (Param(req, "grant_type") != "client_credentials")
+    if (FormField(req.params, "grant_type") != "client_credentials")
       return MakeTokenError(400, "unsupported_grant_type",
                             "The authorization grant type is not supported");
     // Any client_id / client_secret, even empty ones: a fresh install with
@@ -100,7 +96,7 @@ class LocalSpeechBackend : public ISpeechBackend {
   }
 
   ServiceReply Synthesize(const ServiceRequest& req) override {
-    if (!tokens_.IsValid(Param(req, "tok")))
+    if (!tokens_.IsValid(FormField(req.params, "tok")))
       return MakeSynthesisError(502, "access token invalid or no longer valid");
     SynthesisJob job;
     int errNo = 0;

@@ -1,11 +1,9 @@
 #include "engine/local/recognition_request.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 
-#include <memory>
-
 #include "engine/base64_decode.h"
+#include "engine/json_document.h"
 
 namespace vl {
 
@@ -21,20 +19,6 @@ bool Fail(int code, const std::string& text, int* errNo, std::string* errMsg) {
   *errNo = code;
   *errMsg = text;
   return false;
-}
-
-bool ParseObject(const std::string& body, Json::Value* doc) {
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  builder["stackLimit"] = 64;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  try {
-    if (!reader->parse(body.data(), body.data() + body.size(), doc, &errors)) return false;
-  } catch (const std::exception&) {
-    return false;  // jsoncpp throws past its nesting limit
-  }
-  return doc->isObject();
 }
 
 // A member as decimal text, whether sent as a string or as an integer.
@@ -89,7 +73,7 @@ bool ReadRecognitionRequest(const std::string& body, const TokenCheck& tokenVali
                             RecognitionJob* job, int* errNo, std::string* errMsg) {
   if (body.size() > kMaxBody) return Fail(kAsrSpeechTooLarge, "speech too large", errNo, errMsg);
   Json::Value doc;
-  if (!ParseObject(body, &doc)) return Fail(kAsrParamError, "param error: not a JSON object", errNo, errMsg);
+  if (!ParseJsonObject(body, doc)) return Fail(kAsrParamError, "param error: not a JSON object", errNo, errMsg);
   const Json::Value& token = doc["token"];
   if (!token.isString() || !tokenValid(token.asString()))
     return Fail(kAsrAuthFailed, "authentication failed", errNo, errMsg);

@@ -1,12 +1,9 @@
 #include "engine/local/synthesis_request.h"
 
+#include "engine/url_form.h"
+
 namespace vl {
 namespace {
-
-std::string Field(const ServiceRequest& req, const char* name) {
-  auto it = req.params.find(name);
-  return it == req.params.end() ? std::string() : it->second;
-}
 
 bool Fail(int code, const std::string& text, int* errNo, std::string* errMsg) {
   *errNo = code;
@@ -27,19 +24,19 @@ bool ReadEncoding(const std::string& aue, AudioEncoding* out) {
 
 bool ReadSynthesisRequest(const ServiceRequest& req, SynthesisJob* job, int* errNo,
                           std::string* errMsg) {
-  std::string lan = Field(req, "lan");
+  std::string lan = FormField(req.params, "lan");
   if (!lan.empty() && lan != "zh") return Fail(501, "param lan error", errNo, errMsg);
-  std::string ctp = Field(req, "ctp");
+  std::string ctp = FormField(req.params, "ctp");
   if (!ctp.empty() && ctp != "1") return Fail(501, "param ctp error", errNo, errMsg);
-  if (!ReadEncoding(Field(req, "aue"), &job->encoding))
+  if (!ReadEncoding(FormField(req.params, "aue"), &job->encoding))
     return Fail(501, "param aue error", errNo, errMsg);
 
-  job->text = Field(req, "tex");
+  job->text = FormField(req.params, "tex");
   if (job->text.empty()) return Fail(501, "param tex is empty", errNo, errMsg);
   if (job->text.size() > kMaxSynthesisText) return Fail(501, "param tex too long", errNo, errMsg);
   if (!IsUtf8Text(job->text)) return Fail(500, "notsupport.", errNo, errMsg);
 
-  SynthesisFields fields{Field(req, "per"), Field(req, "spd"), Field(req, "pit"), Field(req, "vol")};
+  SynthesisFields fields{FormField(req.params, "per"), FormField(req.params, "spd"), FormField(req.params, "pit"), FormField(req.params, "vol")};
   std::string why;
   if (!MapSynthesisFields(fields, job->text, &job->voice, &why))
     return Fail(501, "param error: " + why, errNo, errMsg);

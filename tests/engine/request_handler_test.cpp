@@ -169,6 +169,16 @@ TEST(RequestHandlerTest, Recognition) {
       {"len as float", Document([](Json::Value& d) { d["len"] = 4.5; }), 3300},
       {"speech not base64", Document([](Json::Value& d) { d["speech"] = "AQI*BA=="; }), 3300},
       {"speech a number", Document([](Json::Value& d) { d["speech"] = 7; }), 3300},
+      {"speech without its padding", Document([](Json::Value& d) { d["speech"] = "AQIDBA"; }), 3300},
+      {"member nested a hundred deep", Document([](Json::Value& d) {
+         Json::Value nested = 1;
+         for (int i = 0; i < 100; ++i) {
+           Json::Value outer(Json::arrayValue);
+           outer.append(nested);
+           nested = outer;
+         }
+         d["extra"] = nested;
+       }), 3300},
       {"empty speech", Document([](Json::Value& d) {
          d["speech"] = "";
          d["len"] = 0;
