@@ -69,6 +69,12 @@ std::string UnreadableReason(const FileItem& item) {
   return "";
 }
 
+// The typed-text output field holds the file written last once a
+// conversion has run; the next file goes beside it, not inside it.
+std::string FolderOfOutput(const std::string& field) {
+  return GetFileSizeOf(field) != UINT64_MAX ? FolderOf(field) : field;
+}
+
 }  // namespace
 
 std::string PreviewCut(const std::string& utf8, size_t limit) {
@@ -191,6 +197,10 @@ ItemOutcome TextToSpeechJob::Convert(FileItem item, int outputKind, const JobCon
   const uint64_t size = GetFileSizeOf(item.workPath);
   const int64_t total = size == UINT64_MAX ? 0 : static_cast<int64_t>(size);
   const std::string progressPath = item.previewItem ? "" : item.workPath;
+  // Reserved, so two items (or two programs) with one base name never
+  // write the same intermediate file.
+  item.pcmPath = MakeUniquePath(item.pcmPath, true);
+  if (item.pcmPath.empty()) return Failed("the temporary folder is not writable");
   Synthesis synthesis =
       SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx);
   ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, outputKind, item.pcmPath, item.outputPath, ctx)
@@ -202,6 +212,7 @@ ItemOutcome TextToSpeechJob::Convert(FileItem item, int outputKind, const JobCon
 ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
   FileItem item = env_.list->Get(row);
   if (item.workPath.empty()) return Failed("the file is no longer in the list");
+  if (item.mode != kTextToSpeech) return Failed("only texts have a spoken preview");
   const std::string unreadable = UnreadableReason(item);
   if (!unreadable.empty()) return Failed(unreadable);
   const std::string wav = MakeUniquePath(ItemPreviewCandidate(item), true);
@@ -241,8 +252,9 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   SegmentReader reader;
   if (!reader.Open(s.textSourceFile, encoding)) return Failed("the typed text could not be read");
 
-  const std::string candidate = preview ? TypedTextPreviewCandidate()
-                                        : TypedTextOutputCandidate(TypedTextOutputFolder(s.textOutput), format);
+  const std::string candidate =
+      preview ? TypedTextPreviewCandidate()
+              : TypedTextOutputCandidate(TypedTextOutputFolder(FolderOfOutput(s.textOutput)), format);
   const std::string out = MakeUniquePath(candidate, true);
   if (out.empty()) return Failed("the output file could not be created in " + FolderOf(candidate));
   const std::string pcm = MakeUniquePath(TypedTextPcmCandidate(), true);

@@ -237,6 +237,11 @@ TEST_F(TtsJobTest, TypedTextNamesAndTheDecodersRate) {
   EXPECT_EQ(ProbeStream(out.file("vlconverter.mp3"), "sample_rate"), "24000")
       << "the PCM is described with the rate the decoder found";
   EXPECT_EQ(wide.SynthesisTexts().back(), "你好，世界。");
+  // The field now names the last file; the next one still goes beside it.
+  EXPECT_EQ(harness.ConvertTyped("再来一次。", vl::kFormatWav, false, harness.dispatcher()->GetTextOutputPath())
+                .succeeded,
+            1);
+  EXPECT_EQ(ProbeStream(out.file("vlconverter.wav"), "codec_name"), "pcm_s16le");
 
   EXPECT_EQ(harness.ConvertTyped("Preview me.", vl::kFormatMp3, true, out.path()).succeeded, 1);
   EXPECT_EQ(harness.dispatcher()->GetTextOutputPath(), vl::GetTempFolder() + "vlconverter.wav");
@@ -272,6 +277,16 @@ TEST_F(TtsJobTest, StopDuringALongItemEndsQuicklyAndLeavesNothing) {
   EXPECT_TRUE(FilesIn(out.path()).empty()) << "no half-written output";
   EXPECT_TRUE(TempFiles().empty()) << "no intermediate file left: " << (TempFiles().empty() ? "" : TempFiles()[0]);
   EXPECT_LT(service.SynthesisTexts().size(), 40u);
+}
+
+TEST_F(TtsJobTest, OnlyTextsHaveAPreview) {
+  const std::string wav = src.file("voice.wav");
+  vltest::MakeToneWav(wav, 1);
+  ASSERT_EQ(jobs.AddAndProbe({wav}, vl::kSpeechToText).succeeded, 1);
+  EXPECT_EQ(jobs.Preview(0).failed, 1);
+  ASSERT_EQ(jobs.ItemOutcomes().size(), 1u) << "a failed preview reports its row";
+  EXPECT_TRUE(service.SynthesisTexts().empty());
+  EXPECT_TRUE(jobs.list.Get(0).previewPath.empty());
 }
 
 TEST_F(TtsJobTest, WordDocumentsAreReadThroughTheHelper) {
