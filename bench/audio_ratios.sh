@@ -26,15 +26,15 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/vl-audio-bench.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 
 make_mp3() {  # seconds out
-  sox -n -r 44100 -c 2 -b 16 -e signed-integer -t wav - synth "$1" pinknoise vol 0.5 \
+  sox -V1 -n -r 44100 -c 2 -b 16 -e signed-integer -t wav - synth "$1" pinknoise vol 0.5 \
     | lame --quiet -b 128 - "$2"
 }
 make_inputs() {
   echo "audio_ratios: making inputs in $WORK" >&2
   make_mp3 60 "$WORK/in_1m.mp3"
   make_mp3 3600 "$WORK/in_60m.mp3"
-  sox -n -r 16000 -c 1 -b 16 -e signed-integer -t raw "$WORK/in_1m.pcm" synth 60 pinknoise vol 0.5
-  sox -n -r 16000 -c 1 -b 16 -e signed-integer -t raw "$WORK/in_60m.pcm" synth 3600 pinknoise vol 0.5
+  sox -V1 -n -r 16000 -c 1 -b 16 -e signed-integer -t raw "$WORK/in_1m.pcm" synth 60 pinknoise vol 0.5
+  sox -V1 -n -r 16000 -c 1 -b 16 -e signed-integer -t raw "$WORK/in_60m.pcm" synth 3600 pinknoise vol 0.5
 }
 
 # Runs a command with /usr/bin/time; prints "seconds peak_kib".
@@ -48,11 +48,12 @@ measure() {
 # Best wall time of $RUNS runs; sets BEST_S and BEST_KIB.
 best_of() {
   BEST_S=""; BEST_KIB=0
-  local i s kib
+  local i s kib line
   for ((i = 0; i < RUNS; i++)); do
-    read -r s kib < <(measure "$@")
+    line="$(measure "$@")"
+    s="${line% *}"; kib="${line#* }"
     if [ -z "$BEST_S" ] || awk -v a="$s" -v b="$BEST_S" 'BEGIN{exit !(a<b)}'; then BEST_S="$s"; fi
-    [ "$kib" -gt "$BEST_KIB" ] && BEST_KIB="$kib"
+    if [ "$kib" -gt "$BEST_KIB" ]; then BEST_KIB="$kib"; fi
   done
 }
 
