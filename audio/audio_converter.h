@@ -33,8 +33,8 @@ class AudioConverter {
   // Constant-bitrate MP3 at the item's rate; more than two channels are
   // mixed down to two first. The bitrate goes to LAME as given, which picks
   // the nearest bitrate its tables allow at that rate.
-  bool EncodeMp3(FileItem item, const std::string& pcmIn, const std::string& out, int vbrMode,
-                 int bitrateKbps, int quality, bool reportProgress) const;
+  bool EncodeMp3(FileItem item, const std::string& pcmIn, const std::string& out, int vbrMode, int bitrateKbps,
+                 int quality, bool reportProgress) const;
   // RIFF WAVE with the given libsndfile subtype (2 = 16-bit PCM). An empty
   // input makes no file.
   bool EncodeWav(FileItem item, const std::string& pcmIn, const std::string& out, int subtype,

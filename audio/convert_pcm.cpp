@@ -24,7 +24,8 @@ bool ValidArgs(int rate, int channels, int format) {
 
 class Conversion {
  public:
-  Conversion(SwrContext* swr, PcmWriter* out, size_t outFrameBytes) : swr_(swr), out_(out), outFrameBytes_(outFrameBytes) {}
+  Conversion(SwrContext* swr, PcmWriter* out, size_t outFrameBytes)
+      : swr_(swr), out_(out), outFrameBytes_(outFrameBytes) {}
 
   bool Run(const uint8_t* in, int frames) {
     int cap = swr_get_out_samples(swr_, frames);
@@ -56,8 +57,8 @@ class Conversion {
 
 }  // namespace
 
-bool ConvertPcm(const std::string& in, int inRate, int inChannels, int inFormat, const std::string& out,
-                int outRate, int outChannels, int outFormat) {
+bool ConvertPcm(const std::string& in, int inRate, int inChannels, int inFormat, const std::string& out, int outRate,
+                int outChannels, int outFormat) {
   if (!ValidArgs(inRate, inChannels, inFormat) || !ValidArgs(outRate, outChannels, outFormat)) return false;
   AVSampleFormat inFmt = av_get_packed_sample_fmt(static_cast<AVSampleFormat>(inFormat));
   AVSampleFormat outFmt = av_get_packed_sample_fmt(static_cast<AVSampleFormat>(outFormat));

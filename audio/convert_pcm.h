@@ -8,9 +8,9 @@ namespace vl {
 // libswresample. Files are always interleaved, so a planar format number is
 // read and written as its packed twin. Two channels become one with the
 // library's default matrix; the converter is drained at the end. False (and
-// no output file) when the input holds no whole frame, an argument is out of range, the input cannot be
-// read, or a write fails.
-bool ConvertPcm(const std::string& in, int inRate, int inChannels, int inFormat, const std::string& out,
-                int outRate, int outChannels, int outFormat);
+// no output file) when the input holds no whole frame, an argument is out of
+// range, the input cannot be read, or a write fails.
+bool ConvertPcm(const std::string& in, int inRate, int inChannels, int inFormat, const std::string& out, int outRate,
+                int outChannels, int outFormat);
 
 }  // namespace vl

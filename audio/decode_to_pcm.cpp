@@ -171,8 +171,7 @@ CodecContextPtr OpenDecoder(const AVStream* st) {
 
 }  // namespace
 
-FileItem AudioConverter::DecodeToPcm(const std::string& source, const std::string& pcmOut,
-                                     bool reportProgress) const {
+FileItem AudioConverter::DecodeToPcm(const std::string& source, const std::string& pcmOut, bool reportProgress) const {
   const FileItem blank = BlankItem();
   InputFile in;
   if (!in.Open(source)) return blank;

@@ -101,8 +101,7 @@ bool AudioConverter::EncodeAmr(FileItem item, const std::string& pcmIn, const st
   }
   const int64_t inputBytes = RegularFileBytes(input);
   const Mode mode = static_cast<Mode>(NearestAmrMode(static_cast<int64_t>(bitrateKbps) * 1000));
-  ProgressReporter progress(reportProgress ? progressSink() : nullptr, ProgressReporter::kEncode, item.workPath,
-                            total);
+  ProgressReporter progress(reportProgress ? progressSink() : nullptr, ProgressReporter::kEncode, item.workPath, total);
   std::vector<short> speech(kFrameSamples);
   unsigned char frame[kMaxFrameBytes];
   for (size_t got = reader.Read(); got > 0; got = reader.Read()) {

@@ -63,8 +63,7 @@ bool EncodeFrames(lame_global_flags* lame, int channels, int64_t inputBytes, Pcm
   for (size_t frames = reader->Read(); frames > 0; frames = reader->Read()) {
     short* pcm = reinterpret_cast<short*>(const_cast<unsigned char*>(reader->data()));
     int n = channels == 1 ? lame_encode_buffer(lame, pcm, pcm, static_cast<int>(frames), mp3.data(), kMp3Buffer)
-                          : lame_encode_buffer_interleaved(lame, pcm, static_cast<int>(frames), mp3.data(),
-                                                           kMp3Buffer);
+                          : lame_encode_buffer_interleaved(lame, pcm, static_cast<int>(frames), mp3.data(), kMp3Buffer);
     if (n < 0 || !out->Write(mp3.data(), static_cast<size_t>(n))) return false;
     progress->ReportShare(reader->consumed(), inputBytes);
   }
@@ -83,8 +82,8 @@ bool AudioConverter::EncodeMp3(FileItem item, const std::string& pcmIn, const st
   std::string input = pcmIn;
   if (item.channels > 2) {
     stereo = std::make_unique<TempFile>(MakeUniquePath(pcmIn, true));
-    if (stereo->path().empty() || !ConvertPcm(pcmIn, item.sampleRate, item.channels, 1, stereo->path(),
-                                              item.sampleRate, 2, 1)) {
+    if (stereo->path().empty() ||
+        !ConvertPcm(pcmIn, item.sampleRate, item.channels, 1, stereo->path(), item.sampleRate, 2, 1)) {
       RemoveFileQuietly(out);
       return false;
     }
@@ -101,8 +100,7 @@ bool AudioConverter::EncodeMp3(FileItem item, const std::string& pcmIn, const st
     RemoveFileQuietly(out);
     return false;
   }
-  ProgressReporter progress(reportProgress ? progressSink() : nullptr, ProgressReporter::kEncode, item.workPath,
-                            total);
+  ProgressReporter progress(reportProgress ? progressSink() : nullptr, ProgressReporter::kEncode, item.workPath, total);
   if (!EncodeFrames(lame.get(), item.channels, inputBytes, &reader, &writer, &progress)) return false;
   if (reader.consumed() < static_cast<int64_t>(item.channels) * 2) return false;
   return writer.Commit();

@@ -32,8 +32,8 @@ int64_t FileBytes(const std::string& path) {
 }
 
 bool UsableAudio(const AVCodecParameters* par) {
-  return par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0 &&
-         par->ch_layout.nb_channels > 0 && avcodec_find_decoder(par->codec_id) != nullptr;
+  return par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0 && par->ch_layout.nb_channels > 0 &&
+         avcodec_find_decoder(par->codec_id) != nullptr;
 }
 
 // Seconds that the bytes on disk can hold for a PCM stream; -1 when the

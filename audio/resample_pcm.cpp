@@ -54,9 +54,9 @@ struct Lane {
       size_t used = 0, made = 0;
       out.resize(out.size() + kOutChunk);
       int16_t* dst = out.data() + out.size() - kOutChunk;
-      soxr_error_t err = drain ? soxr_process(soxr.get(), nullptr, 0, nullptr, dst, kOutChunk, &made)
-                               : soxr_process(soxr.get(), in.data() + offset, in.size() - offset, &used, dst,
-                                              kOutChunk, &made);
+      soxr_error_t err =
+          drain ? soxr_process(soxr.get(), nullptr, 0, nullptr, dst, kOutChunk, &made)
+                : soxr_process(soxr.get(), in.data() + offset, in.size() - offset, &used, dst, kOutChunk, &made);
       out.resize(out.size() - kOutChunk + made);
       if (err != nullptr) {
         ok = false;

@@ -7,8 +7,8 @@ namespace vl {
 // very-high-quality recipe; the channel count stays. The resampler's delay
 // is compensated and its tail drained, so the output lasts as long as the
 // input. Equal rates copy the whole frames unchanged. False (and no output
-// file) when the input holds no whole frame, an argument is out of range, the input cannot be read, or a
-// write fails.
+// file) when the input holds no whole frame, an argument is out of range,
+// the input cannot be read, or a write fails.
 bool ResamplePcm(const std::string& in, const std::string& out, int inRate, int outRate, int channels);
 
 }  // namespace vl

@@ -58,8 +58,10 @@ std::map<std::string, std::string> Probe(const std::string& path) {
     if (eq == std::string::npos) continue;
     std::string key = line.substr(0, eq);
     // Stream entries come first; keep them when the format repeats a key.
-    if (kv.count(key) == 0) kv[key] = line.substr(eq + 1);
-    else kv["format_" + key] = line.substr(eq + 1);
+    if (kv.count(key) == 0)
+      kv[key] = line.substr(eq + 1);
+    else
+      kv["format_" + key] = line.substr(eq + 1);
   }
   return kv;
 }

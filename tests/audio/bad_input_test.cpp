@@ -56,15 +56,19 @@ struct BadCase {
   const char* name;
   // Writes the input at `path` (a file named with the extension the case wants).
   std::function<std::string(const TempDir& dir)> make;
-  bool decodes;           // something readable is in there
-  double minSeconds;      // when it decodes: at least this much audio
-  double maxSeconds;      // ... and at most this much
-  int64_t probeSeconds;   // the probe's answer; -1 for a failed probe
+  bool decodes;          // something readable is in there
+  double minSeconds;     // when it decodes: at least this much audio
+  double maxSeconds;     // ... and at most this much
+  int64_t probeSeconds;  // the probe's answer; -1 for a failed probe
 };
 
 std::vector<BadCase> Cases() {
   return {
-      {"empty_file", [](const TempDir& d) { vltest::WriteFile(d.file("e.mp3"), ""); return d.file("e.mp3"); },
+      {"empty_file",
+       [](const TempDir& d) {
+         vltest::WriteFile(d.file("e.mp3"), "");
+         return d.file("e.mp3");
+       },
        false, 0, 0, -1},
       {"text_named_mp3",
        [](const TempDir& d) {
@@ -81,8 +85,8 @@ std::vector<BadCase> Cases() {
       {"hls_playlist_named_mp3",
        [](const TempDir& d) {
          std::string seg = Mp3(d, 1.0);
-         vltest::WriteFile(d.file("h.mp3"), "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" + seg +
-                                                 "\n#EXT-X-ENDLIST\n");
+         vltest::WriteFile(d.file("h.mp3"),
+                           "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\n" + seg + "\n#EXT-X-ENDLIST\n");
          return d.file("h.mp3");
        },
        false, 0, 0, -1},
@@ -102,7 +106,10 @@ std::vector<BadCase> Cases() {
        },
        false, 0, 0, -1},
       {"wav_header_only",
-       [](const TempDir& d) { vltest::WriteFile(d.file("h.wav"), WavHeader(16000, 1, 0)); return d.file("h.wav"); },
+       [](const TempDir& d) {
+         vltest::WriteFile(d.file("h.wav"), WavHeader(16000, 1, 0));
+         return d.file("h.wav");
+       },
        false, 0, 0, 0},
       {"wav_data_size_beyond_file",
        [](const TempDir& d) {
@@ -144,8 +151,9 @@ std::vector<BadCase> Cases() {
          EXPECT_NE(tag, std::string::npos);
          if (tag == std::string::npos) return mp3;
          uint32_t frames = 10u * 3600 * 44100 / 1152;
-         const unsigned char be[4] = {static_cast<unsigned char>(frames >> 24), static_cast<unsigned char>(frames >> 16),
-                                      static_cast<unsigned char>(frames >> 8), static_cast<unsigned char>(frames)};
+         const unsigned char be[4] = {static_cast<unsigned char>(frames >> 24),
+                                      static_cast<unsigned char>(frames >> 16), static_cast<unsigned char>(frames >> 8),
+                                      static_cast<unsigned char>(frames)};
          std::memcpy(&bytes[tag + 8], be, 4);
          vltest::WriteFile(mp3, bytes);
          EXPECT_GT(std::stod(vltest::Probe(mp3)["format_duration"]), 3600) << "the lie did not take";
@@ -180,7 +188,9 @@ TEST_P(BadInput, DecodesWhatIsReadableAndReportsTheRest) {
   int64_t seconds = -7;
   bool probed = vl::ProbeAudioDuration(input, &seconds);
   EXPECT_EQ(probed, c.probeSeconds >= 0);
-  if (probed) EXPECT_EQ(seconds, c.probeSeconds);
+  if (probed) {
+    EXPECT_EQ(seconds, c.probeSeconds);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BadInput, ::testing::ValuesIn(Cases()),

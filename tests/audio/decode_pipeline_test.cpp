@@ -41,21 +41,26 @@ void LameFrom(const TempDir& dir, const std::string& path, int rate, int channel
 std::vector<Source> Sources() {
   return {
       {"mp3_44k_stereo", 44100, 2,
-       [](const TempDir& d, const std::string& p) { LameFrom(d, p, 44100, 2, {"-b", "128"}); }, 0.5},
+       [](const TempDir& d, const std::string& p) {
+         LameFrom(d, p, 44100, 2, {"-b", "128"});
+       },
+       0.5},
       {"mp3_22k_mono_vbr", 22050, 1,
-       [](const TempDir& d, const std::string& p) { LameFrom(d, p, 22050, 1, {"-V", "4"}); }, 0.5},
+       [](const TempDir& d, const std::string& p) {
+         LameFrom(d, p, 22050, 1, {"-V", "4"});
+       },
+       0.5},
       {"mp3_with_cover_picture", 44100, 2,
        [](const TempDir& d, const std::string& p) {
          std::string plain = d.file("plain.mp3"), png = d.file("cover.png");
          LameFrom(d, plain, 44100, 2, {"-b", "128"});
-         vltest::MustRun({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=16x16", "-frames:v",
-                          "1", png});
-         vltest::MustRun({"ffmpeg", "-v", "error", "-y", "-i", png, "-i", plain, "-map", "0", "-map", "1", "-c",
-                          "copy", "-id3v2_version", "3", "-f", "mp3", p});
+         vltest::MustRun(
+             {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=16x16", "-frames:v", "1", png});
+         vltest::MustRun({"ffmpeg", "-v", "error", "-y", "-i", png, "-i", plain, "-map", "0", "-map", "1", "-c", "copy",
+                          "-id3v2_version", "3", "-f", "mp3", p});
        },
        0.5},
-      {"wav_8k_mono", 8000, 1, [](const TempDir&, const std::string& p) { vltest::MakeSineWav(p, 8000, 1, 2.0); },
-       0.5},
+      {"wav_8k_mono", 8000, 1, [](const TempDir&, const std::string& p) { vltest::MakeSineWav(p, 8000, 1, 2.0); }, 0.5},
       {"wav_8bit_mono", 16000, 1,
        [](const TempDir&, const std::string& p) { vltest::MakeSineWav(p, 16000, 1, 2.0, 8); }, 0.5},
       {"wav_48k_stereo_24bit", 48000, 2,
@@ -64,8 +69,7 @@ std::vector<Source> Sources() {
        [](const TempDir&, const std::string& p) { vltest::MakeSineWav(p, 32000, 2, 2.0, 32); }, 0.5},
       {"wav_float", 44100, 2,
        [](const TempDir&, const std::string& p) { vltest::MakeSineWav(p, 44100, 2, 2.0, 32, true); }, 0.5},
-      {"wav_5_1", 48000, 6,
-       [](const TempDir&, const std::string& p) { vltest::MakeSineWav(p, 48000, 6, 2.0); }, 0.5},
+      {"wav_5_1", 48000, 6, [](const TempDir&, const std::string& p) { vltest::MakeSineWav(p, 48000, 6, 2.0); }, 0.5},
       {"amr_8k", 8000, 1,
        [](const TempDir& d, const std::string& p) {
          // No command-line tool here writes AMR-NB; our encoder makes it,

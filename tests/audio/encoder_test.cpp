@@ -95,13 +95,12 @@ TEST_P(Mp3Encode, ConstantBitrateAtTheItemsRateAndSameDuration) {
   EXPECT_NEAR(vltest::PeakFrequency(mono, c.rate), 1000.0, 5.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, Mp3Encode,
-    ::testing::Values(Mp3Case{"mono_16k", 16000, 1, 16000, 1, 160000},
-                      Mp3Case{"mono_8k", 8000, 1, 8000, 1, 64000},
-                      Mp3Case{"stereo_44k", 44100, 2, 44100, 2, 320000},
-                      Mp3Case{"surround_48k_mixed_to_stereo", 48000, 6, 48000, 2, 320000}),
-    [](const ::testing::TestParamInfo<Mp3Case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rates, Mp3Encode,
+                         ::testing::Values(Mp3Case{"mono_16k", 16000, 1, 16000, 1, 160000},
+                                           Mp3Case{"mono_8k", 8000, 1, 8000, 1, 64000},
+                                           Mp3Case{"stereo_44k", 44100, 2, 44100, 2, 320000},
+                                           Mp3Case{"surround_48k_mixed_to_stereo", 48000, 6, 48000, 2, 320000}),
+                         [](const ::testing::TestParamInfo<Mp3Case>& i) { return std::string(i.param.name); });
 
 TEST(EncodeWav, DataChunkIsTheInputByteForByte) {
   TempDir dir;

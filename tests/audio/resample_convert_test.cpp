@@ -145,7 +145,9 @@ TEST(DecodeProgress, SourceBytesUpToTheSizeAndOnlyWhenAsked) {
   for (size_t i = 0; i < rec.calls.size(); ++i) {
     EXPECT_EQ(rec.calls[i].second, size);
     EXPECT_LE(rec.calls[i].first, size);
-    if (i > 0) EXPECT_GE(rec.calls[i].first, rec.calls[i - 1].first);
+    if (i > 0) {
+      EXPECT_GE(rec.calls[i].first, rec.calls[i - 1].first);
+    }
     EXPECT_EQ(rec.paths[i], mp3);
   }
   EXPECT_EQ(rec.calls.back().first, size);
