@@ -13,6 +13,15 @@ extern char** environ;
 
 namespace vltest {
 
+namespace {
+
+int ExitStatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+}  // namespace
+
 ChildProcess::~ChildProcess() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
@@ -62,16 +71,27 @@ bool ChildProcess::ReadLine(std::string& line, int timeoutMs) {
 
 bool ChildProcess::Signal(int signal) { return pid_ > 0 && kill(pid_, signal) == 0; }
 
+bool ChildProcess::Running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  const pid_t done = waitpid(pid_, &status, WNOHANG);
+  if (done == 0) return true;
+  if (done == pid_) {
+    pid_ = -1;
+    exitStatus_ = ExitStatusOf(status);
+  }
+  return false;
+}
+
 int ChildProcess::Wait(int timeoutMs) {
-  if (pid_ <= 0) return -1;
+  if (pid_ <= 0) return exitStatus_;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     int status = 0;
     const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       pid_ = -1;
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+      return ExitStatusOf(status);
     }
     if (std::chrono::steady_clock::now() >= deadline) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

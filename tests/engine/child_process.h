@@ -21,12 +21,17 @@ class ChildProcess {
   // timeoutMs without a complete line.
   bool ReadLine(std::string& line, int timeoutMs);
   bool Signal(int signal);
+  // True while the program runs; one that has ended is collected, and Wait
+  // then gives its exit status at once.
+  bool Running();
+  pid_t pid() const { return pid_; }
   // Exit status, 128 + signal when killed by one, -1 when it did not end
   // within timeoutMs.
   int Wait(int timeoutMs);
 
  private:
   pid_t pid_ = -1;
+  int exitStatus_ = -1;  // of a program Running() collected
   int out_ = -1;
   std::string buffered_;
 };

@@ -9,8 +9,8 @@ if(TARGET vl_local_engine)
 
   if(TARGET vocalith-speechd)
     vl_add_test(local_speechd_load_test
-      SOURCES local_speechd_load_test.cpp local_test_util.cpp
-      LIBS vl_local_engine PkgConfig::SNDFILE PkgConfig::JSONCPP PkgConfig::HTTPLIB)
+      SOURCES local_speechd_load_test.cpp local_test_util.cpp child_process.cpp
+      LIBS vl_local_engine vl_cloud PkgConfig::SNDFILE PkgConfig::JSONCPP PkgConfig::HTTPLIB)
     add_dependencies(local_speechd_load_test vocalith-speechd)
   endif()
 endif()

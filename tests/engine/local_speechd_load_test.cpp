@@ -2,26 +2,21 @@
 // mixing synthesis and recognition over loopback HTTP.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <json/reader.h>
 #include <json/value.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cloud/http_text.h"
 #include "tests/common/test_support.h"
+#include "tests/engine/child_process.h"
 #include "tests/engine/local_test_util.h"
-
-extern char** environ;
 
 namespace {
 
@@ -33,30 +28,11 @@ constexpr auto kRunLimit = std::chrono::seconds(240);
 class SpeechdProcess {
  public:
   bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string exe = vltest::BinDir() + "/vocalith-speechd";
-    std::vector<std::string> args = {exe, "--listen", "127.0.0.1:0", "--backend", "local",
-                                     "--threads", "8"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-      close(fds[0]);
-      pid_ = -1;
-      return false;
-    }
+    std::vector<std::string> args = {vltest::BinDir() + "/vocalith-speechd", "--listen", "127.0.0.1:0",
+                                     "--backend", "local", "--threads", "8"};
+    if (!child_.Start(args)) return false;
     std::string line;
-    char c = 0;
-    while (line.size() < 200 && read(fds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-    close(fds[0]);
+    if (!child_.ReadLine(line, 30000)) return false;
     size_t colon = line.rfind(':', line.find(' ', line.find("127.0.0.1")));
     if (line.find("listening on 127.0.0.1:") != 0 || colon == std::string::npos) return false;
     port_ = std::atoi(line.c_str() + colon + 1);
@@ -64,66 +40,24 @@ class SpeechdProcess {
   }
 
   // Sends SIGTERM and waits; true when it exited with status 0.
-  bool Stop() {
-    if (pid_ <= 0) return false;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return false;
-  }
-
-  ~SpeechdProcess() {
-    if (pid_ > 0) Stop();
-  }
+  bool Stop() { return child_.Signal(SIGTERM) && child_.Wait(5000) == 0; }
 
   // Resident memory in KiB, from /proc.
   long RssKib() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream in("/proc/" + std::to_string(child_.pid()) + "/status");
     for (std::string line; std::getline(in, line);) {
       if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     }
     return -1;
   }
 
-  bool Alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  bool Alive() { return child_.Running(); }
   int port() const { return port_; }
 
  private:
-  pid_t pid_ = -1;
+  vltest::ChildProcess child_;
   int port_ = 0;
 };
-
-std::string FormValue(const std::string& s) {
-  std::string out;
-  char buf[4];
-  for (unsigned char c : s) {
-    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
-
-Json::Value ParseJson(const std::string& body) {
-  Json::Value v;
-  Json::CharReaderBuilder b;
-  std::unique_ptr<Json::CharReader> r(b.newCharReader());
-  std::string err;
-  r->parse(body.data(), body.data() + body.size(), &v, &err);
-  return v;
-}
 
 struct ClientResult {
   int ok = 0;
@@ -141,7 +75,7 @@ class Client {
   bool FetchToken() {
     auto r = http_.Get("/oauth/2.0/token?client_id=k&client_secret=s&grant_type=client_credentials&");
     if (!r || r->status != 200) return false;
-    token_ = ParseJson(r->body)["access_token"].asString();
+    token_ = vltest::ReplyJson(r->body)["access_token"].asString();
     return !token_.empty();
   }
 
@@ -149,9 +83,10 @@ class Client {
   std::string Synthesis(int n) {
     static const char* kTexts[] = {"你好，世界。", "Load test sentence number", "混合 mixed 文本"};
     std::string text = std::string(kTexts[n % 3]) + " " + std::to_string(n);
-    std::string body = "ctp=1&cuid=loadtest&lan=zh&per=" + std::to_string(n % 2) +
-                       "&pit=5&spd=" + std::to_string(n % 10) + "&tex=" + FormValue(text) +
-                       "&tok=" + FormValue(token_) + "&vol=5&";
+    std::string body = vl::EncodeFormFields({{"ctp", "1"}, {"cuid", "loadtest"}, {"lan", "zh"},
+                                             {"per", std::to_string(n % 2)}, {"pit", "5"},
+                                             {"spd", std::to_string(n % 10)}, {"tex", text},
+                                             {"tok", token_}, {"vol", "5"}});
     auto r = http_.Post("/text2audio", body, "application/x-www-form-urlencoded");
     if (!r) return "synthesis: transport error " + httplib::to_string(r.error());
     if (r->status != 200 || r->get_header_value("Content-Type") != "audio/mp3" || r->body.size() < 200)
@@ -166,7 +101,7 @@ class Client {
                        "\",\"token\":\"" + token_ + "\"}";
     auto r = http_.Post("/server_api", body, "application/json");
     if (!r) return "recognition: transport error " + httplib::to_string(r.error());
-    Json::Value v = ParseJson(r->body);
+    Json::Value v = vltest::ReplyJson(r->body);
     if (r->status != 200 || !v["err_no"].isInt() || v["err_no"].asInt() != 0 || !v["result"].isArray())
       return "recognition: " + std::to_string(r->status) + " " + r->body.substr(0, 200);
     return std::string();

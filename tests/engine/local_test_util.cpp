@@ -1,6 +1,5 @@
 #include "tests/engine/local_test_util.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 #include <sndfile.h>
@@ -8,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
+#include "engine/json_document.h"
 #include "tests/common/test_support.h"
 
 namespace vltest {
@@ -24,13 +23,6 @@ std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
   return words;
-}
-
-bool ParseJson(const std::string& body, Json::Value* v) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(body.data(), body.data() + body.size(), v, &errors) && v->isObject();
 }
 
 }  // namespace
@@ -189,30 +181,35 @@ vl::ServiceRequest RecognitionRequest(const std::string& token, const std::strin
   return req;
 }
 
+Json::Value ReplyJson(const std::string& body) {
+  Json::Value doc;
+  return vl::ParseJsonObject(body, doc) ? doc : Json::Value();
+}
+
 std::string TokenFrom(vl::ISpeechBackend& backend) {
   vl::ServiceReply reply = backend.Token(TokenRequest("", ""));
-  Json::Value v;
-  if (!ParseJson(reply.body, &v) || !v["access_token"].isString()) return std::string();
+  const Json::Value v = ReplyJson(reply.body);
+  if (!v["access_token"].isString()) return std::string();
   return v["access_token"].asString();
 }
 
 int ErrNo(const vl::ServiceReply& reply) {
-  Json::Value v;
-  if (!ParseJson(reply.body, &v) || !v["err_no"].isInt()) return -1;
+  const Json::Value v = ReplyJson(reply.body);
+  if (!v["err_no"].isInt()) return -1;
   return v["err_no"].asInt();
 }
 
 std::string FirstResult(const vl::ServiceReply& reply) {
-  Json::Value v;
-  if (!ParseJson(reply.body, &v) || !v["result"].isArray() || v["result"].empty() ||
+  const Json::Value v = ReplyJson(reply.body);
+  if (!v["result"].isArray() || v["result"].empty() ||
       !v["result"][0].isString())
     return "<no result>";
   return v["result"][0].asString();
 }
 
 std::string ErrMsg(const vl::ServiceReply& reply) {
-  Json::Value v;
-  if (!ParseJson(reply.body, &v) || !v["err_msg"].isString()) return std::string();
+  const Json::Value v = ReplyJson(reply.body);
+  if (!v["err_msg"].isString()) return std::string();
   return v["err_msg"].asString();
 }
 

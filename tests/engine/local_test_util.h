@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
 #include "engine/speech_backend.h"
 
 namespace vltest {
@@ -47,6 +49,9 @@ vl::ServiceRequest RecognitionRequest(const std::string& token, const std::strin
 
 // Issues a token from the backend; empty on failure.
 std::string TokenFrom(vl::ISpeechBackend& backend);
+
+// The reply body's JSON object; null when the body is none.
+Json::Value ReplyJson(const std::string& body);
 
 // The reply's JSON "err_no" (-1 when the body is no JSON object with one),
 // and the first "result" element / "err_msg".

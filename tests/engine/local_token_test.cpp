@@ -1,7 +1,6 @@
 // Tokens of the local engine: any credentials get one, requests must carry
 // one that was issued here and has not expired.
 #include <gtest/gtest.h>
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <atomic>
@@ -15,14 +14,7 @@
 
 namespace {
 
-Json::Value Parse(const std::string& body) {
-  Json::Value v;
-  Json::CharReaderBuilder b;
-  std::unique_ptr<Json::CharReader> r(b.newCharReader());
-  std::string err;
-  r->parse(body.data(), body.data() + body.size(), &v, &err);
-  return v;
-}
+using vltest::ReplyJson;
 
 TEST(LocalToken, AnyCredentialsGetAThirtyDayToken) {
   auto backend = vl::MakeLocalSpeechBackend();
@@ -33,7 +25,7 @@ TEST(LocalToken, AnyCredentialsGetAThirtyDayToken) {
   for (const Case& c : cases) {
     vl::ServiceReply r = backend->Token(vltest::TokenRequest(c.id, c.secret));
     ASSERT_EQ(r.status, 200);
-    Json::Value v = Parse(r.body);
+    Json::Value v = ReplyJson(r.body);
     ASSERT_TRUE(v["access_token"].isString()) << r.body;
     EXPECT_EQ(v["expires_in"].asInt64(), 2592000);
     EXPECT_GE(v["access_token"].asString().size(), 32u);
@@ -49,8 +41,8 @@ TEST(LocalToken, WrongGrantTypeRefused) {
     req.params["grant_type"] = grant;
     vl::ServiceReply r = backend->Token(req);
     EXPECT_EQ(r.status, 400);
-    EXPECT_EQ(Parse(r.body)["error"].asString(), "unsupported_grant_type");
-    EXPECT_FALSE(Parse(r.body).isMember("access_token"));
+    EXPECT_EQ(ReplyJson(r.body)["error"].asString(), "unsupported_grant_type");
+    EXPECT_FALSE(ReplyJson(r.body).isMember("access_token"));
   }
 }
 

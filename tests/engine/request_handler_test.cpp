@@ -2,14 +2,12 @@
 // JSON replies, and hands the backend well-formed requests only.
 #include <gtest/gtest.h>
 
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include <functional>
 
-#include <memory>
-
 #include "engine/base64_decode.h"
+#include "engine/json_document.h"
 #include "engine/request_handler.h"
 #include "engine/scripted_backend.h"
 #include "engine/url_form.h"
@@ -19,11 +17,7 @@ namespace {
 
 Json::Value ParseBody(const std::string& body) {
   Json::Value doc;
-  Json::CharReaderBuilder b;
-  std::unique_ptr<Json::CharReader> r(b.newCharReader());
-  std::string err;
-  r->parse(body.data(), body.data() + body.size(), &doc, &err);
-  return doc;
+  return ParseJsonObject(body, doc) ? doc : Json::Value();
 }
 
 ServiceRequest Form(const std::string& path, const std::string& body) {
