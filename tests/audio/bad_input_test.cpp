@@ -1,6 +1,8 @@
 // Damaged, disguised and lying inputs, unwritable outputs and a full disk:
 // no crash, the failure is reported, and nothing half-written stays behind.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +63,9 @@ struct BadCase {
   double maxSeconds;     // ... and at most this much
   int64_t probeSeconds;  // the probe's answer; -1 for a failed probe
 };
+
+// Test listings show the case name, not the bytes of the record.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<BadCase> Cases() {
   return {
@@ -142,6 +147,19 @@ std::vector<BadCase> Cases() {
          return mp3;
        },
        true, 2.5, 3.01, 2},
+      {"mp3_rate_and_layout_change_midway",
+       [](const TempDir& d) {
+         // Two MP3 files back to back: 44.1 kHz stereo, then 22.05 kHz mono.
+         // The decoder switches parameters; the output keeps the first ones.
+         std::string a = d.file("a.wav"), b = d.file("b.wav"), am = d.file("a.mp3"), bm = d.file("b.mp3");
+         vltest::MakeSineWav(a, 44100, 2, 1.0);
+         vltest::MakeSineWav(b, 22050, 1, 1.0);
+         vltest::MustRun({"lame", "--quiet", "-t", "-b", "128", a, am});
+         vltest::MustRun({"lame", "--quiet", "-t", "-b", "64", b, bm});
+         vltest::WriteFile(d.file("ab.mp3"), vltest::ReadFile(am) + vltest::ReadFile(bm));
+         return d.file("ab.mp3");
+       },
+       true, 1.95, 2.15, 2},
       {"mp3_claiming_ten_hours",
        [](const TempDir& d) {
          // The information frame's frame count says 10 hours of audio.
@@ -163,9 +181,9 @@ std::vector<BadCase> Cases() {
   };
 }
 
-class BadInput : public ::testing::TestWithParam<BadCase> {};
+class AudioBadInput : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(BadInput, DecodesWhatIsReadableAndReportsTheRest) {
+TEST_P(AudioBadInput, DecodesWhatIsReadableAndReportsTheRest) {
   const BadCase& c = GetParam();
   TempDir dir;
   std::string input = c.make(dir);
@@ -179,6 +197,10 @@ TEST_P(BadInput, DecodesWhatIsReadableAndReportsTheRest) {
     EXPECT_GE(seconds, c.minSeconds);
     EXPECT_LE(seconds, c.maxSeconds);
     EXPECT_EQ(vl::RegularFileBytes(pcm), item.totalSamples * item.channels * 2);
+    // The tone is still the tone at the end, whatever happened on the way.
+    auto chan = vltest::Channel(vltest::ReadPcm(pcm), item.channels, 0);
+    std::vector<double> tail(chan.end() - std::min<size_t>(chan.size() / 4, item.sampleRate / 2), chan.end());
+    EXPECT_NEAR(vltest::PeakFrequency(tail, item.sampleRate), 1000.0, 5.0);
   } else {
     EXPECT_EQ(item.totalSamples, 0);
     EXPECT_EQ(item.sampleRate, 16000);
@@ -193,10 +215,10 @@ TEST_P(BadInput, DecodesWhatIsReadableAndReportsTheRest) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, BadInput, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Inputs, AudioBadInput, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
-TEST(BadInput, MissingFilesAndFolders) {
+TEST(AudioBadInput, MissingFilesAndFolders) {
   TempDir dir;
   vl::AudioConverter conv;
   for (const std::string& path : {dir.file("none.mp3"), dir.path(), std::string()}) {
@@ -208,7 +230,7 @@ TEST(BadInput, MissingFilesAndFolders) {
   EXPECT_TRUE(vltest::FilesContaining(dir.path(), ".pcm").empty());
 }
 
-TEST(BadInput, EmptyPcmMakesNoOutput) {
+TEST(AudioBadInput, EmptyPcmMakesNoOutput) {
   TempDir dir;
   std::string pcm = dir.file("empty.pcm");
   vltest::WriteFile(pcm, "");
@@ -227,7 +249,7 @@ TEST(BadInput, EmptyPcmMakesNoOutput) {
   EXPECT_TRUE(vltest::FilesContaining(dir.path(), "_convert").empty());
 }
 
-TEST(BadInput, BadArgumentsAreRefused) {
+TEST(AudioBadInput, BadArgumentsAreRefused) {
   TempDir dir;
   std::string pcm = dir.file("in.pcm");
   vltest::MakeSinePcm(pcm, 16000, {1000.0}, 1600);
@@ -249,7 +271,7 @@ TEST(BadInput, BadArgumentsAreRefused) {
 
 // Every step writing into a folder that does not exist, and onto a device
 // that answers every write with "no space left".
-TEST(BadOutput, UnwritableFolderAndFullDisk) {
+TEST(AudioBadOutput, UnwritableFolderAndFullDisk) {
   TempDir dir;
   std::string wav = dir.file("in.wav"), pcm = dir.file("in.pcm");
   vltest::MakeSineWav(wav, 16000, 1, 2.0);

@@ -2,6 +2,8 @@
 // decode at the source's own rate, resample to 16000 Hz, mix down to mono.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <functional>
 
@@ -27,6 +29,9 @@ struct Source {
   std::function<void(const TempDir& dir, const std::string& path)> make;
   double rmsToleranceDb;
 };
+
+// Test listings show the case name, not the bytes of the record.
+void PrintTo(const Source& c, std::ostream* os) { *os << c.name; }
 
 void LameFrom(const TempDir& dir, const std::string& path, int rate, int channels,
               const std::vector<std::string>& lameArgs) {
@@ -88,9 +93,9 @@ std::vector<Source> Sources() {
   };
 }
 
-class DecodePipeline : public ::testing::TestWithParam<Source> {};
+class AudioDecodePipeline : public ::testing::TestWithParam<Source> {};
 
-TEST_P(DecodePipeline, KeepsDurationFrequencyAndLevel) {
+TEST_P(AudioDecodePipeline, KeepsDurationFrequencyAndLevel) {
   const Source& src = GetParam();
   TempDir dir;
   std::string ext = std::string(src.name).substr(0, 3);
@@ -122,7 +127,7 @@ TEST_P(DecodePipeline, KeepsDurationFrequencyAndLevel) {
   EXPECT_NEAR(vltest::RmsDb(mid), kSineRmsDb, src.rmsToleranceDb);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, DecodePipeline, ::testing::ValuesIn(Sources()),
+INSTANTIATE_TEST_SUITE_P(Sources, AudioDecodePipeline, ::testing::ValuesIn(Sources()),
                          [](const ::testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,8 @@
 // decoded again.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <mutex>
 
@@ -60,11 +62,14 @@ struct Mp3Case {
   int64_t expectBitrate;
 };
 
-class Mp3Encode : public ::testing::TestWithParam<Mp3Case> {};
+// Test listings show the case name, not the bytes of the record.
+void PrintTo(const Mp3Case& c, std::ostream* os) { *os << c.name; }
+
+class AudioMp3Encode : public ::testing::TestWithParam<Mp3Case> {};
 
 // The dispatchers' bitrate (129 x 64 = 8256 kbit/s) is cut by LAME to the
 // largest its tables allow at the item's rate.
-TEST_P(Mp3Encode, ConstantBitrateAtTheItemsRateAndSameDuration) {
+TEST_P(AudioMp3Encode, ConstantBitrateAtTheItemsRateAndSameDuration) {
   const Mp3Case& c = GetParam();
   TempDir dir;
   std::string pcm = dir.file("in.pcm"), mp3 = dir.file("out.mp3");
@@ -95,14 +100,14 @@ TEST_P(Mp3Encode, ConstantBitrateAtTheItemsRateAndSameDuration) {
   EXPECT_NEAR(vltest::PeakFrequency(mono, c.rate), 1000.0, 5.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, Mp3Encode,
+INSTANTIATE_TEST_SUITE_P(Rates, AudioMp3Encode,
                          ::testing::Values(Mp3Case{"mono_16k", 16000, 1, 16000, 1, 160000},
                                            Mp3Case{"mono_8k", 8000, 1, 8000, 1, 64000},
                                            Mp3Case{"stereo_44k", 44100, 2, 44100, 2, 320000},
                                            Mp3Case{"surround_48k_mixed_to_stereo", 48000, 6, 48000, 2, 320000}),
                          [](const ::testing::TestParamInfo<Mp3Case>& i) { return std::string(i.param.name); });
 
-TEST(EncodeWav, DataChunkIsTheInputByteForByte) {
+TEST(AudioEncodeWav, DataChunkIsTheInputByteForByte) {
   TempDir dir;
   std::string pcm = dir.file("in.pcm"), wav = dir.file("out.wav");
   vltest::MakeSinePcm(pcm, 16000, {1000.0}, 16000 * 3 + 7);
@@ -121,7 +126,7 @@ TEST(EncodeWav, DataChunkIsTheInputByteForByte) {
   ExpectRising(sink.encode, static_cast<int64_t>(raw.size()));
 }
 
-TEST(EncodeWav, PreviewItemReportsNothing) {
+TEST(AudioEncodeWav, PreviewItemReportsNothing) {
   TempDir dir;
   std::string pcm = dir.file("in.pcm"), wav = dir.file("out.wav");
   vltest::MakeSinePcm(pcm, 16000, {440.0}, 8000);
@@ -142,9 +147,12 @@ struct AmrCase {
   int64_t frames;  // input frames at `rate`
 };
 
-class AmrEncode : public ::testing::TestWithParam<AmrCase> {};
+// Test listings show the case name, not the bytes of the record.
+void PrintTo(const AmrCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(AmrEncode, RealAmrNbWithTheLastPartialFramePadded) {
+class AudioAmrEncode : public ::testing::TestWithParam<AmrCase> {};
+
+TEST_P(AudioAmrEncode, RealAmrNbWithTheLastPartialFramePadded) {
   const AmrCase& c = GetParam();
   TempDir dir;
   std::string pcm = dir.file("seg.pcm"), amr = dir.file("out.amr");
@@ -174,13 +182,13 @@ TEST_P(AmrEncode, RealAmrNbWithTheLastPartialFramePadded) {
   EXPECT_TRUE(vltest::FilesContaining(dir.path(), "_convert").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, AmrEncode,
+INSTANTIATE_TEST_SUITE_P(Inputs, AudioAmrEncode,
                          ::testing::Values(AmrCase{"mono_8k_partial_frame", 8000, 1, 8000 + 37},
                                            AmrCase{"mono_16k", 16000, 1, 16000 * 2 + 160},
                                            AmrCase{"stereo_44k", 44100, 2, 44100 * 2}),
                          [](const ::testing::TestParamInfo<AmrCase>& i) { return std::string(i.param.name); });
 
-TEST(AmrMode, NearestModeToTheBitrate) {
+TEST(AudioAmrMode, NearestModeToTheBitrate) {
   struct {
     int64_t bps;
     int mode;
@@ -188,7 +196,7 @@ TEST(AmrMode, NearestModeToTheBitrate) {
   for (const auto& c : cases) EXPECT_EQ(vl::NearestAmrMode(c.bps), c.mode) << c.bps;
 }
 
-TEST(ListOutput, TextAndDocumentFormats) {
+TEST(AudioListOutput, TextAndDocumentFormats) {
   TempDir dir;
   std::string text = dir.file("recognised.txt");
   vltest::WriteFile(text, std::string("\xE4\xBD\xA0\xE5\xA5\xBD world\n", 13));
@@ -217,7 +225,7 @@ TEST(ListOutput, TextAndDocumentFormats) {
   EXPECT_EQ(vl::RegularFileBytes(dir.file("copy.txt")), -1);
 }
 
-TEST(ListOutput, FormatsAboveDocxAreAmr) {
+TEST(AudioListOutput, FormatsAboveDocxAreAmr) {
   TempDir dir;
   std::string pcm = dir.file("in.pcm"), out = dir.file("out.bin");
   vltest::MakeSinePcm(pcm, 8000, {1000.0}, 1600);

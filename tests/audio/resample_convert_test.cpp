@@ -1,6 +1,8 @@
 // Rate and channel conversion of raw PCM, and the decoder's progress.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <mutex>
 
@@ -23,11 +25,14 @@ struct ResampleCase {
   int64_t frames;
 };
 
-class Resample : public ::testing::TestWithParam<ResampleCase> {};
+// Test listings show the case name, not the bytes of the record.
+void PrintTo(const ResampleCase& c, std::ostream* os) { *os << c.name; }
+
+class AudioResample : public ::testing::TestWithParam<ResampleCase> {};
 
 // Odd channel counts and inputs longer than one 1,048,576-sample block: a
 // block edge inside a frame would rotate the channels from there on.
-TEST_P(Resample, KeepsEveryChannelsSignalAndTheDuration) {
+TEST_P(AudioResample, KeepsEveryChannelsSignalAndTheDuration) {
   const ResampleCase& c = GetParam();
   TempDir dir;
   const int ch = static_cast<int>(c.freqs.size());
@@ -48,14 +53,14 @@ TEST_P(Resample, KeepsEveryChannelsSignalAndTheDuration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, Resample,
+    Shapes, AudioResample,
     ::testing::Values(ResampleCase{"three_channels_past_a_block", 8000, 16000, {300, 700, 1100}, 400000},
                       ResampleCase{"five_channels_down", 22050, 16000, {300, 500, 700, 900, 1100}, 240000},
                       ResampleCase{"stereo_44k_to_16k", 44100, 16000, {1000, 2000}, 44100 * 3},
                       ResampleCase{"mono_16k_to_8k", 16000, 8000, {1000}, 16000 * 2 + 3}),
     [](const ::testing::TestParamInfo<ResampleCase>& i) { return std::string(i.param.name); });
 
-TEST(Resample, SameRateAndSameLayoutPassThroughUnchanged) {
+TEST(AudioResample, SameRateAndSameLayoutPassThroughUnchanged) {
   TempDir dir;
   std::string in = dir.file("in.pcm"), mid = dir.file("mid.pcm"), out = dir.file("out.pcm");
   vltest::MakeSinePcm(in, 16000, {1000.0}, 16000 * 2 + 5);
@@ -64,7 +69,7 @@ TEST(Resample, SameRateAndSameLayoutPassThroughUnchanged) {
   EXPECT_EQ(vltest::ReadFile(out), vltest::ReadFile(in));
 }
 
-TEST(Resample, TrailingHalfFrameIsDroppedNotShifted) {
+TEST(AudioResample, TrailingHalfFrameIsDroppedNotShifted) {
   TempDir dir;
   std::string in = dir.file("in.pcm"), out = dir.file("out.pcm");
   vltest::MakeSinePcm(in, 16000, {500.0, 1500.0}, 1000);
@@ -79,10 +84,13 @@ struct MixCase {
   int inChannels, outChannels, rate;
 };
 
-class Mix : public ::testing::TestWithParam<MixCase> {};
+// Test listings show the case name, not the bytes of the record.
+void PrintTo(const MixCase& c, std::ostream* os) { *os << c.name; }
+
+class AudioMix : public ::testing::TestWithParam<MixCase> {};
 
 // The same sine in every input channel stays a sine at the same level.
-TEST_P(Mix, SameSignalInEveryChannelKeepsItsLevel) {
+TEST_P(AudioMix, SameSignalInEveryChannelKeepsItsLevel) {
   const MixCase& c = GetParam();
   TempDir dir;
   std::string in = dir.file("in.pcm"), out = dir.file("out.pcm");
@@ -98,14 +106,14 @@ TEST_P(Mix, SameSignalInEveryChannelKeepsItsLevel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Mix,
+INSTANTIATE_TEST_SUITE_P(Layouts, AudioMix,
                          ::testing::Values(MixCase{"stereo_to_mono", 2, 1, 16000},
                                            MixCase{"surround_5_1_to_mono", 6, 1, 16000},
                                            MixCase{"surround_5_1_to_stereo", 6, 2, 48000},
                                            MixCase{"twelve_channels_to_mono", 12, 1, 16000}),
                          [](const ::testing::TestParamInfo<MixCase>& i) { return std::string(i.param.name); });
 
-TEST(Convert, RateChangeIsDrained) {
+TEST(AudioConvert, RateChangeIsDrained) {
   TempDir dir;
   std::string in = dir.file("in.pcm"), out = dir.file("out.pcm");
   vltest::MakeSinePcm(in, 44100, {1000.0, 1000.0}, 44100 * 2);
@@ -127,7 +135,7 @@ class Recorder : public vl::IProgressHandler {
   int encodeCalls = 0;
 };
 
-TEST(DecodeProgress, SourceBytesUpToTheSizeAndOnlyWhenAsked) {
+TEST(AudioDecodeProgress, SourceBytesUpToTheSizeAndOnlyWhenAsked) {
   TempDir dir;
   std::string wav = dir.file("in.wav"), mp3 = dir.file("in.mp3");
   vltest::MakeSineWav(wav, 44100, 2, 3.0);
@@ -156,7 +164,7 @@ TEST(DecodeProgress, SourceBytesUpToTheSizeAndOnlyWhenAsked) {
   EXPECT_EQ(rec.encodeCalls, 0);
 }
 
-TEST(Probe, WholeSecondsOfRealFiles) {
+TEST(AudioProbe, WholeSecondsOfRealFiles) {
   TempDir dir;
   struct {
     std::string name;
@@ -177,7 +185,7 @@ TEST(Probe, WholeSecondsOfRealFiles) {
   }
 }
 
-TEST(InputFile, OpensOnlyLocalFilesWhatEverTheName) {
+TEST(AudioInputFile, OpensOnlyLocalFilesWhatEverTheName) {
   TempDir dir;
   // A local file whose name looks like an address is still a local file.
   std::string odd = dir.file("http:odd.wav");
