@@ -12,6 +12,7 @@
 #include "engine/local/local_recognizer.h"
 #include "engine/local/recognizer_pool.h"
 #include "tests/common/test_support.h"
+#include "tests/engine/local_backend_suite.h"
 #include "tests/engine/local_test_util.h"
 
 namespace {
@@ -174,20 +175,7 @@ TEST(LocalBase64, StrictDecoding) {
   EXPECT_EQ(back, all);
 }
 
-class LocalRecognitionRequests : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    vl::LocalEngineOptions options;
-    options.recognizers = 1;
-    backend_ = vl::MakeLocalSpeechBackend(options);
-    token_ = vltest::TokenFrom(*backend_);
-  }
-  static void TearDownTestSuite() { backend_.reset(); }
-  static std::shared_ptr<vl::ISpeechBackend> backend_;
-  static std::string token_;
-};
-std::shared_ptr<vl::ISpeechBackend> LocalRecognitionRequests::backend_;
-std::string LocalRecognitionRequests::token_;
+class LocalRecognitionRequests : public vltest::LocalBackendSuite<1> {};
 
 TEST_F(LocalRecognitionRequests, ChineseRefusedWithNoModelMessage) {
   std::string pcm(3200, '\0');

@@ -9,6 +9,7 @@
 #include "engine/local/local_backend.h"
 #include "engine/local/synthesis_params.h"
 #include "tests/common/test_support.h"
+#include "tests/engine/local_backend_suite.h"
 #include "tests/engine/local_test_util.h"
 
 namespace {
@@ -23,19 +24,7 @@ using vltest::SynthesisRequest;
 // digital silence is 0; this separates them with a wide margin.
 constexpr double kRmsFloor = 300.0;
 
-class LocalSynthesis : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    backend_ = vl::MakeLocalSpeechBackend();
-    token_ = vltest::TokenFrom(*backend_);
-  }
-  static void TearDownTestSuite() { backend_.reset(); }
-
-  static std::shared_ptr<vl::ISpeechBackend> backend_;
-  static std::string token_;
-};
-std::shared_ptr<vl::ISpeechBackend> LocalSynthesis::backend_;
-std::string LocalSynthesis::token_;
+class LocalSynthesis : public vltest::LocalBackendSuite<0> {};
 
 // Duration of espeak-ng's own rendering of the text, through its program.
 double CliSeconds(const std::string& voice, int rate, const std::string& text) {
