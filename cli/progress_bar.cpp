@@ -52,6 +52,11 @@ void ProgressBar::FinishFile() {
   Clear();
 }
 
+void ProgressBar::FinishOther() {
+  finished_ = std::min(total_, finished_ + 1);
+  if (drawn_) Draw();
+}
+
 void ProgressBar::Clear() {
   if (!drawn_) return;
   std::fprintf(out_, "\r\033[K");

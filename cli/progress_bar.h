@@ -16,6 +16,9 @@ class ProgressBar {
   void StartFile(const std::string& name);
   void SetPercent(int percent);
   void FinishFile();
+  // A file finished that is not the one drawn (its output was encoded
+  // while the next file was already being worked on).
+  void FinishOther();
   // Wipes the line so a message can be printed in its place.
   void Clear();
 

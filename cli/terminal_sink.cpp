@@ -74,6 +74,9 @@ void TerminalSink::OnItemProgress(int row, int percent) {
   if (row >= 0 && sourceOfRow_) name = vl::FileNameOf(sourceOfRow_(row));
   std::lock_guard<std::mutex> lock(mutex_);
   if (!bar_) return;
+  // The line follows the newest file; a finishing encode of the one before
+  // it reports on its own row and is not drawn.
+  if (row < currentRow_ && row >= 0) return;
   if (row != currentRow_) {
     currentRow_ = row;
     bar_->StartFile(row < 0 ? "typed text" : name);
@@ -85,9 +88,12 @@ void TerminalSink::OnItemDone(int row, const vl::ItemOutcome& outcome) {
   const std::string source = row < 0 ? "" : (sourceOfRow_ ? sourceOfRow_(row) : "");
   std::lock_guard<std::mutex> lock(mutex_);
   if (bar_) {
-    if (currentRow_ != row) bar_->StartFile(vl::FileNameOf(source));
-    bar_->FinishFile();
-    currentRow_ = -2;
+    if (row == currentRow_) {
+      bar_->FinishFile();
+      currentRow_ = -2;
+    } else {
+      bar_->FinishOther();
+    }
   }
   if (!outcome.ok) ++failed_;
   PrintOutcome(source, outcome);

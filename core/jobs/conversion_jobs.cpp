@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+#include <thread>
+
 #include "core/file_list.h"
 #include "core/jobs/item_files.h"
 #include "core/output_placement.h"
@@ -53,38 +56,76 @@ CommandOutcome ConversionJobs::ProbeAll(const JobContext& ctx) {
   return outcome;
 }
 
-ItemOutcome ConversionJobs::ConvertRow(int row, const JobContext& ctx) {
-  FileItem item = env_.list->Get(row);
-  const int kind = ctx.settings().outputKind;
+bool ConversionJobs::ReserveOutput(FileItem& item, int kind, std::string* error) {
   const bool speech = item.mode == kSpeechToText;
-  if (speech ? !IsTextKind(kind) : !IsAudioKind(kind))
-    return Failed(speech ? "a recording converts to txt, doc or docx" : "a text converts to mp3, wav or amr");
+  if (speech ? !IsTextKind(kind) : !IsAudioKind(kind)) {
+    *error = speech ? "a recording converts to txt, doc or docx" : "a text converts to mp3, wav or amr";
+    return false;
+  }
   item.outputPath = OutputFolderOf(item);
   const std::string candidate = ItemOutputCandidate(item, kind);
   const std::string out = MakeUniquePath(candidate, true);
-  if (out.empty()) return Failed("the output file could not be created in " + FolderOf(candidate));
+  if (out.empty()) {
+    *error = "the output file could not be created in " + FolderOf(candidate);
+    return false;
+  }
   item.outputPath = out;
   env_.list->Update(item);
-
-  ItemOutcome outcome = speech ? stt_.Convert(item, kind, ctx) : tts_.Convert(item, kind, ctx);
-  if (!outcome.ok && !outcome.partial) {
-    RemoveIfPresent(out);
-    outcome.outputPath.clear();
-  }
-  return outcome;
+  return true;
 }
 
+void ConversionJobs::Report(int row, const std::string& reserved, ItemOutcome outcome, const JobContext& ctx,
+                            CommandOutcome& total) {
+  if (!outcome.ok && !outcome.partial) {
+    RemoveIfPresent(reserved);
+    outcome.outputPath.clear();
+  }
+  {
+    std::lock_guard<std::mutex> lock(countMutex_);
+    Count(total, outcome.ok);
+  }
+  ctx.sink().OnItemDone(row, outcome);
+}
+
+// Items run one after the other, except that a text item's output is
+// encoded on a second thread while the next text is being synthesised: the
+// encoder and the speech engine then use a core each. At most one encode
+// is in flight, and items are reported in row order.
 CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
   forwarder_.SetSink(&ctx.sink());
   CommandOutcome outcome;
+  std::thread encoding;
+  auto finishEncoding = [&] {
+    if (encoding.joinable()) encoding.join();
+  };
   const int count = env_.list->Count();
+  const int kind = ctx.settings().outputKind;
   for (int row = 0; row < count; ++row) {
     if (ctx.StopRequested()) break;
-    if (env_.list->Get(row).workPath.empty()) break;  // the list has shrunk
-    ItemOutcome item = ConvertRow(row, ctx);
-    Count(outcome, item.ok);
-    ctx.sink().OnItemDone(row, item);
+    FileItem item = env_.list->Get(row);
+    if (item.workPath.empty()) break;  // the list has shrunk
+    std::string error;
+    if (!ReserveOutput(item, kind, &error)) {
+      finishEncoding();
+      Report(row, "", Failed(error), ctx, outcome);
+      continue;
+    }
+    if (item.mode == kSpeechToText) {
+      finishEncoding();
+      Report(row, item.outputPath, stt_.Convert(item, kind, ctx), ctx, outcome);
+      continue;
+    }
+    TextToSpeechJob::SpokenText spoken = tts_.Speak(item, ctx);
+    finishEncoding();
+    if (!spoken.ok()) {
+      Report(row, item.outputPath, Failed(spoken.error), ctx, outcome);
+      continue;
+    }
+    encoding = std::thread([this, row, kind, &ctx, &outcome, spoken = std::move(spoken)] {
+      Report(row, spoken.item.outputPath, tts_.EncodeSpoken(spoken, kind, ctx), ctx, outcome);
+    });
   }
+  finishEncoding();
   forwarder_.SetSink(nullptr);
   return outcome;
 }

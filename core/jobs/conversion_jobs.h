@@ -1,6 +1,7 @@
 #pragma once
 // The work behind the dispatcher's commands: probing the list's files, the
 // list conversion, the item preview and the typed text.
+#include <mutex>
 #include <string>
 
 #include "audio/audio_converter.h"
@@ -28,13 +29,19 @@ class ConversionJobs : public ICommandJobs {
   void ClearList() override;
 
  private:
-  ItemOutcome ConvertRow(int row, const JobContext& ctx);
+  // Names the item's output and reserves it; false with the reason.
+  bool ReserveOutput(FileItem& item, int kind, std::string* error);
+  // Counts and reports one item; a failed item's output goes unless it
+  // holds part of the work.
+  void Report(int row, const std::string& reserved, ItemOutcome outcome, const JobContext& ctx,
+              CommandOutcome& total);
 
   JobEnvironment env_;
   AudioConverter converter_;
   ProgressForwarder forwarder_;
   TextToSpeechJob tts_;
   SpeechToTextJob stt_;
+  std::mutex countMutex_;
 };
 
 }  // namespace vl

@@ -189,24 +189,54 @@ ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, i
   return done;
 }
 
-ItemOutcome TextToSpeechJob::Convert(FileItem item, int outputKind, const JobContext& ctx) {
-  const std::string unreadable = UnreadableReason(item);
-  if (!unreadable.empty()) return Failed(unreadable);
+TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobContext& ctx) {
+  SpokenText spoken;
+  spoken.error = UnreadableReason(item);
+  if (!spoken.ok()) return spoken;
   SegmentReader reader;
-  if (!reader.Open(item.workPath, item.textEncoding)) return Failed("the text file could not be read");
+  if (!reader.Open(item.workPath, item.textEncoding)) {
+    spoken.error = "the text file could not be read";
+    return spoken;
+  }
   const uint64_t size = GetFileSizeOf(item.workPath);
   const int64_t total = size == UINT64_MAX ? 0 : static_cast<int64_t>(size);
   const std::string progressPath = item.previewItem ? "" : item.workPath;
   // Reserved, so two items (or two programs) with one base name never
   // write the same intermediate file.
   item.pcmPath = MakeUniquePath(item.pcmPath, true);
-  if (item.pcmPath.empty()) return Failed("the temporary folder is not writable");
-  Synthesis synthesis =
-      SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx);
-  ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, outputKind, item.pcmPath, item.outputPath, ctx)
-                                     : Failed(synthesis.error);
-  RemoveIfPresent(item.pcmPath);
+  if (item.pcmPath.empty()) {
+    spoken.error = "the temporary folder is not writable";
+    return spoken;
+  }
+  Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx);
+  if (!synthesis.ok) {
+    RemoveIfPresent(item.pcmPath);
+    spoken.error = synthesis.error;
+    return spoken;
+  }
+  item.sampleRate = synthesis.sampleRate;
+  item.channels = synthesis.channels;
+  item.bitsPerSample = 16;
+  item.totalSamples = synthesis.frames;
+  item.decoded = true;
+  spoken.item = item;
+  return spoken;
+}
+
+ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, int outputKind, const JobContext& ctx) {
+  if (!spoken.ok()) return Failed(spoken.error);
+  Synthesis described;
+  described.sampleRate = spoken.item.sampleRate;
+  described.channels = spoken.item.channels;
+  described.frames = spoken.item.totalSamples;
+  ItemOutcome outcome =
+      Encode(spoken.item, described, outputKind, spoken.item.pcmPath, spoken.item.outputPath, ctx);
+  RemoveIfPresent(spoken.item.pcmPath);
   return outcome;
+}
+
+ItemOutcome TextToSpeechJob::Convert(FileItem item, int outputKind, const JobContext& ctx) {
+  return EncodeSpoken(Speak(std::move(item), ctx), outputKind, ctx);
 }
 
 ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {

@@ -23,9 +23,21 @@ class TextToSpeechJob {
  public:
   TextToSpeechJob(const JobEnvironment& env, const AudioConverter& converter, IProgressHandler& progress);
 
-  // The list item into its reserved output (item.outputPath). On failure
-  // the output is deleted.
+  // A list item's synthesised PCM, described and ready to encode.
+  struct SpokenText {
+    FileItem item;      // pcmPath holds the PCM; rate, channels, frames set
+    std::string error;  // why there is none
+    bool ok() const { return error.empty(); }
+  };
+
+  // The list item into its reserved output (item.outputPath): Speak, then
+  // EncodeSpoken. The caller deletes the output of a failed item.
   ItemOutcome Convert(FileItem item, int outputKind, const JobContext& ctx);
+  // Synthesis, progress 0-50 percent.
+  SpokenText Speak(FileItem item, const JobContext& ctx);
+  // Encoding, progress 50-100 percent; removes the PCM. Safe to run on
+  // another thread while the next item is spoken.
+  ItemOutcome EncodeSpoken(const SpokenText& spoken, int outputKind, const JobContext& ctx);
   // The first 25 characters of the row's text as a WAV file in the
   // temporary folder, stored as the row's previewPath.
   ItemOutcome Preview(int row, const JobContext& ctx);

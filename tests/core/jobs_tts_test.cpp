@@ -177,14 +177,20 @@ TEST_F(TtsJobTest, MessagesForThreeFilesWithOneFailing) {
   ASSERT_EQ(jobs.prompter.Shown().size(), 1u);
   EXPECT_EQ(jobs.prompter.Shown()[0].line1, "当前网络不稳定，");
 
+  // Per row: its progress rises in even steps and comes before its own
+  // completion; completions come in row order; the command's last.
   const auto events = jobs.sink.Events();
   int row = 0;
+  int lastPercent[3] = {-1, -1, -1};
   bool sawCommandDone = false;
   for (const SinkEvent& e : events) {
     ASSERT_FALSE(sawCommandDone) << "nothing follows the completion";
     if (e.message == vl::MSG_ITEM_PROGRESS) {
-      EXPECT_EQ(e.a, row) << "progress belongs to the file in work";
+      ASSERT_GE(e.a, row) << "no progress for a row already reported done";
+      ASSERT_LT(e.a, 3);
       EXPECT_EQ(e.b % 2, 0);
+      EXPECT_GE(e.b, lastPercent[e.a]);
+      lastPercent[e.a] = e.b;
     } else if (e.message == vl::MSG_ITEM_DONE) {
       EXPECT_EQ(e.a, row);
       EXPECT_EQ(e.item.ok, row != 1) << row;
@@ -195,6 +201,8 @@ TEST_F(TtsJobTest, MessagesForThreeFilesWithOneFailing) {
       sawCommandDone = true;
     }
   }
+  EXPECT_EQ(lastPercent[0], 100);
+  EXPECT_EQ(lastPercent[2], 100);
   EXPECT_EQ(row, 3);
   EXPECT_TRUE(sawCommandDone);
   EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"a.mp3", "c.mp3"}));
