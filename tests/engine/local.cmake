@@ -5,7 +5,7 @@ if(TARGET vl_local_engine)
     SOURCES local_synthesis_test.cpp local_token_test.cpp local_recognition_test.cpp
             local_audio_steps_test.cpp
             local_test_util.cpp
-    LIBS vl_local_engine PkgConfig::SNDFILE PkgConfig::JSONCPP)
+    LIBS vl_local_engine vl_cloud PkgConfig::SNDFILE PkgConfig::JSONCPP)
 
   if(TARGET vocalith-speechd)
     vl_add_test(local_speechd_load_test

@@ -35,6 +35,7 @@ double Seconds(const std::vector<int16_t>& samples16k);
 // Word error rate in percent: word-level edit distance / reference words.
 double WordErrorRate(const std::vector<std::string>& refs, const std::vector<std::string>& hyps);
 
+// Base64 as the client sends it.
 std::string EncodeBase64(const std::string& bytes);
 std::string PcmBytes(const std::vector<int16_t>& samples);
 
