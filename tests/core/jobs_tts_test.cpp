@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/paths.h"
+#include "support/strings.h"
 #include "tests/common/test_support.h"
 #include "tests/core/jobs_fixture.h"
 
@@ -106,6 +107,32 @@ TEST_F(TtsJobTest, EveryEncodingReachesTheServiceAsUtf8WithoutMark) {
     const std::string sent = Joined(fresh.SynthesisTexts());
     EXPECT_EQ(sent, utf8);
     EXPECT_EQ(sent.find("\xEF\xBB\xBF"), std::string::npos) << "no byte-order mark is ever sent";
+  }
+}
+
+// 150 double-byte characters: a cut at byte 200 or 201 would split one.
+TEST_F(TtsJobTest, SegmentsNeverSplitACharacter) {
+  std::string gbk, utf8;
+  for (int i = 0; i < 150; ++i) {
+    gbk += (i % 2) ? "\xCA\xC0" : "\xBD\xE7";  // 世 / 界
+    utf8 += (i % 2) ? "世" : "界";
+  }
+  const std::string odd = "a" + gbk;  // shifts every boundary by one byte
+  for (const std::string& bytes : {gbk, odd}) {
+    ScriptedService fresh;
+    fresh.AnswerSynthesisWithAudio();
+    JobsHarness harness;
+    ASSERT_EQ(harness.AddAndProbe({Text("gbk.txt", bytes)}, vl::kTextToSpeech).succeeded, 1);
+    ASSERT_EQ(harness.list.Get(0).textEncoding, 0);
+    ASSERT_EQ(harness.ConvertList(vl::kFormatWav, out.path()).succeeded, 1);
+    const auto texts = fresh.SynthesisTexts();
+    ASSERT_GE(texts.size(), 2u);
+    for (const std::string& t : texts) {
+      EXPECT_TRUE(vl::IsValidUtf8(t.data(), t.size())) << "every request is whole characters";
+      EXPECT_LE(t.size(), 300u) << "at most 200 bytes of the source, 100 characters";
+    }
+    EXPECT_EQ(Joined(texts), bytes == gbk ? utf8 : "a" + utf8);
+    vl::DeleteFilesInFolder(out.path());
   }
 }
 
