@@ -93,7 +93,8 @@ class ParallelRun {
   };
   struct Result {
     ChunkText text;
-    int64_t bytes;
+    int64_t bytes = 0;
+    bool skipped = false;  // a stop came before the chunk was started
   };
 
   void Work() {
@@ -109,7 +110,7 @@ class ParallelRun {
       Result result;
       result.bytes = static_cast<int64_t>(job.pcm.size());
       if (Stopped(cb_))
-        result.text.error = "stopped";
+        result.skipped = true;
       else
         result.text = recognizer_.Recognize(job.pcm);
       {
@@ -142,9 +143,9 @@ class ParallelRun {
         }
       }
       for (Result& r : ready) {
-        if (!r.text.ok) {
-          run.stopped = r.text.error == "stopped";
-          run.error = r.text.error;
+        if (r.skipped || !r.text.ok) {
+          run.stopped = r.skipped;
+          run.error = r.skipped ? "stopped" : r.text.error;
           return run;
         }
         if (!cb_.append(r.text.text)) {

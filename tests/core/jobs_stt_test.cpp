@@ -298,4 +298,38 @@ TEST_F(SttJobTest, ParallelLocalRecognitionKeepsChunkOrder) {
   EXPECT_EQ(texts[0], texts[1]);
 }
 
+// A stop while local recognizers work: the chunks in flight finish (a
+// decoder cannot be interrupted), nothing after them starts.
+TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
+  const std::string dir = "/usr/share/pocketsphinx/test/data/librivox/";
+  const std::string joined = src.file("many.wav");
+  std::vector<std::string> argv = {"sox"};
+  for (int i = 0; i < 6; ++i) argv.push_back(dir + "sense_and_sensibility_01_austen_64kb-0870.wav");
+  argv.push_back(joined);
+  MustRun(argv);
+  vl::RecognizerPool pool(vl::RecognizerModel(), 2);
+  JobsHarness jobs(true, &pool, 2);
+  ASSERT_EQ(jobs.AddAndProbe({joined}, vl::kSpeechToText).succeeded, 1);
+  jobs.list.SetOutputFolder(out.path());
+  jobs.dispatcher()->SetOutputKind(vl::kFormatTxt);
+  jobs.dispatcher()->EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  jobs.dispatcher()->ProcessNext();
+  auto recognising = [&] {
+    for (const auto& e : jobs.sink.Events(vl::MSG_ITEM_PROGRESS))
+      if (e.b > 50) return true;
+    return false;
+  };
+  for (int i = 0; i < 3000 && !recognising(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(recognising());
+  const auto stopAt = std::chrono::steady_clock::now();
+  jobs.dispatcher()->Enqueue(vl::CMD_STOP, 0);
+  jobs.dispatcher()->ProcessNext();
+  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, 20s));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 5s) << "at most the chunks already started";
+  ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
+  EXPECT_FALSE(jobs.ItemOutcomes().at(0).ok);
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+  EXPECT_TRUE(FilesIn(vl::GetTempFolder()).empty());
+}
+
 }  // namespace
