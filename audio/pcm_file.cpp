@@ -1,10 +1,13 @@
 #include "audio/pcm_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "audio/background_writer.h"
 
 namespace vl {
 
@@ -66,26 +69,28 @@ size_t PcmReader::Read() {
   return frames;
 }
 
+PcmWriter::PcmWriter() = default;
+
 PcmWriter::~PcmWriter() {
   if (!committed_) Discard();
 }
 
 bool PcmWriter::Open(const std::string& path) {
   if (path.empty()) return false;
-  file_ = fopen(path.c_str(), "wbe");
-  if (file_ == nullptr) {
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
     ok_ = false;
     return false;
   }
   path_ = path;
-  setvbuf(file_, nullptr, _IOFBF, kStdioBuffer);
+  bg_ = std::make_unique<BackgroundWriter>(fd_);
   return true;
 }
 
 bool PcmWriter::Write(const void* data, size_t bytes) {
-  if (!ok_ || file_ == nullptr) return false;
+  if (!ok_ || !bg_) return false;
   if (bytes == 0) return true;
-  if (fwrite(data, 1, bytes, file_) != bytes) {
+  if (!bg_->Append(data, bytes)) {
     ok_ = false;
     return false;
   }
@@ -94,24 +99,35 @@ bool PcmWriter::Write(const void* data, size_t bytes) {
 }
 
 bool PcmWriter::WriteAt(int64_t offset, const void* data, size_t bytes) {
-  if (!ok_ || file_ == nullptr) return false;
-  off_t back = ftello(file_);
-  if (back < 0 || fseeko(file_, offset, SEEK_SET) != 0 || fwrite(data, 1, bytes, file_) != bytes ||
-      fseeko(file_, back, SEEK_SET) != 0) {
+  if (!ok_ || !bg_) return false;
+  if (!bg_->Drain()) {
     ok_ = false;
     return false;
+  }
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  while (bytes > 0) {
+    ssize_t n = pwrite(fd_, p, bytes, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok_ = false;
+      return false;
+    }
+    p += n;
+    offset += n;
+    bytes -= static_cast<size_t>(n);
   }
   return true;
 }
 
 bool PcmWriter::Commit() {
-  if (file_ == nullptr) return false;
-  // A full disk shows up here at the latest: the last buffered bytes are
-  // written by fflush and any deferred error is returned by fclose.
-  bool flushed = fflush(file_) == 0;
-  bool closed = fclose(file_) == 0;
-  file_ = nullptr;
-  if (!(ok_ && flushed && closed)) {
+  if (!bg_) return false;
+  // A full disk shows up here at the latest: the last bytes are written by
+  // the drain and a deferred error is returned by close.
+  bool drained = bg_->Drain();
+  bg_.reset();
+  bool closed = close(fd_) == 0;
+  fd_ = -1;
+  if (!(ok_ && drained && closed)) {
     ok_ = false;
     RemoveFileQuietly(path_);
     return false;
@@ -121,8 +137,9 @@ bool PcmWriter::Commit() {
 }
 
 void PcmWriter::Discard() {
-  if (file_ != nullptr) fclose(file_);
-  file_ = nullptr;
+  bg_.reset();
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
   if (!path_.empty() && !committed_) RemoveFileQuietly(path_);
   ok_ = false;
 }

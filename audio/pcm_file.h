@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,17 @@ class PcmReader {
   bool eof_ = false;
 };
 
+class BackgroundWriter;
+
 class PcmWriter {
  public:
-  PcmWriter() = default;
+  PcmWriter();
   ~PcmWriter();
   PcmWriter(const PcmWriter&) = delete;
   PcmWriter& operator=(const PcmWriter&) = delete;
 
-  // Creates or truncates the file.
+  // Creates or truncates the file. The bytes are written on a thread of the
+  // writer's own while the caller goes on.
   bool Open(const std::string& path);
   // False once any write has failed; later writes are ignored.
   bool Write(const void* data, size_t bytes);
@@ -65,7 +69,8 @@ class PcmWriter {
   bool ok() const { return ok_; }
 
  private:
-  FILE* file_ = nullptr;
+  int fd_ = -1;
+  std::unique_ptr<BackgroundWriter> bg_;
   std::string path_;
   int64_t written_ = 0;
   bool ok_ = true;
