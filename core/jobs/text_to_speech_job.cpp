@@ -1,6 +1,7 @@
 #include "core/jobs/text_to_speech_job.h"
 
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,36 @@ TextToSpeechJob::TextToSpeechJob(const JobEnvironment& env, const AudioConverter
                                  IProgressHandler& progress)
     : env_(env), converter_(converter), progress_(progress) {}
 
+std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::string& name, bool first,
+                                           PcmWriter& pcm, Synthesis& result) {
+  const std::string segmentPcm = TempFileName(name, ".pcm");
+  FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false);
+  RemoveIfPresent(mp3);
+  if (!decoded.decoded) return "the speech service's audio could not be decoded";
+  if (first) {
+    result.sampleRate = decoded.sampleRate;
+    result.channels = decoded.channels;
+  }
+  std::string appendPath = segmentPcm;
+  std::string converted;
+  if (decoded.sampleRate != result.sampleRate || decoded.channels != result.channels) {
+    converted = TempFileName(name, "_same.pcm");
+    if (!ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
+                    result.channels, kSampleS16)) {
+      RemoveIfPresent(segmentPcm);
+      return "the speech service's audio could not be converted";
+    }
+    appendPath = converted;
+  }
+  const bool appended = AppendFile(appendPath, pcm);
+  RemoveIfPresent(segmentPcm);
+  RemoveIfPresent(converted);
+  return appended ? "" : "the temporary folder is full or not writable";
+}
+
+// Segment N's audio is decoded and appended on a second thread while the
+// service synthesises segment N+1; one decode is in flight at most, so the
+// PCM still grows in segment order.
 TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reader, const std::string& stem,
                                                             const std::string& pcmPath,
                                                             const std::string& progressPath,
@@ -104,11 +135,18 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     result.error = "the temporary folder is not writable";
     return result;
   }
+  std::future<std::string> appending;
+  auto finishAppending = [&] {
+    std::string error = appending.valid() ? appending.get() : "";
+    if (result.error.empty()) result.error = error;
+    return result.error.empty();
+  };
   int segment = 0;
   std::string text;
   int64_t sourceBytes = 0;
   while (reader.Next(text, sourceBytes)) {
     if (ctx.StopRequested()) {
+      finishAppending();
       result.error = kStopped;
       return result;
     }
@@ -116,46 +154,26 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     if (IsBlank(text)) continue;  // nothing to say; the service would refuse it
     const std::string name = stem + std::to_string(segment);
     const std::string mp3 = TempFileName(name, ".mp3");
-    const std::string segmentPcm = TempFileName(name, ".pcm");
     const bool synthesized = synthesizer.SynthesizeSegment(text, mp3);
-    FileItem decoded = synthesized ? converter_.DecodeToPcm(mp3, segmentPcm, false) : FileItem{};
-    RemoveIfPresent(mp3);
+    if (!finishAppending()) {
+      RemoveIfPresent(mp3);
+      return result;
+    }
     if (!synthesized) {
+      RemoveIfPresent(mp3);
       // The notice has been shown; the item ends here, without a second one.
       result.error = "the speech service did not synthesise the text (network or service failure)";
       return result;
     }
-    if (!decoded.decoded) {
-      result.error = "the speech service's audio could not be decoded";
-      return result;
-    }
-    if (segment == 0) {
-      result.sampleRate = decoded.sampleRate;
-      result.channels = decoded.channels;
-    }
-    std::string appendPath = segmentPcm;
-    std::string converted;
-    if (decoded.sampleRate != result.sampleRate || decoded.channels != result.channels) {
-      converted = TempFileName(name, "_same.pcm");
-      if (!ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted,
-                      result.sampleRate, result.channels, kSampleS16)) {
-        RemoveIfPresent(segmentPcm);
-        result.error = "the speech service's audio could not be converted";
-        return result;
-      }
-      appendPath = converted;
-    }
-    const bool appended = AppendFile(appendPath, pcm);
-    RemoveIfPresent(segmentPcm);
-    RemoveIfPresent(converted);
-    if (!appended) {
-      result.error = "the temporary folder is full or not writable";
-      return result;
-    }
+    const bool first = segment == 0;
+    appending = std::async(std::launch::async, [this, mp3, name, first, &pcm, &result] {
+      return AppendSegment(mp3, name, first, pcm, result);
+    });
     ++segment;
     if (!progressPath.empty()) progress_.OnDecodeProgress(progressPath, reader.FileOffset(), progressTotal);
     if (preview) break;
   }
+  if (!finishAppending()) return result;
   if (reader.ReadFailed()) {
     result.error = "the text could not be read";
     return result;

@@ -13,6 +13,7 @@
 
 namespace vl {
 
+class PcmWriter;
 class SegmentReader;
 
 // The first `limit` characters of UTF-8 text (a character starts at every
@@ -56,6 +57,10 @@ class TextToSpeechJob {
   Synthesis SynthesizeToPcm(SegmentReader& reader, const std::string& stem, const std::string& pcmPath,
                             const std::string& progressPath, int64_t progressTotal, bool preview,
                             const JobContext& ctx);
+  // Decodes one segment's MP3 and appends its PCM (in the first segment's
+  // rate and channels); "" or the reason it failed.
+  std::string AppendSegment(const std::string& mp3, const std::string& name, bool first, PcmWriter& pcm,
+                            Synthesis& result);
   ItemOutcome Encode(FileItem item, const Synthesis& synthesis, int format, const std::string& pcm,
                      const std::string& out, const JobContext& ctx);
 
