@@ -49,12 +49,13 @@ void ProgressBar::SetPercent(int percent) {
 void ProgressBar::FinishFile() {
   finished_ = std::min(total_, finished_ + 1);
   percent_ = 0;
+  name_.clear();
   Clear();
 }
 
 void ProgressBar::FinishOther() {
   finished_ = std::min(total_, finished_ + 1);
-  if (drawn_) Draw();
+  if (!name_.empty()) Draw();
 }
 
 void ProgressBar::Clear() {

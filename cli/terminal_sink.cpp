@@ -87,16 +87,21 @@ void TerminalSink::OnItemProgress(int row, int percent) {
 void TerminalSink::OnItemDone(int row, const vl::ItemOutcome& outcome) {
   const std::string source = row < 0 ? "" : (sourceOfRow_ ? sourceOfRow_(row) : "");
   std::lock_guard<std::mutex> lock(mutex_);
-  if (bar_) {
-    if (row == currentRow_) {
-      bar_->FinishFile();
-      currentRow_ = -2;
-    } else {
-      bar_->FinishOther();
-    }
-  }
   if (!outcome.ok) ++failed_;
+  if (!bar_) {
+    PrintOutcome(source, outcome);
+    return;
+  }
+  // The line is wiped before the message and drawn again after it when
+  // another file is still in work.
+  bar_->Clear();
   PrintOutcome(source, outcome);
+  if (row == currentRow_) {
+    bar_->FinishFile();
+    currentRow_ = -2;
+  } else {
+    bar_->FinishOther();
+  }
 }
 
 void TerminalSink::PrintOutcome(const std::string& source, const vl::ItemOutcome& o) {
