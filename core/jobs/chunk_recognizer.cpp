@@ -91,7 +91,7 @@ ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pc
 }
 
 LocalChunkRecognizer::LocalChunkRecognizer(RecognizerPool& pool, int jobs)
-    : pool_(pool), jobs_(std::max(1, jobs)) {}
+    : pool_(pool), jobs_(jobs > 0 ? jobs : std::max(1, static_cast<int>(pool.maxInstances()))) {}
 
 ChunkText LocalChunkRecognizer::Recognize(const std::vector<unsigned char>& pcm) {
   ChunkText out;

@@ -55,7 +55,8 @@ class ServiceChunkRecognizer : public IChunkRecognizer {
   bool pauseFirst_;
 };
 
-// Directly on the local engine's recognizers, up to `jobs` chunks at once.
+// Directly on the local engine's recognizers, up to `jobs` chunks at once
+// (0: as many as the pool holds).
 class LocalChunkRecognizer : public IChunkRecognizer {
  public:
   LocalChunkRecognizer(RecognizerPool& pool, int jobs);

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "core/file_list.h"
+#include "core/jobs/chunk_recognizer.h"
 #include "core/jobs/folder_walk.h"
 #include "core/jobs/ordered_recognition.h"
 #include "core/jobs/progress_forwarder.h"
 #include "core/jobs/speech_to_text_job.h"
 #include "core/jobs/text_to_speech_job.h"
+#include "engine/local/recognizer_pool.h"
 #include "tests/common/test_support.h"
 #include "tests/core/recording_window_sink.h"
 
@@ -123,6 +125,12 @@ TEST(FolderWalk, MatchingFilesInOrderWithADepthCapAndNoLinkedFolders) {
   EXPECT_EQ(vl::FilesInFolder(dir.path(), vl::kTextToSpeech).size(), 3u + 16u)
       << "the default cap reaches the folders 16 levels below";
   EXPECT_TRUE(vl::FilesInFolder(dir.file("missing"), vl::kTextToSpeech).empty());
+}
+
+TEST(LocalChunkRecognizer, ParallelismDefaultsToThePoolSize) {
+  vl::RecognizerPool pool(vl::RecognizerModel(), 3);  // loads nothing until used
+  EXPECT_EQ(vl::LocalChunkRecognizer(pool, 0).Parallelism(), 3);
+  EXPECT_EQ(vl::LocalChunkRecognizer(pool, 2).Parallelism(), 2);
 }
 
 }  // namespace
