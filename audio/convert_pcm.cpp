@@ -1,5 +1,6 @@
 #include "audio/convert_pcm.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "audio/av_handles.h"
@@ -15,6 +16,9 @@ namespace {
 
 constexpr int kMaxChannels = 64;
 constexpr int kBlockSeconds = 10;
+// Ten seconds of many channels of doubles at a high rate would be gigabytes;
+// blocks stay below this whatever the shape.
+constexpr size_t kMaxBlockBytes = 16 << 20;
 
 bool ValidFormat(int f) { return f > AV_SAMPLE_FMT_NONE && f < AV_SAMPLE_FMT_NB; }
 
@@ -71,7 +75,8 @@ bool ConvertPcm(const std::string& in, int inRate, int inChannels, int inFormat,
   SwrPtr swr = MakeConverter(inLayout.get(), inFmt, inRate, outLayout.get(), outFmt, outRate);
   if (!swr) return false;
 
-  PcmReader reader(static_cast<size_t>(inRate) * kBlockSeconds, inFrameBytes);
+  const size_t blockFrames = std::min(static_cast<size_t>(inRate) * kBlockSeconds, kMaxBlockBytes / inFrameBytes);
+  PcmReader reader(blockFrames, inFrameBytes);
   if (!reader.Open(in)) return false;
   PcmWriter writer;
   if (!writer.Open(out)) return false;

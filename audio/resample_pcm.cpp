@@ -21,6 +21,8 @@ using SoxrPtr = std::unique_ptr<soxr, SoxrDelete>;
 
 constexpr size_t kBlockSamples = 1048576;
 constexpr int kMaxChannels = 64;
+// Far above any real recording; a header claiming more is not believed.
+constexpr int kMaxRate = 1000000;
 constexpr size_t kOutChunk = 65536;
 
 SoxrPtr MakeMonoResampler(int inRate, int outRate) {
@@ -154,7 +156,10 @@ bool CopyFrames(PcmReader* reader, PcmWriter* writer, size_t frameBytes) {
 }  // namespace
 
 bool ResamplePcm(const std::string& in, const std::string& out, int inRate, int outRate, int channels) {
-  if (inRate <= 0 || outRate <= 0 || channels <= 0 || channels > kMaxChannels) return false;
+  if (inRate <= 0 || outRate <= 0 || inRate > kMaxRate || outRate > kMaxRate || channels <= 0 ||
+      channels > kMaxChannels) {
+    return false;
+  }
   const size_t frameBytes = static_cast<size_t>(channels) * sizeof(int16_t);
   const size_t blockFrames = kBlockSamples / channels;
   PcmReader reader(blockFrames, frameBytes);

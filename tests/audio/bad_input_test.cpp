@@ -1,13 +1,12 @@
 // Damaged, disguised and lying inputs, unwritable outputs and a full disk:
 // no crash, the failure is reported, and nothing half-written stays behind.
 #include <gtest/gtest.h>
-
-#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 
 #include "audio/audio_converter.h"
 #include "audio/convert_pcm.h"
@@ -255,10 +254,12 @@ TEST(AudioBadInput, BadArgumentsAreRefused) {
   vltest::MakeSinePcm(pcm, 16000, {1000.0}, 1600);
   struct {
     int inRate, outRate, channels;
-  } resample[] = {{0, 16000, 1}, {16000, 0, 1}, {16000, 8000, 0}, {-1, 8000, 1}, {16000, 8000, 1000}};
+  } resample[] = {{0, 16000, 1},       {16000, 0, 1},          {16000, 8000, 0},      {-1, 8000, 1},
+                  {16000, 8000, 1000}, {2000000000, 16000, 1}, {16000, 2000000000, 1}};
   for (const auto& r : resample) EXPECT_FALSE(vl::ResamplePcm(pcm, dir.file("r.pcm"), r.inRate, r.outRate, r.channels));
   EXPECT_FALSE(vl::ConvertPcm(pcm, 16000, 1, 99, dir.file("c.pcm"), 16000, 1, 1));
   EXPECT_FALSE(vl::ConvertPcm(pcm, 16000, 1, 1, dir.file("c.pcm"), 16000, 0, 1));
+  EXPECT_FALSE(vl::ConvertPcm(pcm, 2000000000, 1, 1, dir.file("c.pcm"), 16000, 1, 1));
   vl::AudioConverter conv;
   vl::FileItem item = vl::BlankItem();
   item.sampleRate = 0;

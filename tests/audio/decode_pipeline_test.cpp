@@ -2,10 +2,9 @@
 // decode at the source's own rate, resample to 16000 Hz, mix down to mono.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 #include "audio/audio_converter.h"
 #include "audio/convert_pcm.h"
@@ -74,6 +73,16 @@ std::vector<Source> Sources() {
        [](const TempDir&, const std::string& p) { vltest::MakeSineWav(p, 32000, 2, 2.0, 32); }, 0.5},
       {"wav_float", 44100, 2,
        [](const TempDir&, const std::string& p) { vltest::MakeSineWav(p, 44100, 2, 2.0, 32, true); }, 0.5},
+      {"wav_adpcm_planar_stereo", 22050, 2,
+       [](const TempDir& d, const std::string& p) {
+         // IMA ADPCM decodes to 16-bit planar samples: the decoder's own
+         // planes are interleaved without a converter.
+         std::string src = d.file("src.wav");
+         vltest::MakeSineWav(src, 22050, 2, 2.0);
+         vltest::MustRun({"ffmpeg", "-v", "error", "-y", "-i", src, "-c:a", "adpcm_ima_wav", p});
+         ASSERT_EQ(vltest::Probe(p)["sample_fmt"], "s16p");
+       },
+       0.5},
       {"wav_5_1", 48000, 6, [](const TempDir&, const std::string& p) { vltest::MakeSineWav(p, 48000, 6, 2.0); }, 0.5},
       {"amr_8k", 8000, 1,
        [](const TempDir& d, const std::string& p) {
