@@ -196,6 +196,9 @@ FileItem AudioConverter::DecodeToPcm(const std::string& source, const std::strin
     av_packet_unref(pkt.get());
     if (fmt->pb != nullptr) progress.Report(avio_tell(fmt->pb));
   }
+  // Damaged data ends the packets like the end of the file does and keeps
+  // what was decoded; a failed read of the file itself fails the decode.
+  if (fmt->pb != nullptr && fmt->pb->error < 0 && fmt->pb->error != AVERROR_EOF) ok = false;
   ok = ok && decoder.Feed(nullptr) && writer.Finish();
   if (!ok || writer.frames() == 0 || !out.Commit()) return blank;
   progress.ReportAlways(progress.total());
