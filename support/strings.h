@@ -35,6 +35,10 @@ bool Utf82Gbk(const std::string& utf8, std::string& gbk);
 bool IsValidUtf8(const char* data, size_t size, bool allowTruncatedTail = false);
 bool IsValidGbk(const char* data, size_t size, bool allowTruncatedTail = false);
 
+// Appends the UTF-8 form of one code point; surrogates and values past
+// U+10FFFF become U+FFFD, so the output is always valid UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Length of the longest prefix of `data` that ends on a complete UTF-8
 // character (never cuts inside a multi-byte sequence).
 size_t Utf8CompletePrefix(const char* data, size_t size);

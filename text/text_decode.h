@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "support/strings.h"
 #include "text/char_scan.h"
 
 namespace vl {
-
-void AppendUtf8(std::string& out, char32_t cp);
 
 // Owns one iconv conversion from GB18030 to UTF-8. Conversion is explicit
 // (never through the process locale, which every thread shares).
