@@ -48,10 +48,16 @@ make_recording() {  # minutes output
 make_recording 1 "$WORK/short.wav"
 make_recording "$MINUTES" "$WORK/long.wav"
 
-engine=$(taskset -c 0 "$BENCH" stt-engine "$WORK/long.wav" | value engine_seconds)
-short=$(taskset -c 0 "$BENCH" stt "$WORK/short.wav" 1 "$WORK/out")
-one=$(taskset -c 0 "$BENCH" stt "$WORK/long.wav" 1 "$WORK/out")
+# The engine alone and the job on one recognizer run at the same time, each
+# on a core of its own: on a shared machine the speed of a core drifts by a
+# third over minutes, which would swamp the difference between two runs.
+taskset -c 0 "$BENCH" stt-engine "$WORK/long.wav" >"$WORK/engine.txt" &
+engine_pid=$!
+one=$(taskset -c 1 "$BENCH" stt "$WORK/long.wav" 1 "$WORK/out")
+wait "$engine_pid"
+engine=$(value engine_seconds <"$WORK/engine.txt")
 wall1=$(echo "$one" | value stt_wall_seconds)
+short=$(taskset -c 0 "$BENCH" stt "$WORK/short.wav" 1 "$WORK/out")
 echo "recording_minutes $MINUTES"
 echo "engine_alone_seconds $engine"
 echo "job_1_seconds $wall1"
