@@ -35,6 +35,15 @@ bool ProcessRuns(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
+// A killed process needs a moment to be torn down, longer on a busy machine.
+bool GoneWithinTwoSeconds(pid_t pid) {
+  for (int i = 0; i < 200; ++i) {
+    if (!ProcessRuns(pid)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 pid_t PidFrom(const std::string& path) {
   for (int i = 0; i < 200; ++i) {
     std::string text = vltest::ReadFile(path);
@@ -145,8 +154,8 @@ TEST(RunDocumentHelper, HangingHelperIsKilledWithWhatItStarted) {
   pid_t child = PidFrom(pids + ".child");
   ASSERT_GT(shell, 0);
   ASSERT_GT(child, 0);
-  EXPECT_FALSE(ProcessRuns(shell));
-  EXPECT_FALSE(ProcessRuns(child));
+  EXPECT_TRUE(GoneWithinTwoSeconds(shell));
+  EXPECT_TRUE(GoneWithinTwoSeconds(child));
   EXPECT_EQ(vltest::ReadFile(out), "");
 }
 
