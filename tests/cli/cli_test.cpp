@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using vltest::CliProcess;
+using vltest::FilesIn;
 using vltest::CliResult;
 using vltest::RunCli;
 using vltest::TempDir;
@@ -42,14 +43,6 @@ std::vector<std::string> Lines(const std::string& text) {
   for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
     lines.push_back(text.substr(start, nl - start));
   return lines;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 void Tone(const std::string& path, double seconds) {

@@ -35,6 +35,9 @@ int RunTool(const std::vector<std::string>& argv, std::string* out = nullptr);
 // program use it to give a clear failure instead of an odd one.
 bool HaveTool(const std::string& name);
 
+// Names of the entries directly in a folder, sorted; empty when unreadable.
+std::vector<std::string> FilesIn(const std::string& folder);
+
 // The folder the program's executables are built into.
 std::string BinDir();
 

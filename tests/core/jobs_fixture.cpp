@@ -47,14 +47,6 @@ std::string ProbeStream(const std::string& path, const std::string& entry) {
   return out;
 }
 
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string ToneMp3(int sampleRate, double seconds) {
   static std::mutex mutex;
   static std::map<std::pair<int, int>, std::string> cache;

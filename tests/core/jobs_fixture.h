@@ -15,6 +15,8 @@
 #include "engine/scripted_backend.h"
 #include "tests/core/recording_window_sink.h"
 
+#include "tests/common/test_support.h"
+
 namespace vltest {
 
 // Installs a scripted backend for local:// and a shared client that talks
@@ -100,7 +102,4 @@ void MustRun(const std::vector<std::string>& argv);
 void MakeToneWav(const std::string& path, double seconds, int rate = 16000, int channels = 1);
 // ffprobe's value of one entry of the first audio stream ("codec_name", "sample_rate", "channels").
 std::string ProbeStream(const std::string& path, const std::string& entry);
-// Names of the files in a folder.
-std::vector<std::string> FilesIn(const std::string& folder);
-
 }  // namespace vltest
