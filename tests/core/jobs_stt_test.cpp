@@ -304,7 +304,9 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   const std::string dir = "/usr/share/pocketsphinx/test/data/librivox/";
   const std::string joined = src.file("many.wav");
   std::vector<std::string> argv = {"sox"};
-  for (int i = 0; i < 6; ++i) argv.push_back(dir + "sense_and_sensibility_01_austen_64kb-0870.wav");
+  // Long enough (24 × 7.1 s, 17 chunks) that the stop always lands with chunks still waiting, however
+  // late a busy machine lets the test see the first recognition progress.
+  for (int i = 0; i < 24; ++i) argv.push_back(dir + "sense_and_sensibility_01_austen_64kb-0870.wav");
   argv.push_back(joined);
   MustRun(argv);
   vl::RecognizerPool pool(vl::RecognizerModel(), 2);
