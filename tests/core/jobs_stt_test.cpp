@@ -3,6 +3,7 @@
 // service; and once through the local engine's recognizers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -321,13 +322,20 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
       if (e.b > 50) return true;
     return false;
   };
+  auto highestPercent = [&] {
+    int highest = 0;
+    for (const auto& e : jobs.sink.Events(vl::MSG_ITEM_PROGRESS)) highest = std::max(highest, e.b);
+    return highest;
+  };
   for (int i = 0; i < 3000 && !recognising(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(recognising());
-  const auto stopAt = std::chrono::steady_clock::now();
+  const int percentAtStop = highestPercent();
   jobs.dispatcher()->Enqueue(vl::CMD_STOP, 0);
   jobs.dispatcher()->ProcessNext();
-  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, 20s));
-  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 5s) << "at most the chunks already started";
+  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, 60s));
+  // Counted in work, not seconds, so a busy machine cannot decide it: after the stop only the chunks
+  // already on the two recognizers finish (each about 3 % of the row), never the rest of the recording.
+  EXPECT_LE(highestPercent(), percentAtStop + 12) << "recognition went on after the stop";
   ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
   EXPECT_FALSE(jobs.ItemOutcomes().at(0).ok);
   EXPECT_TRUE(FilesIn(out.path()).empty());
