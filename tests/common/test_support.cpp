@@ -1,5 +1,7 @@
 #include "tests/common/test_support.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +55,8 @@ int RunTool(const std::vector<std::string>& argv, std::string* out) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (out) {
-    if (pipe(pipefd) != 0) return -1;
+    // Close-on-exec, so a child started by another thread never holds the write end open.
+    if (pipe2(pipefd, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipefd[0]);
     posix_spawn_file_actions_addclose(&actions, pipefd[1]);
@@ -66,12 +69,20 @@ int RunTool(const std::vector<std::string>& argv, std::string* out) {
     out->clear();
     char buf[65536];
     ssize_t n;
-    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out->append(buf, static_cast<size_t>(n));
+    while ((n = read(pipefd[0], buf, sizeof buf)) != 0) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      out->append(buf, static_cast<size_t>(n));
+    }
     close(pipefd[0]);
   }
   if (rc != 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
