@@ -22,14 +22,17 @@ namespace {
 void SilentLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 // Caps the address space so that no input, however crafted, can make the
-// helper take the machine's memory.
+// helper take the machine's memory. An address-sanitizer build reserves
+// terabytes of shadow address space up front and cannot run under any cap.
 void LimitMemory() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   const rlim_t kLimit = 3ull * 1024 * 1024 * 1024;
   struct rlimit rl;
   if (getrlimit(RLIMIT_AS, &rl) != 0) return;
   if (rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur <= kLimit) return;
   rl.rlim_cur = kLimit;
   setrlimit(RLIMIT_AS, &rl);
+#endif
 }
 
 // True when both paths name one existing file (links included): emptying
