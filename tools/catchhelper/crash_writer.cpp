@@ -103,10 +103,17 @@ void WriteCrashText(int sig, const siginfo_t* info) {
   PutNumber(fd, static_cast<uint64_t>(sig));
   Put(fd, " (");
   Put(fd, SignalName(sig));
+  const int code = info ? info->si_code : 0;
   Put(fd, ")\ncode: ");
-  PutNumber(fd, static_cast<uint64_t>(static_cast<uint32_t>(info ? info->si_code : 0)));
-  Put(fd, "\naddress: 0x");
-  PutNumber(fd, reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr), 16);
+  if (code < 0) Put(fd, "-");
+  PutNumber(fd, static_cast<uint64_t>(code < 0 ? -static_cast<int64_t>(code) : code));
+  // Only a signal the kernel raised for a fault carries an address.
+  if (code > 0) {
+    Put(fd, "\naddress: 0x");
+    PutNumber(fd, reinterpret_cast<uintptr_t>(info->si_addr), 16);
+  } else {
+    Put(fd, "\naddress: none (sent, not a fault)");
+  }
   Put(fd, "\npid: ");
   PutNumber(fd, static_cast<uint64_t>(getpid()));
   Put(fd, "\ntime: ");
