@@ -36,7 +36,8 @@ class AutoUpdateTest : public ::testing::Test {
 };
 
 TEST_F(AutoUpdateTest, OpensThePageWithExactlyTheAddress) {
-  const std::string page = "https://example.com/download?from=224&x=$(touch " + dir_.file("pwned") + ")";
+  // Settings values hold no blanks; ${IFS} is one to a shell.
+  const std::string page = "https://example.com/download?from=224&x=$(touch${IFS}" + dir_.file("pwned") + ")";
   Settings("DownloadUrl=" + page + "\nUrlOpener=" + dir_.file("bin/xdg-open") + "\n");
   EXPECT_EQ(Run({"224", "430224001"}).exitCode, 0);
   EXPECT_EQ(Opened(), "1\n" + page + "\n");

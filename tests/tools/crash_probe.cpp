@@ -1,7 +1,8 @@
 // A program start reduced to crash reporting, for crash_report_test:
-//   crash_probe LIBRARY CRASHFOLDER MODE [LOGURL [NOTICES]]
+//   crash_probe LIBRARY CRASHFOLDER MODE [LOGURL [NOTICES [LINGERMS]]]
 // loads the component, registers the upload observer, waits for NOTICES
-// notices (crash texts of earlier runs being uploaded), then ends as MODE
+// notices (crash texts of earlier runs being uploaded) and LINGERMS more
+// milliseconds, then ends as MODE
 // says: none (a normal exit), null, abort, throw, secret, fpe.
 #include <signal.h>
 #include <sys/resource.h>
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   options.upload.connectTimeoutMs = 3000;
   options.upload.totalTimeoutSeconds = 10;
   const int expected = argc > 5 ? std::atoi(argv[5]) : 0;
+  const int lingerMs = argc > 6 ? std::atoi(argv[6]) : 0;
   {
     vl::CrashReporting reporting(options, [](const std::string& title, const std::string& text) {
       std::lock_guard<std::mutex> lock(g_print);
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
     while (g_notices < expected && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(lingerMs));
     CrashOnPurpose(argv[3]);
   }
   return 0;

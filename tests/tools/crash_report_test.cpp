@@ -116,6 +116,28 @@ TEST(CrashReportTest, TheNextStartUploadsTheTextOnce) {
   EXPECT_EQ(server.Seen().size(), 1u);
 }
 
+TEST(CrashReportTest, AnUploadCutShortByTheProgramsExitWaitsForTheNextStart) {
+  vltest::TempDir dir;
+  const std::string text = CrashOnce(dir.path(), "null", SIGSEGV);
+  vltest::FormServer server;
+  server.SetReply("slow", "text/plain", 200, 1500);
+  const std::string url = server.base() + "/DoLoadLog.php";
+  // The probe ends while the server still holds its answer: its shutdown
+  // cancels the upload.
+  vltest::ChildEnd run = vltest::RunChild({Probe(), Library(), dir.path(), "none", url, "0", "400"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "ACTIVE 1\n") << "a cancelled upload shows nothing";
+  ASSERT_EQ(Matching(dir.path(), kWaiting).size(), 1u);
+  EXPECT_TRUE(Matching(dir.path(), kDelivered).empty());
+
+  server.SetReply("ok", "text/plain");
+  run = vltest::RunChild({Probe(), Library(), dir.path(), "none", url, "1"});
+  EXPECT_NE(run.out.find("NOTICE 提示|ok"), std::string::npos) << run.out;
+  EXPECT_EQ(Matching(dir.path(), kDelivered).size(), 1u);
+  ASSERT_EQ(server.Seen().size(), 2u) << "the first upload did not start before the exit";
+  EXPECT_EQ(server.Seen().back().exception, text);
+}
+
 TEST(CrashReportTest, WithTheServerDownTheErrorIsShownAndTheTextSurvives) {
   vltest::TempDir dir;
   const std::string text = CrashOnce(dir.path(), "abort", SIGABRT);

@@ -1,6 +1,7 @@
 // libcatchhelper.so: the crash-report component. The program finds it
 // through one exported function and talks to it through the interfaces of
 // update/dump_catch_interface.h.
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,31 +37,38 @@ class DumpCatchManager final : public IBLLDumpCatchMgr, public IDumpCatchObserve
 
   bool RegisterObserver(CDumpCatchObserverBase* observer) override {
     if (!observer) return false;
-    if (!ArmedFolder()) {
+    if (!ArmTried()) {
       const std::string data = GetProgramDataFolder();
       if (!data.empty()) Arm((data + "crashes/").c_str(), "unknown");
     }
     {
       std::lock_guard<std::mutex> lock(callMutex_);
       if (observer_) return false;
-      observer_ = observer;
     }
     if (delivery_.joinable()) delivery_.join();
+    {
+      std::lock_guard<std::mutex> lock(callMutex_);
+      observer_ = observer;
+      registered_ = observer;
+      stopping_ = false;
+    }
     if (!folder_.empty()) delivery_ = std::thread([this] { DeliverWaitingTexts(); });
     return true;
   }
 
   void UnregisterObserver(CDumpCatchObserverBase* observer) override {
+    if (!observer || registered_.load() != observer) return;
+    stopping_ = true;  // a call that returns from now on was cut short by the program's exit
     {
       std::lock_guard<std::mutex> lock(callMutex_);  // waits for a running call
-      if (observer_ != observer) return;
       observer_ = nullptr;
+      registered_ = nullptr;
     }
     if (delivery_.joinable() && delivery_.get_id() != std::this_thread::get_id()) delivery_.join();
   }
 
  private:
-  bool ArmedFolder() {
+  bool ArmTried() {
     std::lock_guard<std::mutex> lock(armMutex_);
     return armTried_;
   }
@@ -78,6 +86,10 @@ class DumpCatchManager final : public IBLLDumpCatchMgr, public IDumpCatchObserve
         return;
       }
       observer_->OnDumpCaught(text.c_str());
+      if (stopping_) {  // the upload was cancelled: the text waits for the next start
+        Unclaim(folder_, name, claimed);
+        return;
+      }
       MarkDelivered(folder_, name, claimed, kDeliveredKept);
     }
   }
@@ -88,6 +100,8 @@ class DumpCatchManager final : public IBLLDumpCatchMgr, public IDumpCatchObserve
   std::string folder_;
   std::mutex callMutex_;
   CDumpCatchObserverBase* observer_ = nullptr;
+  std::atomic<CDumpCatchObserverBase*> registered_{nullptr};  // observer_, readable without the lock
+  std::atomic<bool> stopping_{false};
   std::thread delivery_;
 };
 
