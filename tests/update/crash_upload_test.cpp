@@ -6,9 +6,12 @@
 #include <chrono>
 #include <thread>
 
+#include "support/paths.h"
+#include "support/settings.h"
+#include "support/strings.h"
 #include "tests/common/test_support.h"
 #include "tests/update/form_server.h"
-#include "support/strings.h"
+#include "update/crash_reporting.h"
 #include "update/curl_http_post.h"
 #include "update/dump_catch_upload.h"
 
@@ -155,6 +158,22 @@ TEST(CrashUploadTest, PostSendsItsBodyUpToAZeroByteWithTheDefaultHeaders) {
   EXPECT_EQ(post.ResponseBody(), "ok");
   ASSERT_EQ(server.Seen().size(), 1u);
   EXPECT_EQ(server.Seen()[0].body, "exception=x&vform=1");
+}
+
+TEST(CrashUploadTest, StartUpOptionsComeFromTheSettings) {
+  // The test main gives this process a fresh data folder.
+  const AppInfo& info = GetAppInfo();
+  vltest::WriteFile(info.settingsPath, "[App]\nLogUrl=https://l.example/DoLoadLog.php\nCrashUpload=0\n");
+  CrashReportingOptions o = DefaultCrashReportingOptions();
+  EXPECT_EQ(o.upload.logUrl, "https://l.example/DoLoadLog.php");
+  EXPECT_FALSE(o.upload.enabled);
+  EXPECT_EQ(o.upload.versionInfo, "430224001");
+  EXPECT_EQ(o.upload.connectTimeoutMs, 10000);
+  EXPECT_EQ(o.upload.totalTimeoutSeconds, 30);
+  EXPECT_EQ(o.version, "430224001 (V 2.2.4)");
+  EXPECT_EQ(o.crashFolder, GetProgramDataFolder() + "crashes/");
+  EXPECT_EQ(FileNameOf(o.libraryPath), "libcatchhelper.so");
+  EXPECT_EQ(FolderOf(o.libraryPath), GetProgramFolder() + "/");
 }
 
 }  // namespace
