@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "support/paths.h"
+
 namespace vl {
 namespace {
 
@@ -54,6 +56,8 @@ LowDiskCheck CheckLowDisk(const std::string& folder, StatvfsFn query) {
   check.place = MountPointOf(folder);
   return check;
 }
+
+LowDiskCheck CheckDataFolderDisk() { return CheckLowDisk(GetProgramDataFolder()); }
 
 std::string LowDiskLine1(const std::string& place) { return WithPlace("磁盘( ", place, " )剩余空间过小！"); }
 

@@ -30,6 +30,9 @@ struct LowDiskCheck {
 // warns. `query` is statvfs(3) unless a test gives another.
 LowDiskCheck CheckLowDisk(const std::string& folder, StatvfsFn query = &::statvfs);
 
+// CheckLowDisk on the program's data folder.
+LowDiskCheck CheckDataFolderDisk();
+
 // The two lines of the notice (title "提示", buttons "确定" and "取消"), with
 // `place` in both.
 std::string LowDiskLine1(const std::string& place);

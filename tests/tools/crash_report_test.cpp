@@ -188,6 +188,9 @@ TEST(CrashReportTest, OrphansOfEndedRunsAreRecoveredAndLiveOnesLeftAlone) {
   vltest::WriteFile(folder + ".armed-999999998-bbbbbb", "");
   vltest::WriteFile(folder + ".armed-1-cccccc", "held");
   vltest::WriteFile(folder + ".sending-999999997-crash-5-7.txt", "was being sent");
+  vltest::WriteFile(folder + ".arming-999999996-dddddd", "");
+  const std::string mine = ".arming-" + std::to_string(getpid()) + "-eeeeee";
+  vltest::WriteFile(folder + mine, "");
   const int held = open((folder + ".armed-1-cccccc").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
@@ -196,6 +199,8 @@ TEST(CrashReportTest, OrphansOfEndedRunsAreRecoveredAndLiveOnesLeftAlone) {
   EXPECT_TRUE(vltest::ReadFile(folder + ".armed-999999998-bbbbbb").empty());
   EXPECT_EQ(access((folder + ".armed-999999998-bbbbbb").c_str(), F_OK), -1) << "an empty orphan stays";
   EXPECT_EQ(vltest::ReadFile(folder + ".armed-1-cccccc"), "held");
+  EXPECT_EQ(access((folder + ".arming-999999996-dddddd").c_str(), F_OK), -1);
+  EXPECT_EQ(access((folder + mine).c_str(), F_OK), 0) << "a live run's file in the making was taken";
   const auto waiting = WaitingCrashTexts(folder);
   ASSERT_EQ(waiting.size(), 2u);
   EXPECT_EQ(waiting[1], "crash-5-7.txt");

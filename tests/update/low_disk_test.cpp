@@ -85,6 +85,7 @@ TEST(LowDiskTest, RealQueryOnTheDataFolderAndTheNoticeNamesItsFileSystem) {
   EXPECT_EQ(missing.freeBytes, 0u);
   EXPECT_TRUE(missing.warn);
   EXPECT_TRUE(CheckLowDisk("").warn);
+  EXPECT_EQ(CheckDataFolderDisk().warn, IsLowOnDisk(CheckDataFolderDisk().freeBytes));
 
   EXPECT_EQ(LowDiskLine1("/home"), "磁盘( /home )剩余空间过小！");
   EXPECT_EQ(LowDiskLine2("/home"), "请及时清理磁盘( /home )，避免影响程序的正常运行!");

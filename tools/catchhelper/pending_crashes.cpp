@@ -21,6 +21,7 @@ namespace {
 constexpr size_t kMaxCrashTextBytes = 256 * 1024;
 const char kArmed[] = ".armed-";
 const char kSending[] = ".sending-";
+const char kArming[] = ".arming-";
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 bool EndsWith(const std::string& s, const std::string& tail) {
@@ -73,6 +74,7 @@ void RecoverOrphans(const std::string& folder) {
   for (const std::string& name : Names(folder)) {
     if (StartsWith(name, kArmed)) RecoverArmed(folder, name);
     if (StartsWith(name, kSending)) RecoverSending(folder, name);
+    if (StartsWith(name, kArming) && RunIsGone(PidIn(name, kArming))) unlink((folder + name).c_str());
   }
 }
 

@@ -9,7 +9,7 @@ namespace vl {
 // or nothing: an ".armed-" file whose lock is free belongs to a run that is
 // gone (a non-empty one was cut short while crashing and is kept as a crash
 // text, an empty one is deleted); a ".sending-" file whose run is gone goes
-// back to waiting.
+// back to waiting; an ".arming-" file of a run that is gone is deleted.
 void RecoverOrphans(const std::string& folder);
 
 // Names of the crash texts waiting to be passed on, oldest first.
