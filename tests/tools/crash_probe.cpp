@@ -3,12 +3,17 @@
 // loads the component, registers the upload observer, waits for NOTICES
 // notices (crash texts of earlier runs being uploaded) and LINGERMS more
 // milliseconds, then ends as MODE
-// says: none (a normal exit), null, abort, throw, secret, fpe.
+// says: none (a normal exit), null, abort, throw, secret, fpe, ill, bus,
+// overflow (of the main thread's stack), thread-null (in another thread).
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +30,25 @@ namespace {
 std::atomic<int> g_notices{0};
 std::mutex g_print;
 
+// Deep enough to exhaust any stack; the array keeps every frame alive.
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth == INT32_MAX) return 0;  // never reached: the stack ends first
+  return Recurse(depth + 1) + frame[0];
+}
+
+// Reading a mapped page past the end of its file raises SIGBUS.
+void ReadPastTheFile() {
+  char name[] = "/tmp/crash-probe-bus-XXXXXX";
+  const int fd = mkstemp(name);
+  unlink(name);
+  if (fd < 0 || ftruncate(fd, 4096) != 0) return;
+  auto* page = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+  if (page == MAP_FAILED || ftruncate(fd, 0) != 0) return;
+  std::printf("%d\n", page[0]);
+}
+
 }  // namespace
 
 // Exported (not static), so the backtrace can name it.
@@ -36,6 +60,12 @@ __attribute__((noinline)) void CrashOnPurpose(const std::string& mode) {
   if (mode == "fpe") {
     volatile int seven = 7, zero = 0;
     std::printf("%d\n", seven / zero);
+  }
+  if (mode == "ill") __builtin_trap();
+  if (mode == "bus") ReadPastTheFile();
+  if (mode == "overflow") std::printf("%d\n", Recurse(0));
+  if (mode == "thread-null") {
+    std::thread([] { CrashOnPurpose("null"); }).join();
   }
 }
 

@@ -72,6 +72,9 @@ TEST(CrashReportTest, EachKindOfCrashLeavesACompleteText) {
       {"fpe", SIGFPE, {"signal: 8 (SIGFPE)"}},
       {"throw", SIGABRT, {"signal: 6 (SIGABRT)", "exception: uncaught std::runtime_error: probe exception"}},
       {"secret", SIGABRT, {"exception: uncaught std::runtime_error: (message withheld)"}},
+      {"ill", SIGILL, {"signal: 4 (SIGILL)"}},
+      {"bus", SIGBUS, {"signal: 7 (SIGBUS)"}},
+      {"thread-null", SIGSEGV, {"signal: 11 (SIGSEGV)"}},
   };
   for (const Case& c : cases) {
     vltest::TempDir dir;
@@ -83,6 +86,13 @@ TEST(CrashReportTest, EachKindOfCrashLeavesACompleteText) {
     EXPECT_EQ(text.find("abc123"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 4), "end\n");
   }
+}
+
+TEST(CrashReportTest, AStackOverflowIsWrittenFromTheAlternateStack) {
+  vltest::TempDir dir;
+  const std::string text = CrashOnce(dir.path(), "overflow", SIGSEGV);
+  EXPECT_NE(text.find("signal: 11 (SIGSEGV)"), std::string::npos) << text;
+  EXPECT_GE(BacktraceFrames(text), 3u) << text;
 }
 
 TEST(CrashReportTest, ANormalRunLeavesNothing) {
