@@ -1,10 +1,13 @@
 // The start-up order and its early exits, through a script of answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tests/common/test_support.h"
 #include "update/startup_sequence.h"
+#include "update/startup_steps_base.h"
 
 namespace vl {
 namespace {
@@ -95,6 +98,49 @@ TEST(StartupSequenceTest, OrderAndEarlyExitsTable) {
     EXPECT_EQ(RunStartup(steps), c.code) << c.name;
     EXPECT_EQ(steps.calls, c.calls) << c.name;
   }
+}
+
+// The toolkit-free steps with the toolkit's scripted: a component that
+// cannot load costs one notice, and the start goes on to the loop.
+class BaseSteps : public StartupStepsBase {
+ public:
+  explicit BaseSteps(CrashReportingOptions o) : StartupStepsBase(std::move(o)) {}
+  std::vector<std::string> calls;
+
+  void PrepareToolkit() override { calls.push_back("toolkit"); }
+  bool OfferUpdate() override { return false; }
+  void ShowUpdaterFailed(const std::string&) override {}
+  bool ClaimSingleInstance() override { return true; }
+  void HandOverToRunningInstance() override {}
+  void CleanTempFolder() override { calls.push_back("clean"); }
+  void CreateMainWindow() override { calls.push_back("window"); }
+  void WarnLowDisk(const LowDiskCheck&) override { calls.push_back("warn"); }
+  int RunMessageLoop() override {
+    calls.push_back(CrashReportingActive() ? "loop, reporting" : "loop, no reporting");
+    return 0;
+  }
+  void Shutdown() override { ReleaseCrashReporting(); }
+  void EarlyExit() override { ReleaseCrashReporting(); }
+
+ protected:
+  void ShowCrashNotice(const std::string& title, const std::string& text) override {
+    calls.push_back(title + " " + text);
+  }
+};
+
+TEST(StartupSequenceTest, AMissingComponentGivesItsNoticeAndTheNormalStart) {
+  vltest::TempDir dir;
+  CrashReportingOptions o = DefaultCrashReportingOptions();
+  o.libraryPath = dir.file("libcatchhelper.so");
+  o.crashFolder = dir.file("crashes/");
+  BaseSteps steps(o);
+  EXPECT_EQ(RunStartup(steps), 0);
+  // This machine's disk decides whether the warning comes; it is checked by the tables above.
+  std::vector<std::string> calls = steps.calls;
+  calls.erase(std::remove(calls.begin(), calls.end(), "warn"), calls.end());
+  const std::vector<std::string> expected{"提示 无法加载DLL,catchhelper.dll", "toolkit", "clean", "window",
+                                          "loop, no reporting"};
+  EXPECT_EQ(calls, expected);
 }
 
 }  // namespace
