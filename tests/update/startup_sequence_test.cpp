@@ -143,5 +143,16 @@ TEST(StartupSequenceTest, AMissingComponentGivesItsNoticeAndTheNormalStart) {
   EXPECT_EQ(calls, expected);
 }
 
+TEST(StartupSequenceTest, TheProgramsComponentIsLoadedAndRegisteredFirst) {
+  vltest::TempDir dir;
+  CrashReportingOptions o = DefaultCrashReportingOptions();  // the program folder's library
+  o.crashFolder = dir.file("crashes/");
+  BaseSteps steps(o);
+  EXPECT_EQ(RunStartup(steps), 0);
+  ASSERT_FALSE(steps.calls.empty());
+  EXPECT_EQ(steps.calls.front(), "toolkit") << "a notice came: " << steps.calls.front();
+  EXPECT_EQ(steps.calls.back(), "loop, reporting");
+}
+
 }  // namespace
 }  // namespace vl
