@@ -26,8 +26,11 @@ class CrashReporting {
  public:
   // A component that cannot be loaded gives its notice through `notice` once
   // and costs only crash reporting. Crash texts of earlier runs are passed to
-  // the observer on the component's thread; `notice` may then be called from
-  // that thread, so the caller marshals it to its user-interface thread.
+  // the observer on the component's thread; `notice` is then called from
+  // that thread. It must post the notice to the user-interface thread and
+  // return without waiting for it: shutdown waits for a running upload call,
+  // so a notice that waited for the (shutting down) user-interface thread
+  // would never return.
   CrashReporting(const CrashReportingOptions& options, NoticeFn notice);
   // Ends a running upload, unregisters the observer (waiting for a running
   // call to return), then destroys it. The component stays loaded and armed.

@@ -27,10 +27,11 @@ class StartupStepsBase : public IStartupSteps {
   LowDiskCheck CheckDisk() override;
 
  protected:
-  // A notice with an OK button, returning once it is closed. Loading
-  // failures come on the calling thread during RegisterCrashReporting;
-  // upload answers come from the component's thread, so an implementation
-  // marshals them to its user-interface thread (without blocking it).
+  // A notice with an OK button ("提示" or "错误" as its title, the text as
+  // plain text). Loading failures come on the main thread during
+  // RegisterCrashReporting: show them modally and return once closed.
+  // Upload answers come from the component's thread: post them to the
+  // user-interface thread and return at once, never waiting for it.
   virtual void ShowCrashNotice(const std::string& title, const std::string& text) = 0;
   // Ends a running upload and unregisters the observer: the last step of
   // Shutdown and EarlyExit.
