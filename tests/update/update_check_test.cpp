@@ -153,5 +153,30 @@ TEST(UpdateCheckTest, ProcessWideCheckReadsTheSettingsAndMakesNoRequestByDefault
   EXPECT_EQ(UpdaterArguments(), "224 430224001");
 }
 
+TEST(UpdateCheckTest, CutShortAndHostileRepliesChangeNothing) {
+  // A transfer cut short leaves a prefix of the reply: none applies.
+  const std::string full = Reply("\"1000\"", R"({"OlVersion":"225","UpdateMemo":"a,b","LoadUrl":"qq:9"})");
+  for (size_t n = 0; n < full.size(); ++n) {
+    AppInfo info = StartRecord();
+    EXPECT_FALSE(ApplyUpdateReply(full.substr(0, n), info)) << n;
+    EXPECT_FALSE(info.updateAvailable) << n;
+    EXPECT_EQ(info.supportAccount, u"10001") << n;
+  }
+  AppInfo info = StartRecord();
+  EXPECT_TRUE(ApplyUpdateReply(full, info));
+  EXPECT_EQ(info.supportAccount, u"9");
+
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string hostile[] = {deep, std::string("{\"errno\":\"1000\",\"res\":") + deep + "}",
+                                 "{\"errno\":\"1000\",\"res\":{\"UpdateMemo\":\"\xFF\xFE,\"}}",
+                                 std::string("{\"errno\":\"10\0\"}", 14)};
+  for (const std::string& body : hostile) {
+    AppInfo record = StartRecord();
+    ApplyUpdateReply(body, record);
+    EXPECT_FALSE(record.updateAvailable);
+    EXPECT_EQ(record.updateNotes, u"old notes") << "notes that are no UTF-8 leave the old ones";
+  }
+}
+
 }  // namespace
 }  // namespace vl
