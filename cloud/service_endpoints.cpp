@@ -46,10 +46,7 @@ bool IsLoopbackHost(const std::string& host) {
 std::string SafeBase(std::string base, const char* fallback) {
   if (base.empty()) base = fallback;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  if (base.rfind("http://", 0) == 0 && !IsLoopbackHost(HostOf(base))) {
-    base = "https://" + base.substr(7);
-  }
-  return base;
+  return HttpsUnlessLoopback(base);
 }
 
 SpeechEndpoints EndpointsFor(const std::string& token, const std::string& synthesis,
@@ -65,6 +62,11 @@ bool WantsLocal(const UserSettings& settings, const std::string& choice) {
 }
 
 }  // namespace
+
+std::string HttpsUnlessLoopback(const std::string& url) {
+  if (url.rfind("http://", 0) == 0 && !IsLoopbackHost(HostOf(url))) return "https://" + url.substr(7);
+  return url;
+}
 
 bool IsEngineName(const std::string& name) {
   return name == "auto" || name == "local" || name == "cloud";

@@ -27,6 +27,11 @@ extern const char kLocalEngineBase[];  // "local://engine"
 // rides in every request.
 EngineChoice ChooseEngine(const UserSettings& settings, const std::string& override);
 
+// A "http://" address upgraded to "https://" unless its host is loopback
+// (localhost, 127.x.y.z, ::1); anything else as it is. Every service of the
+// program that carries something private goes through it.
+std::string HttpsUnlessLoopback(const std::string& url);
+
 // True for "auto", "local", "cloud" (command-line validation).
 bool IsEngineName(const std::string& name);
 

@@ -18,6 +18,8 @@ PACKAGES=(
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us pocketsphinx
   # command line
   libcli11-dev
+  # AutoUpdate opens the download page with xdg-open
+  xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg sox libsox-fmt-mp3 lame openssl time procps

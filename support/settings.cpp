@@ -123,11 +123,14 @@ AppInfo LoadAppInfo(const std::string& installationIni, const std::string& setti
   info.versionNumber = "224";
   info.versionText = "V 2.2.4";
   info.versionInfo = info.productId + info.versionNumber + info.subId;
+  info.supportAccount = kShippedSupportAccount;
   return info;
 }
 
-const AppInfo& GetAppInfo() {
-  static const AppInfo info = [] {
+const char16_t kShippedSupportAccount[] = u"";
+
+AppInfo& GetMutableAppInfo() {
+  static AppInfo info = [] {
     std::string why;
     bool folders = EnsureDataFolders(&why);
     std::string data = GetProgramDataFolder();
@@ -141,6 +144,8 @@ const AppInfo& GetAppInfo() {
   return info;
 }
 
+const AppInfo& GetAppInfo() { return GetMutableAppInfo(); }
+
 UserSettings ReadUserSettings(const std::string& settingsPath) {
   FileText text = ReadSmallFile(settingsPath);
   std::vector<std::string> lines = text.opened ? CompactLines(text.bytes) : std::vector<std::string>();
@@ -153,6 +158,9 @@ UserSettings ReadUserSettings(const std::string& settingsPath) {
   s.recognitionUrl = LookUp(lines, "App", "RecognitionUrl", "https://vop.baidu.com");
   s.updateUrl = LookUp(lines, "App", "UpdateUrl", "");
   s.logUrl = LookUp(lines, "App", "LogUrl", "");
+  s.crashUpload = LookUp(lines, "App", "CrashUpload", "1") != "0";
+  s.downloadUrl = LookUp(lines, "App", "DownloadUrl", "");
+  s.urlOpener = LookUp(lines, "App", "UrlOpener", "");
   s.engine = LookUp(lines, "App", "Engine", "auto");
   if (s.engine != "auto" && s.engine != "local" && s.engine != "cloud") s.engine = "auto";
   s.helperTimeoutSeconds = ReadBoundedInt(lines, "HelperTimeout", 120, 1, 3600);
@@ -183,6 +191,9 @@ std::string DefaultSettingsText() {
          "RecognitionUrl=https://vop.baidu.com\n"
          "UpdateUrl=\n"
          "LogUrl=\n"
+         "CrashUpload=1\n"
+         "DownloadUrl=\n"
+         "UrlOpener=\n"
          "Engine=auto\n"
          "HelperTimeout=120\n"
          "RecognitionJobs=0\n";

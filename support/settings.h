@@ -19,6 +19,11 @@ struct AppInfo {
   std::string subId;          // "sid", default "001"
   std::string versionInfo;    // productId + versionNumber + subId
   std::string versionText;    // "V 2.2.4"
+  // Results of the update check; written only by the start-up's check on the
+  // main thread, before any worker runs, and read by the window afterwards.
+  bool updateAvailable = false;  // once set it stays set
+  std::u16string updateNotes;    // one note per line
+  std::u16string supportAccount; // the messenger account of the support button
   // One line saying what failed while the data folder or the settings file
   // was prepared or read (the program goes on with defaults); empty when all
   // went well. The caller prints it on stderr; it never holds a secret.
@@ -28,6 +33,11 @@ struct AppInfo {
 // Builds the record once (creating the data folders on the way) and returns
 // it; later calls return the same record.
 const AppInfo& GetAppInfo();
+// The same record for the start-up's update check, the only writer.
+AppInfo& GetMutableAppInfo();
+// The support account the program ships with (empty: none is shipped, and
+// the window shows no support button until the update service names one).
+extern const char16_t kShippedSupportAccount[];
 // Builds a record from an explicit installation file (tests, --settings).
 AppInfo LoadAppInfo(const std::string& installationIni, const std::string& settingsPath);
 
@@ -41,7 +51,10 @@ struct UserSettings {
   std::string synthesisUrl;    // "SynthesisUrl", default "https://tsn.baidu.com"
   std::string recognitionUrl;  // "RecognitionUrl", default "https://vop.baidu.com"
   std::string updateUrl;       // "UpdateUrl"
-  std::string logUrl;          // "LogUrl"
+  std::string logUrl;          // "LogUrl": full address of the crash-log form
+  bool crashUpload = true;     // "CrashUpload": 0 keeps crash texts local only
+  std::string downloadUrl;     // "DownloadUrl": the page AutoUpdate opens
+  std::string urlOpener;       // "UrlOpener": absolute path; empty = xdg-open on PATH
   std::string engine;          // "Engine": "auto" (default), "local" or "cloud"
   int helperTimeoutSeconds = 120;  // "HelperTimeout"
   int recognitionJobs = 0;         // "RecognitionJobs": 0 = number of cores

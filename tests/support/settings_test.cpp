@@ -224,4 +224,37 @@ TEST(SettingsTest, WarningsNeverQuoteTheFileContents) {
   EXPECT_EQ(warning.find("topsecret123"), std::string::npos) << warning;
 }
 
+TEST(SettingsTest, UpdateAndCrashReportKeys) {
+  vltest::TempDir dir;
+  const std::string path = dir.file("config.ini");
+  struct Case {
+    const char* text;
+    bool crashUpload;
+    const char* downloadUrl;
+    const char* opener;
+  };
+  const Case cases[] = {
+      {"[App]\n", true, "", ""},
+      {"[App]\nCrashUpload=0\n", false, "", ""},
+      {"[App]\nCrashUpload=1\nDownloadUrl=https://d.example/get\nUrlOpener=/usr/bin/xdg-open\n", true,
+       "https://d.example/get", "/usr/bin/xdg-open"},
+      {"[App]\nCrashUpload=no\n", true, "", ""},  // only 0 turns the upload off
+  };
+  for (const Case& c : cases) {
+    vltest::WriteFile(path, c.text);
+    const vl::UserSettings s = vl::ReadUserSettings(path);
+    EXPECT_EQ(s.crashUpload, c.crashUpload) << c.text;
+    EXPECT_EQ(s.downloadUrl, c.downloadUrl) << c.text;
+    EXPECT_EQ(s.urlOpener, c.opener) << c.text;
+  }
+  vltest::WriteFile(path, vl::DefaultSettingsText());
+  EXPECT_TRUE(vl::ReadUserSettings(path).crashUpload);
+  // The update fields start empty, with the shipped support account.
+  const vl::AppInfo info = vl::LoadAppInfo(dir.file("none.ini"), path);
+  EXPECT_FALSE(info.updateAvailable);
+  EXPECT_TRUE(info.updateNotes.empty());
+  EXPECT_EQ(info.supportAccount, std::u16string(vl::kShippedSupportAccount));
+  EXPECT_EQ(&vl::GetMutableAppInfo(), &vl::GetAppInfo());
+}
+
 }  // namespace

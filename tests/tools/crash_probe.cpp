@@ -1,0 +1,106 @@
+// A program start reduced to crash reporting, for crash_report_test:
+//   crash_probe LIBRARY CRASHFOLDER MODE [LOGURL [NOTICES [LINGERMS]]]
+// loads the component, registers the upload observer, waits for NOTICES
+// notices (crash texts of earlier runs being uploaded) and LINGERMS more
+// milliseconds, then ends as MODE
+// says: none (a normal exit), null, abort, throw, secret, fpe, ill, bus,
+// overflow (of the main thread's stack), thread-null (in another thread).
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "update/crash_reporting.h"
+
+namespace {
+
+std::atomic<int> g_notices{0};
+std::mutex g_print;
+
+// Deep enough to exhaust any stack; the array keeps every frame alive.
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth == INT32_MAX) return 0;  // never reached: the stack ends first
+  return Recurse(depth + 1) + frame[0];
+}
+
+// Reading a mapped page past the end of its file raises SIGBUS.
+void ReadPastTheFile() {
+  char name[] = "/tmp/crash-probe-bus-XXXXXX";
+  const int fd = mkstemp(name);
+  unlink(name);
+  if (fd < 0 || ftruncate(fd, 4096) != 0) return;
+  auto* page = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+  if (page == MAP_FAILED || ftruncate(fd, 0) != 0) return;
+  std::printf("%d\n", page[0]);
+}
+
+}  // namespace
+
+// Exported (not static), so the backtrace can name it.
+__attribute__((noinline)) void CrashOnPurpose(const std::string& mode) {
+  if (mode == "null") *static_cast<volatile int*>(nullptr) = 1;
+  if (mode == "abort") abort();
+  if (mode == "throw") throw std::runtime_error("probe exception");
+  if (mode == "secret") throw std::runtime_error("refused: token=abc123");
+  if (mode == "fpe") {
+    volatile int seven = 7, zero = 0;
+    std::printf("%d\n", seven / zero);
+  }
+  if (mode == "ill") __builtin_trap();
+  if (mode == "bus") ReadPastTheFile();
+  if (mode == "overflow") std::printf("%d\n", Recurse(0));
+  if (mode == "thread-null") {
+    std::thread([] { CrashOnPurpose("null"); }).join();
+  }
+}
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: crash_probe LIBRARY CRASHFOLDER MODE [LOGURL [NOTICES]]\n");
+    return 2;
+  }
+  struct rlimit noCore {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);  // the crash text is the record; no core files from the tests
+  vl::CrashReportingOptions options;
+  options.libraryPath = argv[1];
+  options.crashFolder = argv[2];
+  options.version = "430224001 (V 2.2.4)";
+  options.upload.logUrl = argc > 4 ? argv[4] : "";
+  options.upload.versionInfo = "430224001";
+  options.upload.connectTimeoutMs = 3000;
+  options.upload.totalTimeoutSeconds = 10;
+  const int expected = argc > 5 ? std::atoi(argv[5]) : 0;
+  const int lingerMs = argc > 6 ? std::atoi(argv[6]) : 0;
+  {
+    vl::CrashReporting reporting(options, [](const std::string& title, const std::string& text) {
+      std::lock_guard<std::mutex> lock(g_print);
+      std::printf("NOTICE %s|%s\n", title.c_str(), text.c_str());
+      std::fflush(stdout);
+      ++g_notices;
+    });
+    std::printf("ACTIVE %d\n", reporting.active() ? 1 : 0);
+    std::fflush(stdout);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (g_notices < expected && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(lingerMs));
+    CrashOnPurpose(argv[3]);
+  }
+  return 0;
+}
