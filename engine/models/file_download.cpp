@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "cloud/curl_handle.h"
 #include "support/fd.h"
 #include "support/paths.h"
 
@@ -168,10 +167,10 @@ struct Attempt {
   uint64_t gained = 0;
 };
 
-Attempt FetchOnce(const DownloadRequest& req, int fd, uint64_t offset, uint64_t total,
+Attempt FetchOnce(HubSession& session, const DownloadRequest& req, int fd, uint64_t offset, uint64_t total,
                   const DownloadProgressFn& progress, const std::atomic<bool>* cancel) {
   Attempt a;
-  CurlEasy h = NewCurlEasy();
+  CURL* h = session.Fresh();
   if (!h) {
     a.code = CURLE_FAILED_INIT;
     return a;
@@ -184,18 +183,18 @@ Attempt FetchOnce(const DownloadRequest& req, int fd, uint64_t offset, uint64_t 
   f.cancel = cancel;
   char error[CURL_ERROR_SIZE] = {0};
   TransferLimits limits{req.connectTimeoutSeconds, req.stallSeconds};
-  SetHubTransferOptions(h.get(), req.url, limits);
+  SetHubTransferOptions(h, req.url, limits);
   const std::string range = std::to_string(offset) + "-";
-  if (offset > 0) curl_easy_setopt(h.get(), CURLOPT_RANGE, range.c_str());
-  curl_easy_setopt(h.get(), CURLOPT_HEADERFUNCTION, &CollectReplyHeader);
-  curl_easy_setopt(h.get(), CURLOPT_HEADERDATA, &f.replies);
-  curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, &WriteToPart);
-  curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &f);
-  curl_easy_setopt(h.get(), CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h.get(), CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(h.get(), CURLOPT_XFERINFODATA, &f);
-  curl_easy_setopt(h.get(), CURLOPT_ERRORBUFFER, error);
-  a.code = curl_easy_perform(h.get());
+  if (offset > 0) curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CollectReplyHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &f.replies);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToPart);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &f);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &f);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  a.code = curl_easy_perform(h);
   a.curlError = error;
   a.status = f.replies.empty() ? 0 : f.replies.back().status;
   a.refused = f.refuse || a.status < 200 || a.status >= 300;
@@ -210,9 +209,11 @@ std::string PartPathOf(const std::string& finalPath) { return finalPath + ".part
 std::string PartTagPathOf(const std::string& finalPath) { return finalPath + ".part.etag"; }
 
 DownloadResult DownloadFile(const DownloadRequest& req, const DownloadProgressFn& progress,
-                            const std::atomic<bool>* cancel) {
+                            const std::atomic<bool>* cancel, HubSession* session) {
+  HubSession own;
+  HubSession& link = session ? *session : own;
   const TransferLimits limits{req.connectTimeoutSeconds, req.stallSeconds};
-  const HubFileInfo info = AskHubFile(req.url, limits);
+  const HubFileInfo info = AskHubFile(req.url, limits, &link);
   if (info.status != DownloadStatus::kOk) return Failed(info.status, info.reason);
   const uint64_t total = info.size > 0 ? info.size : req.fallbackSize;
   const std::string tag = info.etag + " " + std::to_string(total);
@@ -229,7 +230,7 @@ DownloadResult DownloadFile(const DownloadRequest& req, const DownloadProgressFn
   for (int attempt = 0; attempt < std::max(1, req.attempts); ++attempt) {
     if (total > 0 && have >= total) break;  // a previous run fetched it all
     if (have > 0) ++out.rangeRequests;
-    const Attempt a = FetchOnce(req, fd.get(), have, total, progress, cancel);
+    const Attempt a = FetchOnce(link, req, fd.get(), have, total, progress, cancel);
     if (a.code == CURLE_ABORTED_BY_CALLBACK)
       return Failed(DownloadStatus::kStopped, "stopped; the same command goes on where it stopped");
     if (a.writeErrno != 0) return Failed(DownloadStatus::kDisk, DiskFailure(part, a.writeErrno));

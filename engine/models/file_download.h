@@ -38,8 +38,9 @@ struct DownloadResult {
 // done / total bytes of this file; total 0 when unknown.
 using DownloadProgressFn = std::function<void(uint64_t done, uint64_t total)>;
 
+// `session` may be null: the download uses a connection of its own then.
 DownloadResult DownloadFile(const DownloadRequest& request, const DownloadProgressFn& progress,
-                            const std::atomic<bool>* cancel);
+                            const std::atomic<bool>* cancel, HubSession* session = nullptr);
 
 // The names the download uses beside the final one.
 std::string PartPathOf(const std::string& finalPath);  // "<final>.part"

@@ -3,8 +3,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "cloud/curl_handle.h"
-
 namespace vl {
 namespace {
 
@@ -37,6 +35,15 @@ std::string HostOf(const std::string& url) {
 size_t IgnoreBody(char*, size_t size, size_t count, void*) { return size * count; }
 
 }  // namespace
+
+CURL* HubSession::Fresh() {
+  if (!handle_) {
+    handle_ = NewCurlEasy();
+    return handle_.get();
+  }
+  curl_easy_reset(handle_.get());
+  return handle_.get();
+}
 
 std::string ReplyHeaders::Get(const std::string& name) const {
   auto it = fields.find(name);
@@ -112,23 +119,24 @@ std::string DescribeCurlFailure(CURLcode code, const std::string& url, const cha
   }
 }
 
-HubFileInfo AskHubFile(const std::string& url, const TransferLimits& limits) {
+HubFileInfo AskHubFile(const std::string& url, const TransferLimits& limits, HubSession* session) {
   HubFileInfo info;
-  CurlEasy h = NewCurlEasy();
+  HubSession own;
+  CURL* h = (session ? session : &own)->Fresh();
   if (!h) {
     info.reason = "cannot start libcurl";
     return info;
   }
   std::vector<ReplyHeaders> replies;
   char error[CURL_ERROR_SIZE] = {0};
-  SetHubTransferOptions(h.get(), url, limits);
-  curl_easy_setopt(h.get(), CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(h.get(), CURLOPT_HEADERFUNCTION, &CollectReplyHeader);
-  curl_easy_setopt(h.get(), CURLOPT_HEADERDATA, &replies);
-  curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, &IgnoreBody);
-  curl_easy_setopt(h.get(), CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(h.get(), CURLOPT_TIMEOUT, limits.connectTimeoutSeconds + limits.stallSeconds);
-  const CURLcode rc = curl_easy_perform(h.get());
+  SetHubTransferOptions(h, url, limits);
+  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CollectReplyHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &replies);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &IgnoreBody);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, limits.connectTimeoutSeconds + limits.stallSeconds);
+  const CURLcode rc = curl_easy_perform(h);
   if (rc != CURLE_OK) {
     info.reason = DescribeCurlFailure(rc, url, error);
     return info;

@@ -10,9 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "cloud/curl_handle.h"
 #include "engine/models/hub_checksum.h"
 
 namespace vl {
+
+// One libcurl handle reused for the requests of a pull: reset between
+// requests, it keeps its open connections and TLS sessions, so the files
+// of a model share one connection instead of a handshake per request.
+class HubSession {
+ public:
+  // Reset for a new request; null when libcurl cannot start.
+  CURL* Fresh();
+
+ private:
+  CurlEasy handle_;
+};
 
 enum class DownloadStatus {
   kOk,
@@ -61,6 +74,7 @@ struct HubFileInfo {
 
 // A HEAD request through the redirects; the X-Linked-* headers of a hop win
 // over the final reply's, as they name the content and not the storage.
-HubFileInfo AskHubFile(const std::string& url, const TransferLimits& limits);
+// `session` may be null: a handle of its own is used then.
+HubFileInfo AskHubFile(const std::string& url, const TransferLimits& limits, HubSession* session = nullptr);
 
 }  // namespace vl

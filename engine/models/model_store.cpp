@@ -134,6 +134,7 @@ PullResult ModelStore::Pull(const std::string& name, const PullProgressFn& progr
                                               " needed, " + FormatFileSize(static_cast<int64_t>(free)) + " free");
 
   PullResult result;
+  HubSession session;
   uint64_t before = 0;  // bytes of the files finished so far
   for (size_t i = 0; i < entry->files.size(); ++i) {
     const ModelFileEntry& f = entry->files[i];
@@ -159,7 +160,7 @@ PullResult ModelStore::Pull(const std::string& name, const PullProgressFn& progr
       p.allDone = before + done;
       if (progress) progress(p);
     };
-    const DownloadResult d = DownloadFile(req, fileProgress, cancel);
+    const DownloadResult d = DownloadFile(req, fileProgress, cancel, &session);
     if (d.status != DownloadStatus::kOk) return Refused(d.status, d.reason);
     manifest[f.name] = VerifiedFile{d.size, ChecksumKindName(d.checked), d.checksum};
     if (!WriteManifest(dir, manifest, &why)) return Refused(DownloadStatus::kDisk, why);

@@ -144,6 +144,7 @@ TEST_F(ModelStoreTest, PartLeftByAnEarlierRunIsResumedOnlyWhenItIsOfTheSameVersi
 TEST_F(ModelStoreTest, StopKeepsThePartAndTheNextPullGoesOn) {
   hub_.File(kRepo, "model.safetensors").content = vltest::PatternBytes(2000000, 3);
   hub_.Put(kRepo, "model.safetensors", hub_.File(kRepo, "model.safetensors"));
+  hub_.File(kRepo, "model.safetensors").bytesPerSecond = 4000000;  // the stop comes mid-file
   std::atomic<bool> cancel{false};
   const PullResult stopped = store_.Pull(
       kModel,
@@ -156,6 +157,8 @@ TEST_F(ModelStoreTest, StopKeepsThePartAndTheNextPullGoesOn) {
   const uint64_t kept = GetFileSizeOf(PartPathOf(ModelFile("model.safetensors")));
   ASSERT_NE(kept, UINT64_MAX);
   EXPECT_GE(kept, 500000u);
+  EXPECT_LT(kept, 2000000u);
+  hub_.File(kRepo, "model.safetensors").bytesPerSecond = 0;
   EXPECT_EQ(store_.StatusOf(*FindCatalogueEntry(kModel)).state, ModelState::kPartial);
   std::string why;
   EXPECT_EQ(store_.FindModel(kModel, &why), "");
@@ -214,24 +217,34 @@ TEST_F(ModelStoreTest, AHubThatCannotBeReachedIsNamed) {
 }
 
 TEST_F(ModelStoreTest, TwoPullsOfOneModelTakeTurnsAndBothEndWhole) {
-  hub_.File(kRepo, "model.safetensors").bytesPerSecond = 1500000;  // about 0.2 s
+  hub_.File(kRepo, "model.safetensors").bytesPerSecond = 600000;  // about half a second
   ModelStore other(store_.folder(), hub_.endpoint());
   PullResult a, b;
-  bool otherWaited = false;
-  std::thread first([&] { a = store_.Pull(kModel, nullptr, nullptr); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::thread second([&] {
-    b = other.Pull(kModel, [&](const PullProgress& p) { otherWaited = otherWaited || p.waiting; }, nullptr);
+  std::atomic<bool> firstInWeights{false}, otherWaited{false};
+  auto waitFor = [](const std::atomic<bool>& flag) {
+    for (int i = 0; i < 1000 && !flag.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return flag.load();
+  };
+  std::thread first([&] {
+    a = store_.Pull(kModel, [&](const PullProgress& p) { if (p.file == "model.safetensors") firstInWeights = true; },
+                    nullptr);
   });
+  if (!waitFor(firstInWeights)) {
+    first.join();
+    FAIL() << "the first pull never reached the weights: " << a.reason;
+  }
+  std::thread second([&] {
+    b = other.Pull(kModel, [&](const PullProgress& p) { if (p.waiting) otherWaited = true; }, nullptr);
+  });
+  const bool waited = waitFor(otherWaited);
   // A removal while a pull holds the model is refused.
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   std::string why;
   const bool removed = store_.Remove(kModel, &why);
   first.join();
   second.join();
   ASSERT_TRUE(a.ok()) << a.reason;
   ASSERT_TRUE(b.ok()) << b.reason;
-  EXPECT_TRUE(otherWaited);
+  EXPECT_TRUE(waited);
   EXPECT_FALSE(removed);
   EXPECT_NE(why.find("being downloaded by another process"), std::string::npos) << why;
   // Each file was fetched once: the second pull found them whole.
