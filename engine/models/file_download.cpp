@@ -46,6 +46,7 @@ bool PlaceReply(Fetch* f) {
   const long status = last ? last->status : 0;
   if (status == 206 && RangeStart(last->Get("content-range")) == static_cast<long long>(f->offset)) return true;
   if (status == 200) {
+    if (f->offset == 0) return true;
     f->offset = 0;
     if (ftruncate(f->fd, 0) != 0) {
       f->writeErrno = errno;
@@ -234,11 +235,10 @@ DownloadResult DownloadFile(const DownloadRequest& req, const DownloadProgressFn
     if (a.code == CURLE_ABORTED_BY_CALLBACK)
       return Failed(DownloadStatus::kStopped, "stopped; the same command goes on where it stopped");
     if (a.writeErrno != 0) return Failed(DownloadStatus::kDisk, DiskFailure(part, a.writeErrno));
-    if (a.code == CURLE_OK && a.status == 416 && have > 0) {
-      // Our part claims more than the hub has: start over once.
-      RemovePart(req.finalPath);
-      if (!WriteSmallFile(PartTagPathOf(req.finalPath), tag) || ftruncate(fd.get(), 0) != 0)
-        return Failed(DownloadStatus::kDisk, DiskFailure(part, errno));
+    if (a.code == CURLE_OK && have > 0 && (a.status == 416 || (a.status == 206 && a.refused))) {
+      // The part claims more than the hub has, or the hub answered another
+      // range than the one asked for: start over.
+      if (ftruncate(fd.get(), 0) != 0) return Failed(DownloadStatus::kDisk, DiskFailure(part, errno));
       have = 0;
       continue;
     }

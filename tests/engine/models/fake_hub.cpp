@@ -195,8 +195,8 @@ void FakeHub::ServeContent(const std::string& key, const httplib::Request& req, 
       content->size(), "application/octet-stream",
       [content, cutAt, rate, sent](size_t offset, size_t length, httplib::DataSink& sink) {
         size_t chunk = std::min<size_t>(length, 16384);
-        if (rate > 0) {
-          chunk = std::min<size_t>(chunk, std::max(1, rate / 20));
+        if (rate > 0) {  // a twentieth of the rate every 50 ms
+          chunk = std::min<size_t>(length, static_cast<size_t>(std::max(1, rate / 20)));
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (*sent + chunk > cutAt) {

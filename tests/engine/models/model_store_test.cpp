@@ -216,6 +216,18 @@ TEST_F(ModelStoreTest, AHubThatCannotBeReachedIsNamed) {
   EXPECT_EQ(r.reason.rfind("cannot reach 127.0.0.1:1", 0), 0u) << r.reason;
 }
 
+TEST_F(ModelStoreTest, AFullDiskIsNamedAsSuchAndNotAsANetworkFault) {
+  // The part file is a link to /dev/full: every write fails with ENOSPC.
+  ASSERT_TRUE(MakeFolderTree(store_.ModelFolder(kModel)));
+  const std::string part = PartPathOf(ModelFile("model.safetensors"));
+  ASSERT_EQ(symlink("/dev/full", part.c_str()), 0);
+  const PullResult r = store_.Pull(kModel, nullptr, nullptr);
+  EXPECT_EQ(r.status, DownloadStatus::kDisk);
+  EXPECT_EQ(r.reason, "the disk is full: cannot write " + part);
+  EXPECT_FALSE(Exists(ModelFile("model.safetensors")));
+  unlink(part.c_str());
+}
+
 TEST_F(ModelStoreTest, TwoPullsOfOneModelTakeTurnsAndBothEndWhole) {
   hub_.File(kRepo, "model.safetensors").bytesPerSecond = 600000;  // about half a second
   ModelStore other(store_.folder(), hub_.endpoint());

@@ -145,6 +145,21 @@ TEST_F(ModelsCliTest, KilledPullGoesOnWithARangeRequest) {
   EXPECT_EQ(vltest::ReadFile(Weights()), hub_.File(kRepo, "model.safetensors").content);
 }
 
+TEST_F(ModelsCliTest, TwoProcessesPullingOneModelTakeTurns) {
+  hub_.File(kRepo, "model.safetensors").bytesPerSecond = 3000000;  // about a second
+  vltest::CliProcess first({"models", "pull", "whisper-tiny", "--models", folder_});
+  ASSERT_TRUE(WaitForPart(100000)) << first.ErrSoFar();
+  vltest::CliProcess second({"models", "pull", "whisper-tiny", "--models", folder_});
+  const vltest::CliResult a = first.Wait(std::chrono::seconds(60));
+  const vltest::CliResult b = second.Wait(std::chrono::seconds(60));
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  ASSERT_EQ(b.exitCode, 0) << b.err;
+  EXPECT_TRUE(Has(b.err, "whisper-tiny: waiting for another download of this model to finish")) << b.err;
+  EXPECT_TRUE(Has(b.err, "whisper-tiny: model.safetensors already there")) << b.err;
+  EXPECT_EQ(hub_.Gets("model.safetensors").size(), 1u);
+  EXPECT_EQ(vltest::ReadFile(Weights()), hub_.File(kRepo, "model.safetensors").content);
+}
+
 TEST_F(ModelsCliTest, CtrlCStopsAtOnceAndKeepsThePart) {
   hub_.File(kRepo, "model.safetensors").bytesPerSecond = 1000000;
   vltest::CliProcess pull({"models", "pull", "whisper-tiny", "--models", folder_});
