@@ -136,6 +136,10 @@ int RunModels(const ModelsOptions& o) {
                  vl::CatalogueNames().c_str());
     return kExitUsage;
   }
+  if (!o.settingsFile.empty() && vl::GetFileSizeOf(o.settingsFile) == UINT64_MAX) {
+    std::fprintf(stderr, "vocalith-cli: no such settings file: %s\n", o.settingsFile.c_str());
+    return kExitUsage;
+  }
   const std::string endpoint = vl::HubEndpoint();
   if (o.action == "pull" && !vl::IsUsableEndpoint(endpoint)) {
     std::fprintf(stderr, "vocalith-cli: HF_ENDPOINT=%s is no http:// or https:// address\n", endpoint.c_str());

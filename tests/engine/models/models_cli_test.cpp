@@ -83,6 +83,14 @@ TEST_F(ModelsCliTest, ListPullRemove) {
   EXPECT_EQ(Lines(r.out).at(0).rfind("whisper-tiny\tmissing", 0), 0u) << r.out;
 }
 
+TEST_F(ModelsCliTest, TheSettingChoosesTheFolderWhenNoneIsGiven) {
+  const std::string ini = dir_.file("config.ini");
+  vltest::WriteFile(ini, "[App]\nModelsFolder=" + folder_ + "\n");
+  const vltest::CliResult r = vltest::RunCli({"models", "pull", "whisper-tiny", "--settings", ini});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(vltest::ReadFile(Weights()), hub_.File(kRepo, "model.safetensors").content);
+}
+
 TEST_F(ModelsCliTest, UsageErrorsExitWithTwo) {
   struct Case {
     std::vector<std::string> args;
@@ -92,6 +100,7 @@ TEST_F(ModelsCliTest, UsageErrorsExitWithTwo) {
       {{"remove", "../x"}, "no model is called ../x"},
       {{"pull"}, "NAME"},
       {{}, "A subcommand is required"},
+      {{"list", "--settings", "/nonexistent/config.ini"}, "no such settings file: /nonexistent/config.ini"},
   };
   for (const Case& c : cases) {
     const vltest::CliResult r = Run(c.args);
