@@ -16,6 +16,8 @@
 namespace vl {
 namespace {
 
+constexpr uint64_t kFlushStep = uint64_t{8} << 20;
+
 // One GET: where the bytes go and what came back.
 struct Fetch {
   int fd = -1;
@@ -25,6 +27,7 @@ struct Fetch {
   bool placed = false;   // the reply's kind was checked before its first byte
   bool refuse = false;   // the reply is no file content (an error page)
   int writeErrno = 0;
+  uint64_t flushedTo = 0;  // write-back started up to here
   std::vector<ReplyHeaders> replies;
   const DownloadProgressFn* progress = nullptr;
   const std::atomic<bool>* cancel = nullptr;
@@ -72,6 +75,13 @@ size_t WriteToPart(char* data, size_t size, size_t count, void* userdata) {
       return 0;
     }
     done += static_cast<size_t>(n);
+  }
+  // Start writing back what came so far, so the fsync before the rename
+  // has little left to do (it was a third of the time for the weights).
+  const uint64_t end = f->offset + f->written + bytes;
+  if (end - f->flushedTo >= kFlushStep) {
+    sync_file_range(f->fd, static_cast<off_t>(f->flushedTo), static_cast<off_t>(end - f->flushedTo), SYNC_FILE_RANGE_WRITE);
+    f->flushedTo = end;
   }
   f->written += bytes;
   return bytes;
@@ -179,6 +189,7 @@ Attempt FetchOnce(HubSession& session, const DownloadRequest& req, int fd, uint6
   Fetch f;
   f.fd = fd;
   f.offset = offset;
+  f.flushedTo = offset;
   f.total = total;
   f.progress = &progress;
   f.cancel = cancel;
@@ -213,6 +224,8 @@ DownloadResult DownloadFile(const DownloadRequest& req, const DownloadProgressFn
                             const std::atomic<bool>* cancel, HubSession* session) {
   HubSession own;
   HubSession& link = session ? *session : own;
+  // A HEAD first: some mirrors of the hub send the ETag only there, and it
+  // tells whether a kept part is of the version the hub has now.
   const TransferLimits limits{req.connectTimeoutSeconds, req.stallSeconds};
   const HubFileInfo info = AskHubFile(req.url, limits, &link);
   if (info.status != DownloadStatus::kOk) return Failed(info.status, info.reason);

@@ -141,12 +141,17 @@ HubFileInfo AskHubFile(const std::string& url, const TransferLimits& limits, Hub
     info.reason = DescribeCurlFailure(rc, url, error);
     return info;
   }
+  return InfoFromReplies(replies, url);
+}
+
+HubFileInfo InfoFromReplies(const std::vector<ReplyHeaders>& replies, const std::string& url) {
+  HubFileInfo info;
   if (replies.empty()) {
     info.reason = "no reply from " + url;
     return info;
   }
   const ReplyHeaders& last = replies.back();
-  if (last.status >= 400 || last.status < 200 || last.status >= 300) {
+  if (last.status < 200 || last.status >= 300) {
     info.status = StatusOfHttpFailure(last.status);
     info.reason = DescribeHttpFailure(last.status, url);
     return info;

@@ -72,6 +72,10 @@ struct HubFileInfo {
   HubChecksum checksum;
 };
 
+// What the replies of one request (all hops) say about the file; a
+// failure when the last reply is no success.
+HubFileInfo InfoFromReplies(const std::vector<ReplyHeaders>& replies, const std::string& url);
+
 // A HEAD request through the redirects; the X-Linked-* headers of a hop win
 // over the final reply's, as they name the content and not the storage.
 // `session` may be null: a handle of its own is used then.
