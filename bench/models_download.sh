@@ -4,6 +4,9 @@
 #   pull_ratio:   wall time of "vocalith-cli models pull whisper-tiny" (nine
 #                 files, each asked about, fetched, checked) over curl
 #                 fetching the same nine files one after another
+#   checked_ratio: the same over curl doing what the pull does: a HEAD for
+#                 the ETag, the GET, the digest (sha256sum / git
+#                 hash-object) and a sync of each file
 #   weights_s:    our time for model.safetensors alone (151 MB)
 #   resume:       the pull killed with SIGKILL in the weights, run again:
 #                 the bytes it kept and the Range it asked for
@@ -36,6 +39,16 @@ for run in $(seq "$RUNS"); do
   t0=$(now)
   for f in "${FILES[@]}"; do curl -sfL -o "$WORK/c/$f" "$HUB/$REPO/resolve/main/$f"; done
   t1=$(now)
+  rm -rf "$WORK/c"; mkdir -p "$WORK/c"
+  t5=$(now)
+  for f in "${FILES[@]}"; do
+    curl -sfI -o /dev/null "$HUB/$REPO/resolve/main/$f"
+    curl -sfL -o "$WORK/c/$f" "$HUB/$REPO/resolve/main/$f"
+    if [ "$f" = model.safetensors ]; then sha256sum "$WORK/c/$f" >/dev/null; else git hash-object "$WORK/c/$f" >/dev/null; fi
+    sync "$WORK/c/$f"
+  done
+  t6=$(now)
+  t1=$(now)
   "$CLI" models pull whisper-tiny --models "$WORK/m" --quiet
   t2=$(now)
   cmp -s "$WORK/c/model.safetensors" "$weights" || { echo "models_download: weights differ from curl's" >&2; exit 1; }
@@ -43,8 +56,9 @@ for run in $(seq "$RUNS"); do
   t3=$(now)
   "$CLI" models pull whisper-tiny --models "$WORK/m" --quiet
   t4=$(now)
-  awk -v c="$(echo "$t1 - $t0" | bc)" -v o="$(echo "$t2 - $t1" | bc)" -v w="$(echo "$t4 - $t3" | bc)" -v r="$run" \
-    'BEGIN { printf "run %d: curl %.2f s, ours %.2f s, pull_ratio %.2f, weights_s %.2f (%.0f MB/s)\n", r, c, o, o / c, w, 151.06 / w }'
+  awk -v c="$(echo "$t5 - $t0" | bc)" -v k="$(echo "$t6 - $t5" | bc)" -v o="$(echo "$t2 - $t1" | bc)" \
+      -v w="$(echo "$t4 - $t3" | bc)" -v r="$run" \
+    'BEGIN { printf "run %d: curl %.2f s, curl checked %.2f s, ours %.2f s, pull_ratio %.2f, checked_ratio %.2f, weights_s %.2f (%.0f MB/s)\n", r, c, k, o, o / c, o / k, w, 151.06 / w }'
 done
 
 # Killed in the weights, then run again.

@@ -200,6 +200,7 @@ Attempt FetchOnce(HubSession& session, const DownloadRequest& req, int fd, uint6
   if (offset > 0) curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CollectReplyHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &f.replies);
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);  // fewer, larger writes for large files
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToPart);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &f);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
