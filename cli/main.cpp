@@ -4,11 +4,14 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "cli/models_command.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Vocalith: batch conversion between text and speech", "vocalith-cli"};
   vlcli::CliOptions options;
   vlcli::DeclareOptions(app, options);
+  vlcli::ModelsOptions modelsOptions;
+  vlcli::DeclareModelsCommand(app, modelsOptions);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -19,6 +22,7 @@ int main(int argc, char** argv) {
     app.exit(e);  // prints what was wrong
     return vlcli::kExitUsage;
   }
+  if (vlcli::ModelsCommandChosen(app, modelsOptions)) return vlcli::RunModels(modelsOptions);
   vlcli::ResolveCommand(app, options);
   const std::string problem = vlcli::CheckOptions(options);
   if (!problem.empty()) {

@@ -23,14 +23,9 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg sox libsox-fmt-mp3 lame openssl time procps
-  libreoffice-writer-nogui antiword catdoc python3 python3-docx
+  libreoffice-writer-nogui antiword catdoc python3 python3-docx python3-pip
   pocketsphinx-testdata
 )
-
-# Node.js may come from elsewhere on a developer's machine; only install
-# Debian's when there is none, so the two never fight over /usr/bin/npm.
-command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
-command -v npm  >/dev/null 2>&1 || PACKAGES+=(npm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,6 @@
-// The service's official Node.js SDK, a client nobody here wrote, against
-// our server: it must get a token, audio and a recognition result, and the
-// requests it sends are compared field by field with our client's.
+// The service's official Python SDK from PyPI, a client nobody here wrote,
+// against our server: it must get a token, audio and a recognition result,
+// and the requests it sends are compared field by field with our client's.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -21,36 +21,43 @@ const char kSecretKey[] = "SecretKey0123456789abcdefghijklm";
 const char kText[] = "\xE4\xBD\xA0\xE5\xA5\xBD";  // two Chinese characters
 
 // Runs the SDK: synthesis with voice 4, speed 7, pitch 5, volume 4, then
-// recognition of the PCM in pcm.bin. The interceptor is installed before
-// the client object exists, because its constructor asks for a token.
-const char kScript[] = R"JS(
-const path = require('path');
-const fs = require('fs');
-const sdk = require(path.join(__dirname, 'node_modules', 'baidu-aip-sdk'));
-const [httpPort, httpsPort, caFile, appId, apiKey, secretKey, text] = process.argv.slice(2);
-const ca = fs.readFileSync(caFile);
-sdk.HttpClient.setRequestInterceptor(function (options) {
-  const u = new URL(options.url);
-  const port = u.protocol === 'https:' ? httpsPort : httpPort;
-  options.url = u.protocol + '//127.0.0.1:' + port + u.pathname + u.search;
-  options.ca = ca;
-  options.timeout = 10000;
-  return options;
-});
-const client = new sdk.speech(appId, apiKey, secretKey);
-(async () => {
-  const out = {};
-  const tts = await client.text2audio(text, {spd: 7, pit: 5, vol: 4, per: 4});
-  out.audio = tts.data ? tts.data.toString('base64') : null;
-  out.ttsReply = tts.data ? null : tts;
-  const pcm = fs.readFileSync(path.join(__dirname, 'pcm.bin'));
-  out.asr = await client.recognize(pcm, 'pcm', 16000, {dev_pid: 1737, lan: 'en'});
-  console.log(JSON.stringify(out));
-})().catch((e) => {
-  console.log(JSON.stringify({error: JSON.stringify(e) + ' ' + String(e)}));
-  process.exit(1);
-});
-)JS";
+// recognition of the PCM in pcm.bin. The SDK keeps the public addresses;
+// only the connection is turned to our servers, at the transport below the
+// SDK, so its requests (Host header included) are exactly what it sends.
+const char kScript[] = R"PY(
+import base64, json, os, sys
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, 'site'))
+from urllib.parse import urlsplit, urlunsplit
+from requests.adapters import HTTPAdapter
+http_port, https_port, app_id, api_key, secret_key, text = sys.argv[1:7]
+_send = HTTPAdapter.send
+def send(self, request, **kwargs):
+    u = urlsplit(request.url)
+    port = https_port if u.scheme == 'https' else http_port
+    request.headers['Host'] = u.netloc
+    request.url = urlunsplit((u.scheme, '127.0.0.1:' + port, u.path, u.query, u.fragment))
+    return _send(self, request, **kwargs)
+HTTPAdapter.send = send
+from aip import AipSpeech
+client = AipSpeech(app_id, api_key, secret_key)
+client.setConnectionTimeoutInMillis(10000)
+client.setSocketTimeoutInMillis(10000)
+out = {}
+audio = client.synthesis(text, 'zh', 1, {'spd': 7, 'pit': 5, 'vol': 4, 'per': 4})
+if isinstance(audio, dict):
+    out['audio'] = None
+    out['ttsReply'] = audio
+else:
+    out['audio'] = base64.b64encode(audio).decode()
+with open(os.path.join(here, 'pcm.bin'), 'rb') as f:
+    pcm = f.read()
+out['asr'] = client.asr(pcm, 'pcm', 16000, {'dev_pid': 1737, 'lan': 'en'})
+print(json.dumps(out))
+)PY";
+
+// Debian's interpreter, not whichever python3 comes first on PATH.
+const char kPython[] = "/usr/bin/python3";
 
 std::string Field(const ServiceRequest& r, const std::string& key) {
   auto it = r.params.find(key);
@@ -74,17 +81,17 @@ bool IsMd5Hex(const std::string& s) {
 class SdkInteropTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!vltest::HaveTool("node") || !vltest::HaveTool("npm")) GTEST_SKIP() << "node/npm not installed";
-    const int rc = vltest::RunTool({"npm", "install", "--no-audit", "--no-fund", "--no-progress",
-                                    "--fetch-timeout=30000", "--fetch-retries=1", "--prefix",
-                                    dir_.path(), "baidu-aip-sdk"});
-    if (rc != 0) GTEST_SKIP() << "npm could not install baidu-aip-sdk from the registry (exit " << rc << ")";
-    // One certificate for 127.0.0.1 and the public names the SDK keeps in
-    // its Host header (Node takes the TLS server name from it).
+    std::string pipVersion;
+    ASSERT_EQ(vltest::RunTool({kPython, "-m", "pip", "--version"}, &pipVersion), 0)
+        << kPython << " has no pip (Debian package python3-pip, listed in scripts/install-deps.sh)";
+    const int rc = vltest::RunTool({kPython, "-m", "pip", "install", "--quiet", "--disable-pip-version-check",
+                                    "--no-input", "--no-cache-dir", "--timeout", "20", "--retries", "1",
+                                    "--target", dir_.file("site"), "baidu-aip"});
+    if (rc != 0) GTEST_SKIP() << "pip could not install baidu-aip from PyPI (exit " << rc << "): the registry cannot be reached";
+    // The SDK does not check certificates, but our server needs one.
     ASSERT_EQ(vltest::RunTool({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
                                dir_.file("key.pem"), "-out", dir_.file("cert.pem"), "-days", "2",
-                               "-subj", "/CN=127.0.0.1", "-addext",
-                               "subjectAltName=IP:127.0.0.1,DNS:aip.baidubce.com,DNS:vop.baidu.com,DNS:tsn.baidu.com"}),
+                               "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}),
               0);
     std::string why;
     ASSERT_TRUE(http_.Start({}, &why)) << why;
@@ -94,7 +101,7 @@ class SdkInteropTest : public ::testing::Test {
     ASSERT_TRUE(https_.Start(tls, &why)) << why;
     for (int i = 0; i < 3200; ++i) pcm_.push_back(static_cast<char>((i * 37) & 0xFF));
     vltest::WriteFile(dir_.file("pcm.bin"), pcm_);
-    vltest::WriteFile(dir_.file("run.js"), kScript);
+    vltest::WriteFile(dir_.file("run.py"), kScript);
   }
 
   vltest::TempDir dir_;
@@ -107,9 +114,8 @@ class SdkInteropTest : public ::testing::Test {
 
 TEST_F(SdkInteropTest, SdkIsServedAndSendsWhatOurClientSends) {
   std::string output;
-  const int rc = vltest::RunTool({"node", dir_.file("run.js"), std::to_string(http_.port()),
-                                  std::to_string(https_.port()), dir_.file("cert.pem"), kAppId,
-                                  kApiKey, kSecretKey, kText},
+  const int rc = vltest::RunTool({kPython, dir_.file("run.py"), std::to_string(http_.port()),
+                                  std::to_string(https_.port()), kAppId, kApiKey, kSecretKey, kText},
                                  &output);
   ASSERT_EQ(rc, 0) << output;
   Json::Value out;
@@ -126,17 +132,20 @@ TEST_F(SdkInteropTest, SdkIsServedAndSendsWhatOurClientSends) {
   EXPECT_TRUE(FirstResultText(asr, text));
   EXPECT_EQ(text, "scripted");
 
-  // Token: a form POST over HTTPS (ours is a GET with a query).
+  // Token: a GET with a query over HTTPS, as ours; synthesis and
+  // recognition over plain HTTP, the SDK's own choice.
   const auto sdkToken = secure_->Requests(ServiceEndpoint::kToken);
   ASSERT_EQ(sdkToken.size(), 1u);
-  EXPECT_EQ(sdkToken[0].method, "POST");
-  EXPECT_EQ(sdkToken[0].contentType.rfind("application/x-www-form-urlencoded", 0), 0u);
-  // Synthesis over plain HTTP, recognition over HTTPS.
+  EXPECT_EQ(sdkToken[0].method, "GET");
+  EXPECT_EQ(sdkToken[0].headers.at("host"), "aip.baidubce.com");
   const auto sdkTts = plain_->Requests(ServiceEndpoint::kSynthesis);
-  const auto sdkAsr = secure_->Requests(ServiceEndpoint::kRecognition);
+  const auto sdkAsr = plain_->Requests(ServiceEndpoint::kRecognition);
   ASSERT_EQ(sdkTts.size(), 1u);
   ASSERT_EQ(sdkAsr.size(), 1u);
   EXPECT_TRUE(secure_->Requests(ServiceEndpoint::kSynthesis).empty());
+  EXPECT_TRUE(secure_->Requests(ServiceEndpoint::kRecognition).empty());
+  EXPECT_EQ(sdkTts[0].method, "POST");
+  EXPECT_EQ(sdkTts[0].contentType.rfind("application/x-www-form-urlencoded", 0), 0u);
   EXPECT_EQ(sdkTts[0].headers.at("host"), "tsn.baidu.com");
   EXPECT_EQ(sdkAsr[0].headers.at("host"), "vop.baidu.com");
 
@@ -156,7 +165,7 @@ TEST_F(SdkInteropTest, SdkIsServedAndSendsWhatOurClientSends) {
   const auto ourAsr = secure_->Requests(ServiceEndpoint::kRecognition);
   ASSERT_EQ(ourToken.size(), 2u);
   ASSERT_EQ(ourTts.size(), 1u);
-  ASSERT_EQ(ourAsr.size(), 2u);
+  ASSERT_EQ(ourAsr.size(), 1u);
 
   EXPECT_EQ(ourToken[1].method, "GET");
   for (const char* key : {"grant_type", "client_id", "client_secret"}) {
@@ -178,7 +187,7 @@ TEST_F(SdkInteropTest, SdkIsServedAndSendsWhatOurClientSends) {
   // Recognition: the same members; numbers in the SDK's document ("rate",
   // "channel", "dev_pid") are strings in ours, equal as text.
   const ServiceRequest& sdk = sdkAsr[0];
-  const ServiceRequest& mine = ourAsr[1];
+  const ServiceRequest& mine = ourAsr[0];
   EXPECT_EQ(Keys(sdk), Keys(mine));
   for (const char* key : {"format", "rate", "channel", "len", "dev_pid", "lan"}) {
     EXPECT_EQ(Field(sdk, key), Field(mine, key)) << key;

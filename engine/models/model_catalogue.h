@@ -1,0 +1,34 @@
+#pragma once
+// The models the program knows how to fetch: which hub repository holds
+// them, which files make one model, and what each is good for. Sizes are
+// those of the hub's main branch when the list was made; a download trusts
+// the sizes the hub reports and uses these only when it reports none.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vl {
+
+struct ModelFileEntry {
+  std::string name;   // path inside the repository, also inside the model's folder
+  uint64_t size = 0;  // bytes
+};
+
+struct ModelEntry {
+  std::string name;        // what the user types: "whisper-base"
+  std::string repository;  // "openai/whisper-base"
+  std::string task;        // "speech-to-text"
+  std::vector<std::string> languages;  // codes the program offers with it: "en", "zh"
+  std::string licence;     // SPDX identifier
+  std::vector<ModelFileEntry> files;
+
+  uint64_t TotalBytes() const;
+};
+
+const std::vector<ModelEntry>& ModelCatalogue();
+// Null when no entry has that name.
+const ModelEntry* FindCatalogueEntry(const std::string& name);
+// "whisper-tiny, whisper-base, whisper-small"
+std::string CatalogueNames();
+
+}  // namespace vl

@@ -1,0 +1,185 @@
+// vocalith-cli models as a user runs it, against a loopback hub named by
+// HF_ENDPOINT: list, pull, remove, exit codes, a pull killed and run again
+// (it goes on with a range request), Ctrl-C, and refused downloads.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <sstream>
+#include <thread>
+
+#include "engine/models/file_download.h"
+#include "support/paths.h"
+#include "tests/cli/cli_process.h"
+#include "tests/common/test_support.h"
+#include "tests/engine/models/fake_hub.h"
+#include "tests/support/scoped_env.h"
+
+namespace vl {
+namespace {
+
+const char kRepo[] = "openai/whisper-tiny";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ModelsCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override { hub_.PutModel("whisper-tiny", 3000000); }
+
+  vltest::CliResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "models");
+    args.push_back("--models");
+    args.push_back(folder_);
+    return vltest::RunCli(args);
+  }
+  std::string Weights() const { return folder_ + "/whisper-tiny/model.safetensors"; }
+
+  // Waits (at most 20 s) until the weights' part file holds `bytes`.
+  bool WaitForPart(uint64_t bytes) {
+    for (int i = 0; i < 2000; ++i) {
+      const uint64_t have = GetFileSizeOf(PartPathOf(Weights()));
+      if (have != UINT64_MAX && have >= bytes) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  vltest::FakeHub hub_;
+  vltest::ScopedEnv endpoint_{"HF_ENDPOINT", hub_.endpoint()};
+  vltest::TempDir dir_;
+  std::string folder_ = dir_.path() + "/my models";
+};
+
+TEST_F(ModelsCliTest, ListPullRemove) {
+  vltest::CliResult r = Run({"list"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0].rfind("whisper-tiny\tmissing\t147.91 MB\tzh,en\tspeech-to-text\tApache-2.0\topenai/whisper-tiny", 0), 0u)
+      << lines[0];
+  EXPECT_TRUE(Has(r.err, "models folder: " + folder_)) << r.err;
+
+  r = Run({"pull", "whisper-tiny"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, "whisper-tiny: model.safetensors 2.86 MB, sha256 checked")) << r.err;
+  EXPECT_TRUE(Has(r.err, "whisper-tiny is installed in " + folder_ + "/whisper-tiny")) << r.err;
+  EXPECT_EQ(vltest::ReadFile(Weights()), hub_.File(kRepo, "model.safetensors").content);
+
+  r = Run({"list", "--json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Has(Lines(r.out).at(0), "\"name\":\"whisper-tiny\",\"state\":\"installed\"")) << r.out;
+
+  r = Run({"remove", "whisper-tiny"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(GetFileSizeOf(Weights()), UINT64_MAX);
+  r = Run({"list"});
+  EXPECT_EQ(Lines(r.out).at(0).rfind("whisper-tiny\tmissing", 0), 0u) << r.out;
+}
+
+TEST_F(ModelsCliTest, TheSettingChoosesTheFolderWhenNoneIsGiven) {
+  const std::string ini = dir_.file("config.ini");
+  vltest::WriteFile(ini, "[App]\nModelsFolder=" + folder_ + "\n");
+  const vltest::CliResult r = vltest::RunCli({"models", "pull", "whisper-tiny", "--settings", ini});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(vltest::ReadFile(Weights()), hub_.File(kRepo, "model.safetensors").content);
+}
+
+TEST_F(ModelsCliTest, UsageErrorsExitWithTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* words;
+  } cases[] = {
+      {{"pull", "whisper-huge"}, "no model is called whisper-huge (known: whisper-tiny, whisper-base, whisper-small)"},
+      {{"remove", "../x"}, "no model is called ../x"},
+      {{"pull"}, "NAME"},
+      {{}, "A subcommand is required"},
+      {{"list", "--settings", "/nonexistent/config.ini"}, "no such settings file: /nonexistent/config.ini"},
+  };
+  for (const Case& c : cases) {
+    const vltest::CliResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_TRUE(Has(r.err + r.out, c.words)) << r.err << r.out;
+  }
+}
+
+TEST_F(ModelsCliTest, RefusedDownloadsExitWithOneAndSayWhy) {
+  hub_.File(kRepo, "model.safetensors").wrongChecksum = true;
+  vltest::CliResult r = Run({"pull", "whisper-tiny"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Has(r.err, "vocalith-cli: whisper-tiny: model.safetensors: checksum mismatch (sha256 ")) << r.err;
+  EXPECT_TRUE(Has(r.err, "the download was removed")) << r.err;
+  EXPECT_EQ(GetFileSizeOf(Weights()), UINT64_MAX);
+  EXPECT_EQ(GetFileSizeOf(PartPathOf(Weights())), UINT64_MAX);
+
+  hub_.File(kRepo, "model.safetensors").wrongChecksum = false;
+  hub_.File(kRepo, "vocab.json").missing = true;
+  ASSERT_EQ(Run({"remove", "whisper-tiny"}).exitCode, 0);
+  r = Run({"pull", "whisper-tiny"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Has(r.err, "HTTP 404: " + hub_.endpoint() + "/openai/whisper-tiny/resolve/main/vocab.json does not exist on the hub"))
+      << r.err;
+
+  vltest::ScopedEnv bad("HF_ENDPOINT", std::string("ftp://mirror"));
+  r = Run({"pull", "whisper-tiny"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(Has(r.err, "HF_ENDPOINT=ftp://mirror is no http:// or https:// address")) << r.err;
+}
+
+TEST_F(ModelsCliTest, KilledPullGoesOnWithARangeRequest) {
+  hub_.File(kRepo, "model.safetensors").bytesPerSecond = 2000000;
+  vltest::CliProcess first({"models", "pull", "whisper-tiny", "--models", folder_});
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(WaitForPart(600000)) << first.ErrSoFar();
+  first.Signal(SIGKILL);
+  first.Wait(std::chrono::seconds(10));
+  const uint64_t kept = GetFileSizeOf(PartPathOf(Weights()));
+  ASSERT_NE(kept, UINT64_MAX);
+  EXPECT_EQ(GetFileSizeOf(Weights()), UINT64_MAX);  // never half-written under the final name
+
+  hub_.File(kRepo, "model.safetensors").bytesPerSecond = 0;
+  hub_.ClearRequests();
+  const vltest::CliResult r = Run({"pull", "whisper-tiny"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, "resumed at byte " + std::to_string(kept) + ", 1 range request(s)")) << r.err;
+  const auto gets = hub_.Gets("model.safetensors");
+  ASSERT_EQ(gets.size(), 1u);
+  EXPECT_EQ(gets[0].range, "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(vltest::ReadFile(Weights()), hub_.File(kRepo, "model.safetensors").content);
+}
+
+TEST_F(ModelsCliTest, TwoProcessesPullingOneModelTakeTurns) {
+  hub_.File(kRepo, "model.safetensors").bytesPerSecond = 3000000;  // about a second
+  vltest::CliProcess first({"models", "pull", "whisper-tiny", "--models", folder_});
+  ASSERT_TRUE(WaitForPart(100000)) << first.ErrSoFar();
+  vltest::CliProcess second({"models", "pull", "whisper-tiny", "--models", folder_});
+  const vltest::CliResult a = first.Wait(std::chrono::seconds(60));
+  const vltest::CliResult b = second.Wait(std::chrono::seconds(60));
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  ASSERT_EQ(b.exitCode, 0) << b.err;
+  EXPECT_TRUE(Has(b.err, "whisper-tiny: waiting for another download of this model to finish")) << b.err;
+  EXPECT_TRUE(Has(b.err, "whisper-tiny: model.safetensors already there")) << b.err;
+  EXPECT_EQ(hub_.Gets("model.safetensors").size(), 1u);
+  EXPECT_EQ(vltest::ReadFile(Weights()), hub_.File(kRepo, "model.safetensors").content);
+}
+
+TEST_F(ModelsCliTest, CtrlCStopsAtOnceAndKeepsThePart) {
+  hub_.File(kRepo, "model.safetensors").bytesPerSecond = 1000000;
+  vltest::CliProcess pull({"models", "pull", "whisper-tiny", "--models", folder_});
+  ASSERT_TRUE(WaitForPart(200000)) << pull.ErrSoFar();
+  pull.Signal(SIGINT);
+  const vltest::CliResult r = pull.Wait(std::chrono::seconds(10));
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(Has(r.err, "stopped; the same command goes on where it stopped")) << r.err;
+  EXPECT_NE(GetFileSizeOf(PartPathOf(Weights())), UINT64_MAX);
+  EXPECT_EQ(GetFileSizeOf(Weights()), UINT64_MAX);
+}
+
+}  // namespace
+}  // namespace vl
