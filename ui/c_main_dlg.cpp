@@ -73,6 +73,8 @@ CMainDlg::CMainDlg(Options options)
   view->verticalHeader()->hide();
   view->verticalHeader()->setDefaultSectionSize(41);
   view->setMouseTracking(true);
+  view->setWordWrap(false);
+  view->setTextElideMode(Qt::ElideMiddle);
   view->horizontalHeader()->setSectionResizeMode(CTestAdapterFix::kName, QHeaderView::Stretch);
   const int widths[] = {0, 80, 70, 150, 50};
   for (int c = CTestAdapterFix::kSize; c < CTestAdapterFix::kColumns; ++c) {

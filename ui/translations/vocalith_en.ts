@@ -6,82 +6,82 @@
     <message>
         <location filename="../layouts/attribute.ui" line="14"/>
         <source>设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="24"/>
         <source>语音类型：</source>
-        <translation type="unfinished"></translation>
+        <translation>Voice:</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="33"/>
         <source>标准女声</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard female</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="34"/>
         <source>标准男声</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard male</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="35"/>
         <source>情感女声</source>
-        <translation type="unfinished"></translation>
+        <translation>Expressive female</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="36"/>
         <source>情感男声</source>
-        <translation type="unfinished"></translation>
+        <translation>Expressive male</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="40"/>
         <source>输出格式：</source>
-        <translation type="unfinished"></translation>
+        <translation>Audio format:</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="49"/>
         <source>语音音速：</source>
-        <translation type="unfinished"></translation>
+        <translation>Speed:</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="52"/>
         <source>语音音量：</source>
-        <translation type="unfinished"></translation>
+        <translation>Volume:</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="55"/>
         <source>语音音调：</source>
-        <translation type="unfinished"></translation>
+        <translation>Pitch:</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="66"/>
         <source>初始化设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="67"/>
         <source>试听</source>
-        <translation type="unfinished"></translation>
+        <translation>Listen</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="82"/>
         <source>识别语种：</source>
-        <translation type="unfinished"></translation>
+        <translation>Language:</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="83"/>
         <source>识别中文</source>
-        <translation type="unfinished"></translation>
+        <translation>Chinese</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="84"/>
         <source>识别英文</source>
-        <translation type="unfinished"></translation>
+        <translation>English</translation>
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="86"/>
         <source>输出文档格式：</source>
-        <translation type="unfinished"></translation>
+        <translation>Document format:</translation>
     </message>
 </context>
 <context>
@@ -89,38 +89,38 @@
     <message>
         <location filename="../c_main_dlg.cpp" line="56"/>
         <source>Vocalith 文字语音转换</source>
-        <translation type="unfinished"></translation>
+        <translation>Vocalith text and speech converter</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="167"/>
         <source>语音引擎：本机</source>
-        <translation type="unfinished"></translation>
+        <translation>Engine: this computer</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="167"/>
         <source>语音引擎：云端服务</source>
-        <translation type="unfinished"></translation>
+        <translation>Engine: cloud service</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="172"/>
         <source>本机引擎只能识别英文</source>
-        <translation type="unfinished"></translation>
+        <translation>The local engine recognises English only</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="185"/>
         <source>请在此输入文字...</source>
-        <translation type="unfinished"></translation>
+        <translation>Type your text here...</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="186"/>
         <source>点击添加文件或拖拽文件到此处</source>
-        <translation type="unfinished"></translation>
+        <translation>Click to add files, or drop files here</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="221"/>
         <location filename="../c_main_dlg.cpp" line="237"/>
         <source>您选择了其他转换功能，是否清空当前列表？</source>
-        <translation type="unfinished"></translation>
+        <translation>You chose the other conversion. Clear the current list?</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="228"/>
@@ -129,83 +129,83 @@
         <location filename="../main_dlg_feedback.cpp" line="65"/>
         <location filename="../main_dlg_files.cpp" line="191"/>
         <source>清空列表</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear list</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="244"/>
         <location filename="../main_dlg_feedback.cpp" line="65"/>
         <location filename="../main_dlg_files.cpp" line="191"/>
         <source>清空文本</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear text</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="287"/>
         <source>临时文件夹无法写入，文字没有转换。</source>
-        <translation type="unfinished"></translation>
+        <translation>The temporary folder is not writable; the text was not converted.</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="319"/>
         <source>音频文件加载中，请稍等</source>
-        <translation type="unfinished"></translation>
+        <translation>Loading the audio, please wait</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="338"/>
         <source>音频文件加载中，请稍等...</source>
-        <translation type="unfinished"></translation>
+        <translation>Loading the audio, please wait...</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="365"/>
         <source>检查更新</source>
-        <translation type="unfinished"></translation>
+        <translation>Check for updates</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="60"/>
         <source>时长(s)</source>
-        <translation type="unfinished"></translation>
+        <translation>Duration</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="64"/>
         <source>字数</source>
-        <translation type="unfinished"></translation>
+        <translation>Characters</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="71"/>
         <source>读取该文件失败，如需要帮助请联系客服！</source>
-        <translation type="unfinished"></translation>
+        <translation>The file could not be read. Contact support if you need help!</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="116"/>
         <source>转换失败：</source>
-        <translation type="unfinished"></translation>
+        <translation>Conversion failed:</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="125"/>
         <source>转换失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Conversion failed</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="145"/>
         <location filename="../main_dlg_feedback.cpp" line="184"/>
         <location filename="../main_dlg_feedback.cpp" line="198"/>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="145"/>
         <source>软件正处于转换状态，</source>
-        <translation type="unfinished"></translation>
+        <translation>A conversion is running.</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="145"/>
         <source>是否立即退出？</source>
-        <translation type="unfinished"></translation>
+        <translation>Quit now?</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="146"/>
         <location filename="../main_dlg_feedback.cpp" line="184"/>
         <location filename="../main_dlg_feedback.cpp" line="198"/>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="146"/>
@@ -213,129 +213,129 @@
         <location filename="../main_dlg_feedback.cpp" line="190"/>
         <location filename="../main_dlg_feedback.cpp" line="203"/>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="184"/>
         <location filename="../main_dlg_feedback.cpp" line="198"/>
         <source>当前已是最新版！</source>
-        <translation type="unfinished"></translation>
+        <translation>You have the latest version!</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="187"/>
         <source>更新</source>
-        <translation type="unfinished"></translation>
+        <translation>Update</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="187"/>
         <source>发现新版本，是否立即升级到最新版本？</source>
-        <translation type="unfinished"></translation>
+        <translation>A new version is available. Update now?</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="188"/>
         <source>1、修复预览偶尔导致程序崩溃的问题；</source>
-        <translation type="unfinished"></translation>
+        <translation>1. Fixes an occasional crash during preview;</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="188"/>
         <source>2、优化程序,提升程序的运行效率；</source>
-        <translation type="unfinished"></translation>
+        <translation>2. Makes the program faster;</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="189"/>
         <source>3、修复其他累积的bug。</source>
-        <translation type="unfinished"></translation>
+        <translation>3. Fixes other known bugs.</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="190"/>
         <source>下载更新</source>
-        <translation type="unfinished"></translation>
+        <translation>Download</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="201"/>
         <source>软件更新</source>
-        <translation type="unfinished"></translation>
+        <translation>Software update</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="202"/>
         <source>下载最新版本需先关闭应用程序！</source>
-        <translation type="unfinished"></translation>
+        <translation>The program must close to download the new version!</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="202"/>
         <source>是否关闭并更新到最新版本？</source>
-        <translation type="unfinished"></translation>
+        <translation>Close and update to the latest version?</translation>
     </message>
     <message>
         <location filename="../main_dlg_feedback.cpp" line="203"/>
         <source>关闭软件更新</source>
-        <translation type="unfinished"></translation>
+        <translation>Close and update</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="55"/>
         <source>加载中...</source>
-        <translation type="unfinished"></translation>
+        <translation>Loading...</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="81"/>
         <location filename="../main_dlg_files.cpp" line="109"/>
         <source>已过滤掉%1个不支持的格式文件！</source>
-        <translation type="unfinished"></translation>
+        <translation>Filtered out %1 unsupported files!</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="85"/>
         <source>此目录下没可支持的格式文件！</source>
-        <translation type="unfinished"></translation>
+        <translation>This folder holds no supported files!</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="104"/>
         <source>不支持此文件格式！</source>
-        <translation type="unfinished"></translation>
+        <translation>This file format is not supported!</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="108"/>
         <source>选中的文件均为不支持的格式文件！</source>
-        <translation type="unfinished"></translation>
+        <translation>None of the chosen files is supported!</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="113"/>
         <source>请选择要添加的文件夹</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a folder to add</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="124"/>
         <source>已过滤掉</source>
-        <translation type="unfinished"></translation>
+        <translation>Filtered out </translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="124"/>
         <source>个不支持的格式文件。</source>
-        <translation type="unfinished"></translation>
+        <translation> unsupported files were filtered out.</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="138"/>
         <source>源文件 (%1个)</source>
-        <translation type="unfinished"></translation>
+        <translation>Source files (%1)</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="155"/>
         <source>是否从列表中移除该文件？</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove this file from the list?</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="175"/>
         <source>是否从列表中移除所有文件?</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove all files from the list?</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="179"/>
         <source>是否清空编辑框中的所有内容？</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear all text in the editor?</translation>
     </message>
     <message>
         <location filename="../main_dlg_settings.cpp" line="78"/>
         <source>请选择输出目录</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the output folder</translation>
     </message>
 </context>
 <context>
@@ -343,7 +343,7 @@
     <message>
         <location filename="../c_test_adapter_fix.cpp" line="34"/>
         <source>失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed</translation>
     </message>
 </context>
 <context>
@@ -351,32 +351,32 @@
     <message>
         <location filename="../layouts/list.ui" line="14"/>
         <source>源文件（0）</source>
-        <translation type="unfinished"></translation>
+        <translation>Source files (0)</translation>
     </message>
     <message>
         <location filename="../layouts/list.ui" line="27"/>
         <source>文件名称</source>
-        <translation type="unfinished"></translation>
+        <translation>File name</translation>
     </message>
     <message>
         <location filename="../layouts/list.ui" line="28"/>
         <source>大小</source>
-        <translation type="unfinished"></translation>
+        <translation>Size</translation>
     </message>
     <message>
         <location filename="../layouts/list.ui" line="29"/>
         <source>字数</source>
-        <translation type="unfinished"></translation>
+        <translation>Characters</translation>
     </message>
     <message>
         <location filename="../layouts/list.ui" line="30"/>
         <source>转换进度</source>
-        <translation type="unfinished"></translation>
+        <translation>Progress</translation>
     </message>
     <message>
         <location filename="../layouts/list.ui" line="31"/>
         <source>移除</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove</translation>
     </message>
 </context>
 <context>
@@ -385,12 +385,12 @@
         <location filename="../layouts/loading.ui" line="26"/>
         <location filename="../loading_dlg.cpp" line="24"/>
         <source>请稍候，正在努力处理中...</source>
-        <translation type="unfinished"></translation>
+        <translation>Please wait, working on it...</translation>
     </message>
     <message>
         <location filename="../loading_dlg.cpp" line="13"/>
         <source>正在结束当前操作...</source>
-        <translation type="unfinished"></translation>
+        <translation>Ending the current operation...</translation>
     </message>
 </context>
 <context>
@@ -398,83 +398,83 @@
     <message>
         <location filename="../layouts/main_wnd.ui" line="100"/>
         <source>文字转语音</source>
-        <translation type="unfinished"></translation>
+        <translation>Text to speech</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="111"/>
         <source>语音转文字</source>
-        <translation type="unfinished"></translation>
+        <translation>Speech to text</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="138"/>
         <location filename="../layouts/main_wnd.ui" line="214"/>
         <source>添加文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Add files</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="139"/>
         <source>添加文件夹</source>
-        <translation type="unfinished"></translation>
+        <translation>Add folder</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="140"/>
         <source>清空文本</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear text</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="142"/>
         <source>输出目录：</source>
-        <translation type="unfinished"></translation>
+        <translation>Output folder:</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="143"/>
         <source>原文件夹</source>
-        <translation type="unfinished"></translation>
+        <translation>Source folder</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="144"/>
         <source>自定义</source>
-        <translation type="unfinished"></translation>
+        <translation>Custom</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="160"/>
         <source>开始转换</source>
-        <translation type="unfinished"></translation>
+        <translation>Start</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="168"/>
         <source>功能设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="191"/>
         <source>语音转文字首页</source>
-        <translation type="unfinished"></translation>
+        <translation>Speech to text home</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="207"/>
         <source>点击添加文件或拖拽文件到此处</source>
-        <translation type="unfinished"></translation>
+        <translation>Click to add files, or drop files here</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="246"/>
         <source>官方网站</source>
-        <translation type="unfinished"></translation>
+        <translation>Website</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="247"/>
         <source>客服QQ</source>
-        <translation type="unfinished"></translation>
+        <translation>QQ support</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="248"/>
         <source>微信客服</source>
-        <translation type="unfinished"></translation>
+        <translation>WeChat support</translation>
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="252"/>
         <source>版本：v2.2.4</source>
-        <translation type="unfinished"></translation>
+        <translation>Version: v2.2.4</translation>
     </message>
 </context>
 <context>
@@ -482,38 +482,38 @@
     <message>
         <location filename="../main_dlg_files.cpp" line="22"/>
         <source>正在执行转换操作中！</source>
-        <translation type="unfinished"></translation>
+        <translation>A conversion is running!</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="22"/>
         <source>请在转换完成后再执行此操作。</source>
-        <translation type="unfinished"></translation>
+        <translation>Please wait until the conversion has finished.</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="27"/>
         <source>音频文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Audio files</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="28"/>
         <source>文本文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Text files</translation>
     </message>
     <message>
         <location filename="../tip_dlg.cpp" line="57"/>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <location filename="../tip_dlg.cpp" line="60"/>
         <location filename="../tip_dlg.cpp" line="61"/>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <location filename="../tip_dlg.cpp" line="68"/>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -521,12 +521,12 @@
     <message>
         <location filename="../layouts/text.ui" line="23"/>
         <source>请在此输入文字...</source>
-        <translation type="unfinished"></translation>
+        <translation>Type your text here...</translation>
     </message>
     <message>
         <location filename="../layouts/text.ui" line="39"/>
         <source>点击添加文件或拖拽文件到此处</source>
-        <translation type="unfinished"></translation>
+        <translation>Click to add files, or drop files here</translation>
     </message>
 </context>
 <context>
@@ -534,17 +534,17 @@
     <message>
         <location filename="../layouts/tip.ui" line="33"/>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Notice</translation>
     </message>
     <message>
         <location filename="../layouts/tip.ui" line="88"/>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <location filename="../layouts/tip.ui" line="96"/>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>
