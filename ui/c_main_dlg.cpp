@@ -76,7 +76,7 @@ CMainDlg::CMainDlg(Options options)
   view->setWordWrap(false);
   view->setTextElideMode(Qt::ElideMiddle);
   view->horizontalHeader()->setSectionResizeMode(CTestAdapterFix::kName, QHeaderView::Stretch);
-  const int widths[] = {0, 80, 70, 150, 50};
+  const int widths[] = {0, 80, 70, 142, 58};
   for (int c = CTestAdapterFix::kSize; c < CTestAdapterFix::kColumns; ++c) {
     view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
     view->setColumnWidth(c, widths[c]);

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     WriteFile(files.filePath(n), QStringLiteral("春天来了，万物复苏。Spring is here.\n").repeated(20).toUtf8());
     main.AddFile(files.filePath(n));
   }
-  vltest::WaitFor([&] { return main.adapter().rowCount() == 3 && main.adapter().Row(2).sizeText != QObject::tr("加载中..."); }, 10000);
+  vltest::WaitFor([&] { return main.adapter().rowCount() == 3 && main.adapter().Row(2).sizeText != QCoreApplication::translate("vlui::CMainDlg", "加载中..."); }, 10000);
   main.adapter().SetProgress(0, 1.0);
   main.adapter().SetProgress(1, 0.42);
   main.adapter().SetFailed(2, QStringLiteral("the output folder is not writable"));
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     WriteFile(files.filePath(n), SilentWav(3));
     main.AddFile(files.filePath(n));
   }
-  vltest::WaitFor([&] { return main.adapter().rowCount() == 2 && main.adapter().Row(1).sizeText != QObject::tr("加载中..."); }, 10000);
+  vltest::WaitFor([&] { return main.adapter().rowCount() == 2 && main.adapter().Row(1).sizeText != QCoreApplication::translate("vlui::CMainDlg", "加载中..."); }, 10000);
   main.adapter().SetProgress(0, 0.5);
   main.adapter().SetFailed(1, QStringLiteral("no words were recognised"));
   Save(&main, QStringLiteral("main_speech_list"));

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fills vocalith_en.ts from english.py after lupdate has listed the texts.
 
-usage: lupdate -no-obsolete -source-language zh_CN -target-language en ui -ts ui/translations/vocalith_en.ts
+usage: lupdate -no-obsolete -I . -source-language zh_CN -target-language en ui -ts ui/translations/vocalith_en.ts
        python3 ui/translations/fill_ts.py
 Fails on a source text without an English one, so none is forgotten.
 """

@@ -85,46 +85,241 @@
     </message>
 </context>
 <context>
-    <name>CMainDlg</name>
+    <name>ListPage</name>
+    <message>
+        <location filename="../layouts/list.ui" line="14"/>
+        <source>源文件（0）</source>
+        <translation>Source files (0)</translation>
+    </message>
+    <message>
+        <location filename="../layouts/list.ui" line="27"/>
+        <source>文件名称</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <location filename="../layouts/list.ui" line="28"/>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <location filename="../layouts/list.ui" line="29"/>
+        <source>字数</source>
+        <translation>Characters</translation>
+    </message>
+    <message>
+        <location filename="../layouts/list.ui" line="30"/>
+        <source>转换进度</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <location filename="../layouts/list.ui" line="31"/>
+        <source>移除</source>
+        <translation>Remove</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingDlg</name>
+    <message>
+        <location filename="../layouts/loading.ui" line="26"/>
+        <source>请稍候，正在努力处理中...</source>
+        <translation>Please wait, working on it...</translation>
+    </message>
+</context>
+<context>
+    <name>MainWnd</name>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="100"/>
+        <source>文字转语音</source>
+        <translation>Text to speech</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="111"/>
+        <source>语音转文字</source>
+        <translation>Speech to text</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="138"/>
+        <location filename="../layouts/main_wnd.ui" line="214"/>
+        <source>添加文件</source>
+        <translation>Add files</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="139"/>
+        <source>添加文件夹</source>
+        <translation>Add folder</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="140"/>
+        <source>清空文本</source>
+        <translation>Clear text</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="142"/>
+        <source>输出目录：</source>
+        <translation>Output folder:</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="143"/>
+        <source>原文件夹</source>
+        <translation>Source folder</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="144"/>
+        <source>自定义</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="160"/>
+        <source>开始转换</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="168"/>
+        <source>功能设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="191"/>
+        <source>语音转文字首页</source>
+        <translation>Speech to text home</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="207"/>
+        <source>点击添加文件或拖拽文件到此处</source>
+        <translation>Click to add files, or drop files here</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="246"/>
+        <source>官方网站</source>
+        <translation>Website</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="247"/>
+        <source>客服QQ</source>
+        <translation>QQ support</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="248"/>
+        <source>微信客服</source>
+        <translation>WeChat support</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="252"/>
+        <source>版本：v2.2.4</source>
+        <translation>Version: v2.2.4</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <location filename="../main_dlg_files.cpp" line="22"/>
+        <source>正在执行转换操作中！</source>
+        <translation>A conversion is running!</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_files.cpp" line="22"/>
+        <source>请在转换完成后再执行此操作。</source>
+        <translation>Please wait until the conversion has finished.</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_files.cpp" line="27"/>
+        <source>音频文件</source>
+        <translation>Audio files</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_files.cpp" line="28"/>
+        <source>文本文件</source>
+        <translation>Text files</translation>
+    </message>
+    <message>
+        <location filename="../tip_dlg.cpp" line="57"/>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <location filename="../tip_dlg.cpp" line="60"/>
+        <location filename="../tip_dlg.cpp" line="61"/>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location filename="../tip_dlg.cpp" line="68"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TextPage</name>
+    <message>
+        <location filename="../layouts/text.ui" line="23"/>
+        <source>请在此输入文字...</source>
+        <translation>Type your text here...</translation>
+    </message>
+    <message>
+        <location filename="../layouts/text.ui" line="39"/>
+        <source>点击添加文件或拖拽文件到此处</source>
+        <translation>Click to add files, or drop files here</translation>
+    </message>
+</context>
+<context>
+    <name>TipDlg</name>
+    <message>
+        <location filename="../layouts/tip.ui" line="33"/>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <location filename="../layouts/tip.ui" line="88"/>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location filename="../layouts/tip.ui" line="96"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>vlui::CMainDlg</name>
     <message>
         <location filename="../c_main_dlg.cpp" line="56"/>
         <source>Vocalith 文字语音转换</source>
         <translation>Vocalith text and speech converter</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="167"/>
+        <location filename="../c_main_dlg.cpp" line="169"/>
         <source>语音引擎：本机</source>
         <translation>Engine: this computer</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="167"/>
+        <location filename="../c_main_dlg.cpp" line="169"/>
         <source>语音引擎：云端服务</source>
         <translation>Engine: cloud service</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="172"/>
+        <location filename="../c_main_dlg.cpp" line="174"/>
         <source>本机引擎只能识别英文</source>
         <translation>The local engine recognises English only</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="185"/>
+        <location filename="../c_main_dlg.cpp" line="187"/>
         <source>请在此输入文字...</source>
         <translation>Type your text here...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="186"/>
+        <location filename="../c_main_dlg.cpp" line="188"/>
         <source>点击添加文件或拖拽文件到此处</source>
         <translation>Click to add files, or drop files here</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="221"/>
-        <location filename="../c_main_dlg.cpp" line="237"/>
+        <location filename="../c_main_dlg.cpp" line="223"/>
+        <location filename="../c_main_dlg.cpp" line="239"/>
         <source>您选择了其他转换功能，是否清空当前列表？</source>
         <translation>You chose the other conversion. Clear the current list?</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="228"/>
-        <location filename="../c_main_dlg.cpp" line="244"/>
+        <location filename="../c_main_dlg.cpp" line="230"/>
+        <location filename="../c_main_dlg.cpp" line="246"/>
         <location filename="../main_dlg_feedback.cpp" line="61"/>
         <location filename="../main_dlg_feedback.cpp" line="65"/>
         <location filename="../main_dlg_files.cpp" line="191"/>
@@ -132,29 +327,29 @@
         <translation>Clear list</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="244"/>
+        <location filename="../c_main_dlg.cpp" line="246"/>
         <location filename="../main_dlg_feedback.cpp" line="65"/>
         <location filename="../main_dlg_files.cpp" line="191"/>
         <source>清空文本</source>
         <translation>Clear text</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="287"/>
+        <location filename="../c_main_dlg.cpp" line="289"/>
         <source>临时文件夹无法写入，文字没有转换。</source>
         <translation>The temporary folder is not writable; the text was not converted.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="319"/>
+        <location filename="../c_main_dlg.cpp" line="321"/>
         <source>音频文件加载中，请稍等</source>
         <translation>Loading the audio, please wait</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="338"/>
+        <location filename="../c_main_dlg.cpp" line="340"/>
         <source>音频文件加载中，请稍等...</source>
         <translation>Loading the audio, please wait...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="365"/>
+        <location filename="../c_main_dlg.cpp" line="367"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
@@ -339,7 +534,7 @@
     </message>
 </context>
 <context>
-    <name>CTestAdapterFix</name>
+    <name>vlui::CTestAdapterFix</name>
     <message>
         <location filename="../c_test_adapter_fix.cpp" line="34"/>
         <source>失败</source>
@@ -347,204 +542,16 @@
     </message>
 </context>
 <context>
-    <name>ListPage</name>
-    <message>
-        <location filename="../layouts/list.ui" line="14"/>
-        <source>源文件（0）</source>
-        <translation>Source files (0)</translation>
-    </message>
-    <message>
-        <location filename="../layouts/list.ui" line="27"/>
-        <source>文件名称</source>
-        <translation>File name</translation>
-    </message>
-    <message>
-        <location filename="../layouts/list.ui" line="28"/>
-        <source>大小</source>
-        <translation>Size</translation>
-    </message>
-    <message>
-        <location filename="../layouts/list.ui" line="29"/>
-        <source>字数</source>
-        <translation>Characters</translation>
-    </message>
-    <message>
-        <location filename="../layouts/list.ui" line="30"/>
-        <source>转换进度</source>
-        <translation>Progress</translation>
-    </message>
-    <message>
-        <location filename="../layouts/list.ui" line="31"/>
-        <source>移除</source>
-        <translation>Remove</translation>
-    </message>
-</context>
-<context>
-    <name>LoadingDlg</name>
-    <message>
-        <location filename="../layouts/loading.ui" line="26"/>
-        <location filename="../loading_dlg.cpp" line="24"/>
-        <source>请稍候，正在努力处理中...</source>
-        <translation>Please wait, working on it...</translation>
-    </message>
+    <name>vlui::LoadingDlg</name>
     <message>
         <location filename="../loading_dlg.cpp" line="13"/>
         <source>正在结束当前操作...</source>
         <translation>Ending the current operation...</translation>
     </message>
-</context>
-<context>
-    <name>MainWnd</name>
     <message>
-        <location filename="../layouts/main_wnd.ui" line="100"/>
-        <source>文字转语音</source>
-        <translation>Text to speech</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="111"/>
-        <source>语音转文字</source>
-        <translation>Speech to text</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="138"/>
-        <location filename="../layouts/main_wnd.ui" line="214"/>
-        <source>添加文件</source>
-        <translation>Add files</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="139"/>
-        <source>添加文件夹</source>
-        <translation>Add folder</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="140"/>
-        <source>清空文本</source>
-        <translation>Clear text</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="142"/>
-        <source>输出目录：</source>
-        <translation>Output folder:</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="143"/>
-        <source>原文件夹</source>
-        <translation>Source folder</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="144"/>
-        <source>自定义</source>
-        <translation>Custom</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="160"/>
-        <source>开始转换</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="168"/>
-        <source>功能设置</source>
-        <translation>Settings</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="191"/>
-        <source>语音转文字首页</source>
-        <translation>Speech to text home</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="207"/>
-        <source>点击添加文件或拖拽文件到此处</source>
-        <translation>Click to add files, or drop files here</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="246"/>
-        <source>官方网站</source>
-        <translation>Website</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="247"/>
-        <source>客服QQ</source>
-        <translation>QQ support</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="248"/>
-        <source>微信客服</source>
-        <translation>WeChat support</translation>
-    </message>
-    <message>
-        <location filename="../layouts/main_wnd.ui" line="252"/>
-        <source>版本：v2.2.4</source>
-        <translation>Version: v2.2.4</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <location filename="../main_dlg_files.cpp" line="22"/>
-        <source>正在执行转换操作中！</source>
-        <translation>A conversion is running!</translation>
-    </message>
-    <message>
-        <location filename="../main_dlg_files.cpp" line="22"/>
-        <source>请在转换完成后再执行此操作。</source>
-        <translation>Please wait until the conversion has finished.</translation>
-    </message>
-    <message>
-        <location filename="../main_dlg_files.cpp" line="27"/>
-        <source>音频文件</source>
-        <translation>Audio files</translation>
-    </message>
-    <message>
-        <location filename="../main_dlg_files.cpp" line="28"/>
-        <source>文本文件</source>
-        <translation>Text files</translation>
-    </message>
-    <message>
-        <location filename="../tip_dlg.cpp" line="57"/>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <location filename="../tip_dlg.cpp" line="60"/>
-        <location filename="../tip_dlg.cpp" line="61"/>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <location filename="../tip_dlg.cpp" line="68"/>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>TextPage</name>
-    <message>
-        <location filename="../layouts/text.ui" line="23"/>
-        <source>请在此输入文字...</source>
-        <translation>Type your text here...</translation>
-    </message>
-    <message>
-        <location filename="../layouts/text.ui" line="39"/>
-        <source>点击添加文件或拖拽文件到此处</source>
-        <translation>Click to add files, or drop files here</translation>
-    </message>
-</context>
-<context>
-    <name>TipDlg</name>
-    <message>
-        <location filename="../layouts/tip.ui" line="33"/>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <location filename="../layouts/tip.ui" line="88"/>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <location filename="../layouts/tip.ui" line="96"/>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <location filename="../loading_dlg.cpp" line="24"/>
+        <source>请稍候，正在努力处理中...</source>
+        <translation>Please wait, working on it...</translation>
     </message>
 </context>
 </TS>
