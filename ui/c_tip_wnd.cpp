@@ -1,6 +1,9 @@
 #include "ui/c_tip_wnd.h"
 
+#include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
 #include <QPainterPath>
 #include <QTimer>
 
@@ -20,6 +23,9 @@ CTipWnd::~CTipWnd() { delete ui_; }
 CTipWnd* CTipWnd::Show(int x, int y, int corner, const QString& text) {
   auto* w = new CTipWnd(x, y, corner);
   w->ui_->txt_tip->setText(text);
+  // Wrapped only past 300 pixels: a short notice stays on one line.
+  QLabel* label = w->ui_->txt_tip;
+  label->setFixedWidth(std::min(300, label->fontMetrics().horizontalAdvance(text) + 4));
   w->adjustSize();
   w->Anchor();
   w->show();

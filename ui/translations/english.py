@@ -83,7 +83,7 @@ M = {
 "转换进度":"Progress",
 "软件更新":"Software update",
 "软件正处于转换状态，":"A conversion is running.",
-"输出文档格式：":"Document format:",
+"输出文档格式：":"Save as:",
 "输出格式：":"Audio format:",
 "输出目录：":"Output folder:",
 "选中的文件均为不支持的格式文件！":"None of the chosen files is supported!",

@@ -81,7 +81,7 @@
     <message>
         <location filename="../layouts/attribute.ui" line="86"/>
         <source>输出文档格式：</source>
-        <translation>Document format:</translation>
+        <translation>Save as:</translation>
     </message>
 </context>
 <context>
