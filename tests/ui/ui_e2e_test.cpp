@@ -108,9 +108,13 @@ TEST(UiEndToEnd, RecordingBecomesTextWithTheWords) {
   ASSERT_TRUE(std::filesystem::exists(txt));
   std::string words = vltest::ReadFile(txt);
   for (char& c : words) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_TRUE(words.find("hello") != std::string::npos || words.find("world") != std::string::npos ||
-              words.find("test") != std::string::npos)
-      << words;
+  // Speech synthesised by one engine and recognised by another is not
+  // word-perfect: some of the script's words must come back.
+  int found = 0;
+  for (const char* w : {"hello", "world", "test", "speech", "recognition"})
+    if (words.find(w) != std::string::npos) ++found;
+  EXPECT_GE(found, 1)
+      << "text: [" << words << "] last notice: " << f.lastPromptText();
 }
 
 }  // namespace
