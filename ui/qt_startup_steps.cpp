@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -46,6 +47,24 @@ void CentreOnScreen(QWidget& w) {
   w.move(frame.topLeft());
 }
 
+// Sees the window's close events; once one has been accepted (the window
+// is no longer shown) the loop ends. A refused close leaves it showing.
+class CloseWatcher : public QObject {
+ public:
+  explicit CloseWatcher(QWidget* window) : QObject(window), window_(window) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Close) {
+      QTimer::singleShot(0, this, [this] {
+        if (!window_->isVisible()) QCoreApplication::quit();
+      });
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
 }  // namespace
 
 QtStartupSteps::QtStartupSteps(QApplication& app, Options options)
@@ -78,6 +97,7 @@ void QtStartupSteps::ShowCrashNotice(const std::string& title, const std::string
 
 void QtStartupSteps::PrepareToolkit() {
   InstallLook(app_);
+  if (!options_.translate) return;
   english_ = std::make_unique<QTranslator>();
   InstallTranslation(*english_);
 }
@@ -123,9 +143,15 @@ void QtStartupSteps::CreateMainWindow() {
   window_ = std::make_unique<CMainDlg>(std::move(o));
   QObject::connect(instance_.get(), &SingleInstance::argumentsReceived, window_.get(),
                    [this](const QStringList& arguments) { Receive(arguments); });
+  QuitWhenClosed(*window_);
   CentreOnScreen(*window_);
   window_->showNormal();
   window_->OpenPaths(AbsoluteArguments(options_.arguments));
+}
+
+void QtStartupSteps::QuitWhenClosed(QWidget& window) {
+  auto* watcher = new CloseWatcher(&window);
+  window.installEventFilter(watcher);
 }
 
 void QtStartupSteps::Receive(const QStringList& arguments) {

@@ -32,6 +32,9 @@ class QtStartupSteps : public vl::StartupStepsBase {
     // Runs once the window shows, before the loop (tests drive it from here).
     std::function<void(CMainDlg&)> windowShown;
     QString instanceName;  // default: InstanceServerName()
+    // The English texts on a system whose language is not Chinese; tests
+    // keep the texts of the sources.
+    bool translate = true;
     std::optional<vl::CrashReportingOptions> crash;  // default: the program's own
   };
 
@@ -61,6 +64,9 @@ class QtStartupSteps : public vl::StartupStepsBase {
   // The running window's answer to a later start: to the front, restored,
   // with the files it was given added in the current mode.
   void Receive(const QStringList& arguments);
+  // The loop ends when the window has closed, also when it was hidden
+  // first (Qt's last-window rule counts only visible windows).
+  void QuitWhenClosed(QWidget& window);
 
   QApplication& app_;
   Options options_;
