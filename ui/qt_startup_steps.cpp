@@ -70,12 +70,15 @@ class CloseWatcher : public QObject {
 QtStartupSteps::QtStartupSteps(QApplication& app, Options options)
     : vl::StartupStepsBase(options.crash ? *options.crash : vl::DefaultCrashReportingOptions()),
       app_(app),
-      options_(std::move(options)) {}
+      options_(std::move(options)),
+      noticeContext_(std::make_unique<QObject>()) {}
 
-// The window goes before crash reporting (the base's destructor).
+// Crash reporting ends first here: its upload may still post notices to
+// the context that goes with this object.
 QtStartupSteps::~QtStartupSteps() {
-  window_.reset();
+  ReleaseCrashReporting();
   instance_.reset();
+  window_.reset();
 }
 
 int QtStartupSteps::Prompt(const vl::TipText& tip) {
@@ -92,7 +95,8 @@ void QtStartupSteps::ShowCrashNotice(const std::string& title, const std::string
   }
   // From the component's own thread: shown by the GUI thread later, never
   // waited for here.
-  QMetaObject::invokeMethod(&app_, [this, tip] { Prompt(tip); }, Qt::QueuedConnection);
+  // A notice still queued when this object goes is dropped with its context.
+  QMetaObject::invokeMethod(noticeContext_.get(), [this, tip] { Prompt(tip); }, Qt::QueuedConnection);
 }
 
 void QtStartupSteps::PrepareToolkit() {
@@ -184,9 +188,11 @@ int QtStartupSteps::RunMessageLoop() {
   return app_.exec();
 }
 
+// The name goes first: a launch during the teardown starts a window of its
+// own instead of handing its files to one that is going away.
 void QtStartupSteps::Shutdown() {
-  window_.reset();
   instance_.reset();
+  window_.reset();
   ReleaseCrashReporting();
 }
 

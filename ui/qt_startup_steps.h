@@ -70,6 +70,7 @@ class QtStartupSteps : public vl::StartupStepsBase {
 
   QApplication& app_;
   Options options_;
+  std::unique_ptr<QObject> noticeContext_;  // notices posted from other threads
   std::unique_ptr<QTranslator> english_;
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<CMainDlg> window_;
