@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QtEndian>
@@ -161,6 +162,26 @@ TEST_F(SingleInstanceServer, BrokenSendersAreDroppedWithoutAReport) {
   EXPECT_TRUE(DroppedAfter(EncodeArguments({}), 3000, &answer));
   EXPECT_EQ(answer, QByteArray(1, '\1'));
   ASSERT_TRUE(WaitFor([&] { return received.count() == 1; }, 1000));
+}
+
+// The second instance never waits long for a first one that does not
+// answer: none listening, or one that accepts and never replies.
+TEST(SingleInstanceHandOver, BoundedWhenTheRunningInstanceDoesNotAnswer) {
+  TempDir dir;
+  const QString name = QString::fromStdString(dir.file("Vocalith.exe-t"));
+  vlui::InstanceLimits limits;
+  limits.handOverTimeoutMs = 300;
+  vlui::SingleInstance client(name, limits);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(client.HandOver({QStringLiteral("/a.txt")}));
+  EXPECT_LT(clock.elapsed(), 3000);
+
+  QLocalServer mute;
+  ASSERT_TRUE(mute.listen(name));
+  clock.restart();
+  EXPECT_FALSE(client.HandOver({QStringLiteral("/a.txt")}));
+  EXPECT_LT(clock.elapsed(), 3000);
 }
 
 }  // namespace
