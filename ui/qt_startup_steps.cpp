@@ -121,15 +121,19 @@ void QtStartupSteps::ShowUpdaterFailed(const std::string& why) {
   Prompt(OneButton(vl::kNoticeTitle, vl::kUpdaterFailedLine1, why));
 }
 
+// The hand-over happens here, so that a running window that stops
+// answering because it is closing (its name then comes free) lets this
+// start become the window instead of losing the files.
 bool QtStartupSteps::ClaimSingleInstance() {
   instance_ = std::make_unique<SingleInstance>(options_.instanceName.isEmpty() ? InstanceServerName()
                                                                                : options_.instanceName);
-  return instance_->Claim();
+  if (instance_->Claim()) return true;
+  handedOver_ = instance_->HandOver(AbsoluteArguments(options_.arguments));
+  return !handedOver_ && instance_->Claim();
 }
 
 void QtStartupSteps::HandOverToRunningInstance() {
-  if (!instance_->HandOver(AbsoluteArguments(options_.arguments)))
-    std::fprintf(stderr, "vocalith: the running window did not answer; nothing was handed over\n");
+  if (!handedOver_) std::fprintf(stderr, "vocalith: the running window did not answer; nothing was handed over\n");
 }
 
 // Only the instance that won may clean: the files of the temporary folder

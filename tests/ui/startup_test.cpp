@@ -295,6 +295,31 @@ TEST_F(StartupTest, StartBesideARunningWindowLeavesEarly) {
   EXPECT_EQ(first->state(), QProcess::Running);
 }
 
+// Launches at the same moment: one becomes the window, the others hand over
+// to it and end.
+TEST_F(StartupTest, SimultaneousLaunchesLeaveOneWindow) {
+  std::vector<QProcess*> launches;
+  for (int i = 0; i < 4; ++i) launches.push_back(Start("vocalith", {}));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return std::count_if(launches.begin(), launches.end(),
+                             [](QProcess* p) { return p->state() == QProcess::NotRunning; }) == 3;
+      },
+      30000));
+  WaitFor([] { return false; }, 500);  // a second window would still be coming up
+  int running = 0;
+  for (QProcess* p : launches) {
+    if (p->state() == QProcess::Running) {
+      ++running;
+      continue;
+    }
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+  }
+  EXPECT_EQ(running, 1);
+  EXPECT_TRUE(InstanceAnswers());
+}
+
 // The clean-up takes the temporary folder's own files and the run folders
 // of processes that died; sub-folders and the run folder of a running
 // vocalith-cli stay, with everything in them.
