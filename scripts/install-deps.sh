@@ -16,6 +16,10 @@ PACKAGES=(
   # local speech engine
   libespeak-ng-dev espeak-ng espeak-ng-data
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us pocketsphinx
+  # desktop window (Qt 6), its playback backend, and its screenshots
+  qt6-base-dev qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-svg-dev libqt6svg6 qt6-qpa-plugins gstreamer1.0-plugins-good gstreamer1.0-plugins-base
+  fonts-wqy-microhei xvfb xauth imagemagick
   # command line
   libcli11-dev
   # AutoUpdate opens the download page with xdg-open

@@ -1,0 +1,147 @@
+// Renders every window of the program to PNG files for a look:
+// ui_screens OUTDIR. Run under a display (scripts/screenshots.sh uses Xvfb).
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPixmap>
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QThread>
+#include <QTranslator>
+
+#include <cstdio>
+
+#include "tests/ui/qt_app_environment.h"
+#include "ui/app_setup.h"
+#include "ui/c_main_dlg.h"
+#include "ui/c_tip_wnd.h"
+#include "ui/loading_dlg.h"
+#include "ui/tip_dlg.h"
+#include "ui/wechat_dlg.h"
+
+namespace {
+
+QString g_out;
+
+void Save(QWidget* w, const QString& name) {
+  QApplication::processEvents();
+  QThread::msleep(50);
+  QApplication::processEvents();
+  const QString path = g_out + QLatin1Char('/') + name + QStringLiteral(".png");
+  if (!w->grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+  else std::printf("%s\n", qPrintable(path));
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+// A short silent RIFF WAVE, 16 kHz mono.
+QByteArray SilentWav(int seconds) {
+  const quint32 data = 16000u * 2u * static_cast<quint32>(seconds);
+  QByteArray b;
+  auto u32 = [&b](quint32 v) { for (int i = 0; i < 4; ++i) b.append(char(v >> (8 * i))); };
+  auto u16 = [&b](quint16 v) { b.append(char(v)); b.append(char(v >> 8)); };
+  b.append("RIFF"); u32(36 + data); b.append("WAVEfmt "); u32(16); u16(1); u16(1); u32(16000); u32(32000);
+  u16(2); u16(16); b.append("data"); u32(data);
+  b.append(QByteArray(static_cast<int>(data), '\0'));
+  return b;
+}
+
+int AnswerOk(const vl::TipText&) { return vl::kTipOk; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: ui_screens OUTDIR\n");
+    return 2;
+  }
+  vlui::ChooseMediaBackend();
+  QApplication app(argc, argv);
+  QTranslator english;
+  vlui::InstallLook(app);
+  vlui::InstallTranslation(english);
+  g_out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(g_out);
+  QTemporaryDir files;
+
+  vlui::CMainDlg::Options options;
+  options.prompt = AnswerOk;
+  options.openFolder = [](const QString&) {};
+  vlui::CMainDlg main(options);
+  main.show();
+  Save(&main, QStringLiteral("main_text_empty"));
+
+  main.findChild<QTextEdit*>(QStringLiteral("richedit_words"))->setPlainText(QObject::tr("这是一段用来试听的文字。"));
+  Save(&main, QStringLiteral("main_text_typed"));
+  main.findChild<QTextEdit*>(QStringLiteral("richedit_words"))->clear();
+
+  const QStringList names = {QStringLiteral("第一章 春天来了.txt"), QStringLiteral("report-2024.txt"),
+                             QStringLiteral("a very long file name that does not fit into the column at all.txt")};
+  for (const QString& n : names) {
+    WriteFile(files.filePath(n), QStringLiteral("春天来了，万物复苏。Spring is here.\n").repeated(20).toUtf8());
+    main.AddFile(files.filePath(n));
+  }
+  vltest::WaitFor([&] { return main.adapter().rowCount() == 3 && main.adapter().Row(2).sizeText != QCoreApplication::translate("vlui::CMainDlg", "加载中..."); }, 10000);
+  main.adapter().SetProgress(0, 1.0);
+  main.adapter().SetProgress(1, 0.42);
+  main.adapter().SetFailed(2, QStringLiteral("the output folder is not writable"));
+  Save(&main, QStringLiteral("main_text_list"));
+
+  main.ShowBusyOverlay(0, 1);
+  Save(&main, QStringLiteral("main_loading"));
+  main.HideBusyOverlay();
+
+  main.findChild<QAbstractButton*>(QStringLiteral("btn_audio"))->click();
+  Save(&main, QStringLiteral("main_speech_home"));
+  const QStringList recordings = {QStringLiteral("会议录音.wav"), QStringLiteral("interview.wav")};
+  for (const QString& n : recordings) {
+    WriteFile(files.filePath(n), SilentWav(3));
+    main.AddFile(files.filePath(n));
+  }
+  vltest::WaitFor([&] { return main.adapter().rowCount() == 2 && main.adapter().Row(1).sizeText != QCoreApplication::translate("vlui::CMainDlg", "加载中..."); }, 10000);
+  main.adapter().SetProgress(0, 0.5);
+  main.adapter().SetFailed(1, QStringLiteral("no words were recognised"));
+  Save(&main, QStringLiteral("main_speech_list"));
+
+  vl::TipText two = vlui::Question(QObject::tr("是否从列表中移除该文件？"));
+  vlui::TipDlg question(two, &main);
+  question.show();
+  Save(&question, QStringLiteral("tip_two_buttons"));
+  question.hide();
+  vl::TipText one = vlui::Notice(QObject::tr("正在执行转换操作中！"), QObject::tr("请在转换完成后再执行此操作。"));
+  vlui::TipDlg notice(one, &main);
+  notice.show();
+  Save(&notice, QStringLiteral("tip_one_button"));
+  notice.hide();
+  vl::TipText update;
+  update.title = QObject::tr("更新").toStdString();
+  update.headline = QObject::tr("发现新版本，是否立即升级到最新版本？").toStdString();
+  update.line1 = QObject::tr("1、修复预览偶尔导致程序崩溃的问题；").toStdString();
+  update.line2 = QObject::tr("2、优化程序,提升程序的运行效率；").toStdString();
+  update.line3 = QObject::tr("3、修复其他累积的bug。").toStdString();
+  update.okText = QObject::tr("下载更新").toStdString();
+  update.cancelText = QObject::tr("取消").toStdString();
+  update.mode = 2;
+  vlui::TipDlg found(update, &main);
+  found.show();
+  Save(&found, QStringLiteral("tip_update_found"));
+  found.hide();
+
+  vlui::CTipWnd* tip = vlui::CTipWnd::Show(400, 400, vlui::CTipWnd::kBottomLeft, QObject::tr("音频文件加载中，请稍等..."));
+  Save(tip, QStringLiteral("trylisten_tip"));
+
+  vlui::WechatDlg wechat(&main, {});
+  wechat.show();
+  Save(&wechat, QStringLiteral("wechat"));
+  wechat.hide();
+
+  main.ClearList();
+  main.RequestClose();
+  return 0;
+}

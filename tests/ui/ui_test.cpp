@@ -1,0 +1,492 @@
+// The window's widgets, offscreen: controls and texts, modes, adding and
+// removing, the settings handed over, the message box, the worker bridge
+// and closing during a job.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "jobs/conversion_jobs.h"
+#include "jobs/file_list.h"
+#include "tests/common/test_support.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/c_test_adapter_fix.h"
+#include "ui/preview_player.h"
+#include "ui/qt_prompter.h"
+#include "ui/qt_window_sink.h"
+#include "ui/tip_dlg.h"
+
+namespace {
+
+const auto* kQt = ::testing::AddGlobalTestEnvironment(new vltest::QtAppEnvironment(false));
+
+using vltest::WaitFor;
+using vltest::WindowFixture;
+
+QString TextOf(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  return {};
+}
+
+// Real probes, recorded conversions: what each command was given.
+class RecordingJobs : public vl::ICommandJobs {
+ public:
+  explicit RecordingJobs(const vl::JobEnvironment& env) : real_(env) {}
+  vl::CommandOutcome ProbeAll(const vl::JobContext& ctx) override { return real_.ProbeAll(ctx); }
+  vl::CommandOutcome ConvertList(const vl::JobContext& ctx) override {
+    Record(vl::CMD_CONVERT_LIST, ctx);
+    // Until stopped, when asked to hold: a job the window must wait for.
+    while (hold.load() && !ctx.StopRequested()) {
+      ctx.sink().OnItemProgress(0, 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    sawStop = ctx.StopRequested();
+    return vl::CommandOutcome{};
+  }
+  vl::CommandOutcome PreviewItem(int, const vl::JobContext& ctx) override {
+    Record(vl::CMD_PREVIEW_ITEM, ctx);
+    return {};
+  }
+  vl::CommandOutcome ConvertText(const vl::JobContext& ctx, std::string*) override {
+    Record(vl::CMD_CONVERT_TEXT, ctx);
+    return {};
+  }
+  void ClearList() override {}
+
+  std::vector<std::pair<int, vl::ConversionSettings>> Seen() {
+    std::lock_guard<std::mutex> l(mutex_);
+    return seen_;
+  }
+  static inline std::atomic<bool> hold{false};
+  static inline std::atomic<bool> sawStop{false};
+  static inline RecordingJobs* last = nullptr;
+
+ private:
+  void Record(int code, const vl::JobContext& ctx) {
+    std::lock_guard<std::mutex> l(mutex_);
+    seen_.emplace_back(code, ctx.settings());
+  }
+  vl::ConversionJobs real_;
+  std::mutex mutex_;
+  std::vector<std::pair<int, vl::ConversionSettings>> seen_;
+};
+
+vlui::WindowSession::JobsFactory Recorded() {
+  return [](const vl::JobEnvironment& env) {
+    auto jobs = std::make_unique<RecordingJobs>(env);
+    RecordingJobs::last = jobs.get();
+    return jobs;
+  };
+}
+
+std::string MakeText(const vltest::TempDir& dir, const std::string& name) {
+  const std::string path = dir.file(name);
+  vltest::WriteFile(path, "Hello there. This is a short text.\n");
+  return path;
+}
+
+TEST(UiWindow, ControlsExistByNameWithTheirTexts) {
+  WindowFixture f;
+  const std::vector<std::pair<const char*, const char*>> texts = {
+      {"btn_text", "文字转语音"}, {"btn_audio", "语音转文字"},   {"btn_addFile", "添加文件"},
+      {"btn_addFolder", "添加文件夹"}, {"btn_empty", "清空文本"}, {"btn_start", "开始转换"},
+      {"original_folder", "原文件夹"}, {"custom_folder", "自定义"}, {"win_audition", "试听"},
+      {"btn_init", "初始化设置"}, {"radio_standardGirl", "标准女声"}, {"radio_standardBoy", "标准男声"},
+      {"radio_emotionGirl", "情感女声"}, {"radio_emotionBoy", "情感男声"}, {"radio_chi", "识别中文"},
+      {"radio_eng", "识别英文"}, {"format_txt", "Txt"}, {"format_doc", "Doc"}, {"format_docx", "Docx"},
+      {"btn_web", "官方网站"}, {"btn_qq", "客服QQ"}, {"btn_wechat", "微信客服"}, {"txt_version", "版本：v2.2.4"},
+      {"txt_listTilte", "源文件（0）"}, {"win_list1", "转换进度"}, {"win_list2", "移除"},
+      {"text_tip", "请在此输入文字..."}, {"text_tip2", "点击添加文件或拖拽文件到此处"},
+      {"win_speed", "4"}, {"win_volume", "4"}, {"win_tone", "4"}};
+  for (const auto& [name, text] : texts) {
+    QWidget* w = f.get(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_EQ(TextOf(w).toStdString(), text) << name;
+  }
+  for (const char* name : {"btn_close", "btn_min", "btn_max", "btn_restore", "btn_menu", "tab_main", "tab_set",
+                           "win_target1", "imgcanvas_second", "imgcanvas_third", "imgcanvas_last", "imgcanvas_add",
+                           "richedit_words", "btn_editadd", "win_words1", "win_words2", "win_words3",
+                           "win_txtToAudio", "win_AudioToTxt", "btn_update", "bkgnd_hm", "lv_test", "header_lv",
+                           "txt_time", "com_audioFormat", "slider_speed", "slider_volume", "slider_tone",
+                           "edit_outpath", "btn_selectFolder"})
+    EXPECT_NE(f.get(name), nullptr) << name;
+  EXPECT_EQ(f.window->size(), QSize(1010, 660));
+  EXPECT_FALSE(f.get("btn_restore")->isVisible());
+  EXPECT_FALSE(f.get("btn_update")->isVisible());
+  EXPECT_FALSE(f.get("edit_outpath")->isEnabled());
+  auto* tabs = f.get<QTabWidget>("tab_main");
+  EXPECT_EQ(tabs->tabText(0).toStdString(), "功能设置");
+  EXPECT_EQ(tabs->tabText(1).toStdString(), "语音转文字首页");
+  auto* combo = f.get<QComboBox>("com_audioFormat");
+  ASSERT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->itemText(2).toStdString(), "Amr");
+  for (const char* s : {"slider_speed", "slider_volume", "slider_tone"}) {
+    EXPECT_EQ(f.get<QSlider>(s)->maximum(), 9) << s;
+    EXPECT_EQ(f.get<QSlider>(s)->value(), 4) << s;
+  }
+}
+
+TEST(UiWindow, EngineShownAndOnlyItsLanguagesOffered) {
+  WindowFixture f;  // no credentials in the test's data folder: the local engine
+  EXPECT_NE(f.get<QLabel>("txt_engine")->text().toStdString().find("本机"), std::string::npos);
+  EXPECT_FALSE(f.get("radio_chi")->isEnabled());
+  EXPECT_TRUE(f.get<QRadioButton>("radio_eng")->isChecked());
+  EXPECT_EQ(f.window->PanelSettings().language, "en");
+  EXPECT_EQ(f.window->PanelSettings().devPid, "1737");
+  EXPECT_EQ(f.get<QLabel>("txt_language_note")->textFormat(), Qt::PlainText);
+}
+
+TEST(UiWindow, ModeSwitchShowsPagesAndCancelKeepsListAndMode) {
+  vltest::TempDir dir;
+  WindowFixture f;
+  auto* tabMain = f.get<QTabWidget>("tab_main");
+  auto* tabSet = f.get<QTabWidget>("tab_set");
+  f.click("btn_audio");
+  EXPECT_TRUE(f.window->speechMode());
+  EXPECT_EQ(tabMain->currentWidget()->objectName(), "page_audio_home");
+  EXPECT_FALSE(f.get("win_AudioToTxt")->isHidden());
+  EXPECT_TRUE(f.get("win_txtToAudio")->isHidden());
+  EXPECT_EQ(TextOf(f.get("btn_empty")).toStdString(), "清空列表");
+  EXPECT_FALSE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));  // text in speech mode
+  f.click("btn_text");
+  EXPECT_FALSE(f.window->speechMode());
+  EXPECT_EQ(tabSet->currentWidget()->objectName(), "page_text");
+  EXPECT_EQ(TextOf(f.get("btn_empty")).toStdString(), "清空文本");
+
+  // Typed text and a row: declining the switch keeps both and the mode.
+  f.get<QTextEdit>("richedit_words")->setPlainText("typed");
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "b.txt"))));
+  f.answers = {vl::kTipCancel};
+  f.click("btn_audio");
+  EXPECT_FALSE(f.window->speechMode());
+  EXPECT_TRUE(f.get<QAbstractButton>("btn_text")->isChecked());
+  EXPECT_FALSE(f.get<QAbstractButton>("btn_audio")->isChecked());
+  EXPECT_EQ(f.window->adapter().rowCount(), 1);
+  EXPECT_EQ(f.lastPromptText(), "|您选择了其他转换功能，是否清空当前列表？||");
+  f.click("btn_audio");  // OK this time
+  EXPECT_TRUE(f.window->speechMode());
+  EXPECT_EQ(f.window->adapter().rowCount(), 0);
+  EXPECT_EQ(f.window->session().list().Count(), 0);
+  EXPECT_EQ(f.get<QTextEdit>("richedit_words")->toPlainText().toStdString(), "typed");
+}
+
+TEST(UiWindow, AddRemoveClearAndDuplicates) {
+  vltest::TempDir dir;
+  WindowFixture f;
+  const QString a = QString::fromStdString(MakeText(dir, "a.txt"));
+  const QString b = QString::fromStdString(MakeText(dir, "b.TXT"));
+  ASSERT_TRUE(f.window->AddFile(a));
+  ASSERT_TRUE(f.window->AddFile(b));
+  EXPECT_TRUE(f.window->AddFile(a));  // the same file again selects its row
+  vltest::WriteFile(dir.file("c.pdf"), "x");
+  EXPECT_FALSE(f.window->AddFile(QString::fromStdString(dir.file("c.pdf"))));
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(2); }, 10000));
+  EXPECT_EQ(f.window->adapter().Row(0).name.toStdString(), "a.txt");
+  EXPECT_EQ(f.window->adapter().Row(0).thirdText.toStdString(), "35");
+  EXPECT_EQ(f.get<QLabel>("txt_listTilte")->text().toStdString(), "源文件 (2个)");
+  EXPECT_EQ(f.get<QTabWidget>("tab_set")->currentWidget()->objectName(), "page_list");
+  EXPECT_EQ(f.get<QTableView>("lv_test")->currentIndex().row(), 0);
+
+  f.answers = {vl::kTipCancel};
+  EXPECT_FALSE(f.window->OnItemRemove(0));
+  EXPECT_EQ(f.window->adapter().rowCount(), 2);
+  EXPECT_TRUE(f.window->OnItemRemove(0));
+  EXPECT_EQ(f.window->adapter().Row(0).name.toStdString(), "b.TXT");
+  EXPECT_EQ(f.lastPromptText(), "|是否从列表中移除该文件？||");
+  // The last row gone: page TEXT and the editor hints come back.
+  EXPECT_TRUE(f.window->OnItemRemove(0));
+  EXPECT_EQ(f.get<QTabWidget>("tab_set")->currentWidget()->objectName(), "page_text");
+  EXPECT_EQ(f.get<QLabel>("text_tip")->text().toStdString(), "请在此输入文字...");
+
+  // Clear: the list first, then (list empty) the typed text, each asked.
+  ASSERT_TRUE(f.window->AddFile(a));
+  f.click("btn_empty");
+  EXPECT_EQ(f.lastPromptText(), "|是否从列表中移除所有文件?||");
+  EXPECT_EQ(f.window->session().list().Count(), 0);
+  const size_t asked = f.prompts.size();
+  f.click("btn_empty");  // nothing to clear: no question
+  EXPECT_EQ(f.prompts.size(), asked);
+  f.get<QTextEdit>("richedit_words")->setPlainText("some words");
+  f.click("btn_empty");
+  EXPECT_EQ(f.lastPromptText(), "|是否清空编辑框中的所有内容？||");
+  EXPECT_TRUE(f.get<QTextEdit>("richedit_words")->toPlainText().isEmpty());
+}
+
+TEST(UiWindow, FoldersAddWhatTheyHoldAndSayWhatTheyFiltered) {
+  vltest::TempDir dir;
+  WindowFixture f;
+  const std::string tree = dir.file("tree");
+  std::filesystem::create_directories(tree + "/sub");
+  std::filesystem::create_directories(tree + "/empty");
+  vltest::WriteFile(tree + "/sub/one.txt", "one");
+  vltest::WriteFile(tree + "/sub/skip.mp3", "x");
+  EXPECT_TRUE(f.window->AddFolder(QString::fromStdString(tree)));
+  ASSERT_EQ(f.prompts.size(), 2u);
+  EXPECT_EQ(f.prompts[0].line1, "\"" + tree + "/empty\"");
+  EXPECT_EQ(f.prompts[0].line2, "此目录下没可支持的格式文件！");
+  EXPECT_EQ(f.prompts[1].line1, "\"" + tree + "/sub\"");
+  EXPECT_EQ(f.prompts[1].line2, "已过滤掉1个不支持的格式文件！");
+  EXPECT_EQ(f.window->adapter().rowCount(), 1);
+
+  // A drop of files: the unsupported ones are counted in one notice.
+  vltest::WriteFile(dir.file("x.bin"), "x");
+  vltest::WriteFile(dir.file("y.mp3"), "x");
+  f.window->OnFileDrop({QString::fromStdString(dir.file("x.bin")), QString::fromStdString(dir.file("y.mp3")),
+                        QString::fromStdString(MakeText(dir, "z.txt"))});
+  EXPECT_EQ(f.window->adapter().rowCount(), 2);
+  EXPECT_EQ(f.prompts.back().line1, "已过滤掉2个不支持的格式文件。");
+  EXPECT_EQ(f.prompts.back().mode, 1);
+}
+
+TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
+  vltest::TempDir dir;
+  WindowFixture f(Recorded());
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
+  f.get<QSlider>("slider_speed")->setValue(7);
+  EXPECT_EQ(f.get<QLabel>("win_speed")->text().toStdString(), "7");
+  f.click("radio_emotionBoy");
+  f.get<QComboBox>("com_audioFormat")->setCurrentIndex(1);
+  f.click("custom_folder");
+  f.get<QLineEdit>("edit_outpath")->setText(QString::fromStdString(dir.path()));  // typed without a separator
+  f.click("btn_start");
+  EXPECT_FALSE(f.get("btn_start")->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return !RecordingJobs::last->Seen().empty() && f.get("btn_start")->isEnabled(); }, 10000));
+  const auto [code, s] = RecordingJobs::last->Seen().back();
+  EXPECT_EQ(code, vl::CMD_CONVERT_LIST);
+  EXPECT_EQ(s.mode, vl::kTextToSpeech);
+  EXPECT_EQ(s.outputKind, vl::kFormatWav);
+  EXPECT_EQ(s.speed, "7");
+  EXPECT_EQ(s.volume, "4");
+  EXPECT_EQ(s.pitch, "4");
+  EXPECT_EQ(s.voice, "3");
+  EXPECT_EQ(f.window->session().list().Get(0).outputPath, dir.path() + "/");
+
+  // Reset sends 5; the typed text goes as its own command with the same voice settings.
+  f.click("btn_init");
+  f.click("btn_text");
+  f.get<QTextEdit>("richedit_words")->setPlainText("typed words");
+  f.click("btn_start");
+  ASSERT_TRUE(WaitFor([&] { return RecordingJobs::last->Seen().size() == 2 && f.get("btn_start")->isEnabled(); }, 10000));
+  const auto [code2, s2] = RecordingJobs::last->Seen().back();
+  EXPECT_EQ(code2, vl::CMD_CONVERT_TEXT);
+  EXPECT_EQ(s2.speed, "5");
+  EXPECT_EQ(s2.voice, "0");
+  EXPECT_EQ(s2.outputKind, vl::kFormatMp3);
+  EXPECT_FALSE(s2.preview);
+  EXPECT_EQ(s2.textOutput, dir.path() + "/");
+  EXPECT_EQ(vltest::ReadFile(s2.textSourceFile), "typed words");
+  EXPECT_FALSE(f.get("bkgnd_hm")->isVisible());  // the cover went with the command
+
+  // Speech to text hands over the document format and the language.
+  f.answers = {vl::kTipOk};
+  f.click("btn_audio");
+  f.click("format_docx");
+  vltest::Tone(dir.file("t.wav"), 1);
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(dir.file("t.wav"))));
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
+  f.click("btn_start");
+  ASSERT_TRUE(WaitFor([&] { return RecordingJobs::last->Seen().size() == 3 && f.get("btn_start")->isEnabled(); }, 10000));
+  const auto [code3, s3] = RecordingJobs::last->Seen().back();
+  EXPECT_EQ(s3.mode, vl::kSpeechToText);
+  EXPECT_EQ(s3.outputKind, vl::kFormatDocx);
+  EXPECT_EQ(s3.language, "en");
+}
+
+TEST(UiWindow, TryListenOnTheEmptyEditorKeepsTheWindowResponsive) {
+  WindowFixture f;
+  QElapsedTimer t;
+  t.start();
+  f.click("win_audition");
+  EXPECT_LT(t.elapsed(), 1000);  // no 3.37 s freeze: the button waits instead
+  EXPECT_FALSE(f.get("win_audition")->isEnabled());
+  EXPECT_TRUE(f.window->player().lastStarted().endsWith("/vlwelcome.mp3"));
+  EXPECT_TRUE(WaitFor([&] { return f.get("win_audition")->isEnabled(); }, vlui::CMainDlg::kSampleMs + 3000));
+}
+
+TEST(UiWindow, ProgressReachesOnlyItsRowAndFailuresShowTheirReason) {
+  vltest::TempDir dir;
+  WindowFixture f(Recorded());
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "b.txt"))));
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(2); }, 10000));
+  QSignalSpy changed(&f.window->adapter(), &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(&f.window->adapter(), &QAbstractItemModel::modelReset);
+  vlui::QtWindowSink sink(f.window.get(), *f.window);
+  std::thread worker([&] {
+    sink.OnItemProgress(1, 58);
+    sink.OnItemProgress(1, 58);  // the same value: no redraw
+    sink.OnItemProgress(-1, 20);
+    sink.OnItemProgress(2, 20);  // past the end: ignored
+    vl::ItemOutcome bad;
+    bad.error = "<b>disk full</b>";
+    sink.OnItemDone(0, bad);
+  });
+  ASSERT_TRUE(WaitFor([&] { return changed.count() >= 2; }, 5000));
+  worker.join();
+  ASSERT_EQ(changed.count(), 2);
+  EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+  EXPECT_EQ(changed[0][0].value<QModelIndex>().column(), vlui::CTestAdapterFix::kProgress);
+  EXPECT_EQ(changed[0][1].value<QModelIndex>().column(), vlui::CTestAdapterFix::kProgress);
+  EXPECT_EQ(reset.count(), 0);
+  auto& a = f.window->adapter();
+  EXPECT_EQ(a.data(a.index(1, vlui::CTestAdapterFix::kProgress), Qt::DisplayRole).toString().toStdString(), "58%");
+  EXPECT_EQ(a.data(a.index(0, vlui::CTestAdapterFix::kProgress), Qt::DisplayRole).toString().toStdString(), "失败");
+  EXPECT_EQ(a.data(a.index(0, vlui::CTestAdapterFix::kProgress), Qt::ToolTipRole).toString().toStdString(),
+            "<p>&lt;b&gt;disk full&lt;/b&gt;</p>");
+}
+
+TEST(UiDialogs, TipDlgModesAndResults) {
+  struct Case {
+    int mode;
+    const char* click;
+    int result;
+  };
+  for (const Case& c : {Case{1, "btn_dir_cancel", 2}, Case{1, "btn_close", 8}, Case{2, "btn_dir_ok", 1},
+                        Case{2, "btn_dir_cancel", 2}, Case{2, "btn_close", 8}}) {
+    vl::TipText t;
+    t.headline = "h";
+    t.line1 = "<i>path</i>";
+    t.okText = "确定";
+    t.cancelText = "取消";
+    t.title = "提示";
+    t.mode = c.mode;
+    vlui::TipDlg dlg(t);
+    EXPECT_EQ(dlg.size(), QSize(320, 220));
+    auto* ok = dlg.findChild<QPushButton*>("btn_dir_ok");
+    auto* cancel = dlg.findChild<QPushButton*>("btn_dir_cancel");
+    EXPECT_EQ(dlg.findChild<QLabel*>("flush_str1")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dlg.findChild<QLabel*>("title_name")->text().toStdString(), "提示");
+    QTimer::singleShot(0, &dlg, [&] {
+      EXPECT_EQ(ok->isVisible(), c.mode != 1);
+      EXPECT_EQ(cancel->size(), c.mode == 1 ? QSize(60, 30) : QSize(100, 30));
+      dlg.findChild<QPushButton*>(c.click)->click();
+    });
+    EXPECT_EQ(dlg.exec(), c.result) << c.mode << " " << c.click;
+  }
+}
+
+TEST(UiDialogs, WorkerNoticeBlocksOnlyThatWorker) {
+  QWidget owner;
+  vlui::QtPrompter prompter(&owner);
+  std::atomic<int> answer{-1};
+  vl::TipText t = vlui::Notice("worker notice");
+  // The dialog runs its own loop on the GUI thread; a timer there answers it
+  // once it has seen that the worker still waits and the GUI still runs.
+  int ticks = 0;
+  bool waitedWhileShown = false;
+  QTimer answerer;
+  answerer.setInterval(20);
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* d = qobject_cast<vlui::TipDlg*>(w);
+      if (!d || !d->isVisible()) continue;
+      if (++ticks < 5) return;
+      waitedWhileShown = answer.load() == -1;
+      d->findChild<QPushButton*>("btn_dir_cancel")->click();
+      return;
+    }
+  });
+  answerer.start();
+  std::thread worker([&] { answer = prompter.ShowTip(t); });
+  ASSERT_TRUE(WaitFor([&] { return answer.load() != -1; }, 10000));
+  worker.join();
+  answerer.stop();
+  EXPECT_TRUE(waitedWhileShown);
+  EXPECT_GE(ticks, 5);
+  EXPECT_EQ(answer.load(), vl::kTipCancel);
+
+  // After the close, notices answer "closed" at once and never wait.
+  prompter.Close();
+  std::thread late([&] { answer = prompter.ShowTip(t); });
+  late.join();
+  EXPECT_EQ(answer.load(), vl::kTipClosed);
+}
+
+TEST(UiWindow, CloseDuringAJobAsksThenStopsAndWaitsForTheWorker) {
+  vltest::TempDir dir;
+  RecordingJobs::hold = true;
+  RecordingJobs::sawStop = false;
+  WindowFixture f(Recorded());
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
+  f.click("btn_start");
+  ASSERT_TRUE(WaitFor([&] { return f.window->session().dispatcher().ActiveJobCount() > 0; }, 5000));
+  WaitFor([] { return false; }, 100);  // the worker is sending progress meanwhile
+
+  f.answers = {vl::kTipCancel};
+  EXPECT_FALSE(f.window->RequestClose());
+  EXPECT_EQ(f.lastPromptText(), "|软件正处于转换状态，|是否立即退出？|");
+  EXPECT_TRUE(f.window->isVisible());
+  EXPECT_GT(f.window->session().dispatcher().ActiveJobCount(), 0);
+
+  QElapsedTimer t;
+  t.start();
+  EXPECT_TRUE(f.window->RequestClose());  // OK
+  EXPECT_LT(t.elapsed(), 8000);
+  EXPECT_TRUE(RecordingJobs::sawStop.load());
+  EXPECT_EQ(f.window->session().dispatcher().ActiveJobCount(), 0);
+  EXPECT_EQ(f.window->session().list().Count(), 0);
+  EXPECT_FALSE(f.window->isVisible());
+  RecordingJobs::hold = false;
+}
+
+TEST(UiParts, AdapterShowsRoundedPercentAndRedrawsOnlyOnChange) {
+  vlui::CTestAdapterFix a;
+  vlui::ListRow row;
+  row.key = "k";
+  a.AddRow(row);
+  QSignalSpy changed(&a, &QAbstractItemModel::dataChanged);
+  a.SetProgress(0, 0.58);
+  a.SetProgress(0, 0.58);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(vlui::CTestAdapterFix::PercentOf(0.58), 58);
+  EXPECT_EQ(vlui::CTestAdapterFix::PercentOf(0.29), 29);
+  EXPECT_EQ(vlui::CTestAdapterFix::PercentOf(1.0), 100);
+  a.SetProgress(5, 0.1);  // no such row
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_FALSE(a.RemoveClicked(0));  // no listener: nothing happens
+  EXPECT_EQ(a.rowCount(), 1);
+}
+
+TEST(UiParts, SupportChatLinkTakesDigitsOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"12345678", "tencent://message/?uin=12345678&Site=&Menu=yes"},
+      {"", ""},
+      {"123&Menu=no", ""},
+      {"12 34", ""},
+      {"１２３", ""},
+      {"123456789012345678901", ""}};
+  for (const auto& [account, link] : cases)
+    EXPECT_EQ(vlui::SupportChatLink(account).toStdString(), link) << account;
+}
+
+TEST(UiParts, PlaybackWithoutAudioDeviceIsSilentAndQuick) {
+  vlui::PreviewPlayer player;
+  vltest::TempDir dir;
+  vltest::Tone(dir.file("t.wav"), 1);
+  QElapsedTimer t;
+  t.start();
+  player.PlayPreviewFile(QString::fromStdString(dir.file("t.wav")));
+  player.PlaySample(QString::fromStdString(dir.file("missing.mp3")), 100);
+  player.PlayPreviewFile(QString());
+  WaitFor([] { return false; }, 300);
+  player.Stop();
+  EXPECT_LT(t.elapsed(), 3000);
+}
+
+}  // namespace

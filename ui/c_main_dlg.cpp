@@ -1,0 +1,440 @@
+#include "ui/c_main_dlg.h"
+
+#include <unistd.h>
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QTimer>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QProcess>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSlider>
+#include <QTabBar>
+#include <QUrl>
+#include <QWindow>
+
+#include <cstdio>
+
+#include <ui_attribute.h>
+#include <ui_list.h>
+#include <ui_main_wnd.h>
+#include <ui_text.h>
+
+#include "model/output_placement.h"
+#include "model/unique_path.h"
+#include "support/paths.h"
+#include "ui/c_tip_wnd.h"
+#include "ui/caption_drag.h"
+#include "ui/loading_dlg.h"
+#include "ui/preview_player.h"
+#include "ui/qt_prompter.h"
+#include "ui/qt_window_sink.h"
+#include "ui/row_delegate.h"
+#include "ui/tip_dlg.h"
+#include "ui/wechat_dlg.h"
+
+namespace vlui {
+
+CMainDlg::CMainDlg(Options options)
+    : QWidget(nullptr),
+      options_(std::move(options)),
+      ui_(new Ui::MainWnd),
+      text_(new Ui::TextPage),
+      listUi_(new Ui::ListPage),
+      attr_(new Ui::AttributePanel) {
+  ui_->setupUi(this);
+  text_->setupUi(ui_->page_text);
+  listUi_->setupUi(ui_->page_list);
+  attr_->setupUi(ui_->host_attribute);
+  setObjectName(QStringLiteral("MainWnd"));
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setWindowTitle(tr("Vocalith 文字语音转换"));
+  setWindowIcon(QIcon(QStringLiteral(":/art/vocalith.svg")));
+  resize(1010, 660);
+  if (options_.sampleFile.isEmpty())
+    options_.sampleFile = QString::fromStdString(vl::GetProgramFolder()) + QStringLiteral("/vlwelcome.mp3");
+  if (!options_.openFolder)
+    options_.openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+  if (!options_.startProgram)
+    options_.startProgram = [](const QString& p, const QStringList& a) { return QProcess::startDetached(p, a); };
+
+  // The list and its adapter.
+  adapter_ = new CTestAdapterFix(this);
+  adapter_->SetListener(this);
+  QTableView* view = listUi_->lv_test;
+  view->setModel(adapter_);
+  view->setItemDelegate(new RowDelegate(adapter_, view));
+  view->horizontalHeader()->hide();
+  view->verticalHeader()->hide();
+  view->verticalHeader()->setDefaultSectionSize(41);
+  view->setMouseTracking(true);
+  view->setWordWrap(false);
+  view->setTextElideMode(Qt::ElideMiddle);
+  view->horizontalHeader()->setSectionResizeMode(CTestAdapterFix::kName, QHeaderView::Stretch);
+  const int widths[] = {0, 80, 70, 142, 58};
+  for (int c = CTestAdapterFix::kSize; c < CTestAdapterFix::kColumns; ++c) {
+    view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+    view->setColumnWidth(c, widths[c]);
+  }
+  connect(view, &QTableView::clicked, this, [this](const QModelIndex& i) { adapter_->RowClicked(i.row()); });
+  view->installEventFilter(this);
+
+  ui_->tab_main->tabBar()->hide();
+  ui_->tab_set->tabBar()->hide();
+  text_->win_hints->setAttribute(Qt::WA_TransparentForMouseEvents);
+  text_->richedit_words->setPlaceholderText(QString());
+
+  sink_ = std::make_unique<QtWindowSink>(this, *this);
+  prompter_ = std::make_unique<QtPrompter>(this);
+  session_ = std::make_unique<WindowSession>(*sink_, *prompter_, options_.makeJobs);
+  session_->list().SetProgressSink(nullptr);  // the jobs forward progress themselves
+
+  loading_ = new LoadingDlg(this);
+  player_ = new PreviewPlayer(this);
+  ui_->bkgnd_hm->hide();
+
+  drops_ = new CDropTarget(*this, this);
+  for (QWidget* area : {static_cast<QWidget*>(ui_->win_target1), static_cast<QWidget*>(ui_->imgcanvas_second),
+                        static_cast<QWidget*>(ui_->imgcanvas_third), static_cast<QWidget*>(ui_->imgcanvas_last),
+                        static_cast<QWidget*>(ui_->imgcanvas_add), static_cast<QWidget*>(text_->richedit_words),
+                        static_cast<QWidget*>(text_->win_words1), static_cast<QWidget*>(text_->win_words2),
+                        static_cast<QWidget*>(text_->win_words3), static_cast<QWidget*>(text_->btn_editadd),
+                        static_cast<QWidget*>(listUi_->lv_test), static_cast<QWidget*>(listUi_->header_lv),
+                        static_cast<QWidget*>(listUi_->win_list1), static_cast<QWidget*>(listUi_->win_list2),
+                        static_cast<QWidget*>(ui_->page_text), static_cast<QWidget*>(ui_->page_list),
+                        static_cast<QWidget*>(ui_->page_audio_home)})
+    drops_->Register(area);
+
+  ui_->btn_update->setVisible(options_.update.newer);
+  new CaptionDrag(ui_->win_caption, [this] { isMaximized() ? showNormal() : showMaximized(); });
+  Connect();
+  ConnectSettings();
+  ApplyEngine();
+  SwitchToText();
+  text_->richedit_words->setFocus();
+}
+
+CMainDlg::~CMainDlg() {
+  // A window destroyed without the close request still stops and waits.
+  sink_->Close();
+  prompter_->Close();
+  if (!session_->Shutdown(std::chrono::seconds(10))) {
+    // Workers outlived the wait; what they may still call stays alive.
+    (void)session_.release();
+    (void)sink_.release();
+    (void)prompter_.release();
+  }
+  session_.reset();
+  delete attr_;
+  delete listUi_;
+  delete text_;
+  delete ui_;
+}
+
+void CMainDlg::Connect() {
+  connect(ui_->btn_close, &QPushButton::clicked, this, [this] { RequestClose(); });
+  connect(ui_->btn_min, &QPushButton::clicked, this, &QWidget::showMinimized);
+  connect(ui_->btn_max, &QPushButton::clicked, this, &QWidget::showMaximized);
+  connect(ui_->btn_restore, &QPushButton::clicked, this, &QWidget::showNormal);
+  connect(ui_->btn_menu, &QPushButton::clicked, this, &CMainDlg::ShowMenu);
+  connect(ui_->btn_text, &QToolButton::clicked, this, &CMainDlg::SwitchToText);
+  connect(ui_->btn_audio, &QToolButton::clicked, this, &CMainDlg::SwitchToSpeech);
+  connect(ui_->btn_addFile, &QPushButton::clicked, this, &CMainDlg::AddFilesDialog);
+  connect(text_->btn_editadd, &QPushButton::clicked, this, &CMainDlg::AddFilesDialog);
+  connect(ui_->imgcanvas_add, &QPushButton::clicked, this, &CMainDlg::AddFilesDialog);
+  connect(ui_->btn_addFolder, &QPushButton::clicked, this, &CMainDlg::AddFolderDialog);
+  connect(ui_->btn_empty, &QPushButton::clicked, this, &CMainDlg::Clear);
+  connect(ui_->btn_start, &QPushButton::clicked, this, &CMainDlg::Start);
+  connect(attr_->win_audition, &QPushButton::clicked, this, &CMainDlg::TryListen);
+  connect(ui_->btn_web, &QPushButton::clicked, this,
+          [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://vocalith.org/"))); });
+  connect(ui_->btn_qq, &QPushButton::clicked, this, &CMainDlg::OpenSupportChat);
+  connect(ui_->btn_wechat, &QPushButton::clicked, this, &CMainDlg::ShowWechat);
+  connect(ui_->btn_update, &QPushButton::clicked, this, &CMainDlg::UpdateOffer);
+  connect(text_->richedit_words, &QTextEdit::textChanged, this, [this] {
+    if (!text_->richedit_words->toPlainText().isEmpty()) HideEditorHints();
+  });
+  auto* addKey = new QShortcut(QKeySequence::Open, this);
+  connect(addKey, &QShortcut::activated, this, &CMainDlg::AddFilesDialog);
+}
+
+// The engine in use, and the recognition languages it has.
+void CMainDlg::ApplyEngine() {
+  const bool local = session_->localEngine();
+  ui_->txt_engine->setText(local ? tr("语音引擎：本机") : tr("语音引擎：云端服务"));
+  ui_->txt_engine->setToolTip(QStringLiteral("<p>%1</p>")
+                                  .arg(QString::fromStdString(session_->engineDescription()).toHtmlEscaped()));
+  attr_->txt_language_note->setVisible(local);
+  if (!local) return;
+  attr_->txt_language_note->setText(tr("本机引擎只能识别英文"));
+  attr_->radio_chi->setEnabled(false);
+  attr_->radio_eng->setChecked(true);
+  devPid_ = QStringLiteral("1737");
+  language_ = QStringLiteral("en");
+}
+
+void CMainDlg::ShowModeChecks() {
+  ui_->btn_text->setChecked(!speechMode_);
+  ui_->btn_audio->setChecked(speechMode_);
+}
+
+void CMainDlg::RestoreEditorHints() {
+  text_->text_tip->setText(tr("请在此输入文字..."));
+  text_->text_tip2->setText(tr("点击添加文件或拖拽文件到此处"));
+  text_->btn_editadd->setVisible(true);
+}
+
+void CMainDlg::HideEditorHints() {
+  if (!text_->btn_editadd->isVisible()) return;
+  text_->text_tip->setText(QString());
+  text_->text_tip2->setText(QString());
+  text_->btn_editadd->setVisible(false);
+}
+
+void CMainDlg::ShowListPage() {
+  ui_->tab_main->setCurrentWidget(ui_->page_settings);
+  ui_->tab_set->setCurrentWidget(ui_->page_list);
+}
+
+// The pages once the list is empty.
+void CMainDlg::ShowEmptyPages() {
+  if (speechMode_) {
+    ui_->tab_main->setCurrentWidget(ui_->page_audio_home);
+    return;
+  }
+  ui_->tab_main->setCurrentWidget(ui_->page_settings);
+  ui_->tab_set->setCurrentWidget(ui_->page_text);
+  if (text_->richedit_words->toPlainText().isEmpty()) RestoreEditorHints();
+}
+
+// Declining "switch clears" keeps the rows and the mode: the list's files
+// belong to the mode they were added in. The typed text is kept as well.
+void CMainDlg::SwitchToSpeech() {
+  if (speechMode_) {
+    ShowModeChecks();
+    return;
+  }
+  if (session_->list().Count() > 0) {
+    if (Prompt(Question(tr("您选择了其他转换功能，是否清空当前列表？"))) != vl::kTipOk) {
+      ShowModeChecks();
+      return;
+    }
+    ClearList();
+  }
+  speechMode_ = true;
+  ui_->btn_empty->setText(tr("清空列表"));
+  attr_->win_txtToAudio->setVisible(false);
+  attr_->win_AudioToTxt->setVisible(true);
+  ShowModeChecks();
+  ui_->tab_main->setCurrentWidget(ui_->page_audio_home);
+}
+
+void CMainDlg::SwitchToText() {
+  if (speechMode_ && session_->list().Count() > 0) {
+    if (Prompt(Question(tr("您选择了其他转换功能，是否清空当前列表？"))) != vl::kTipOk) {
+      ShowModeChecks();
+      return;
+    }
+    ClearList();
+  }
+  speechMode_ = false;
+  ui_->btn_empty->setText(session_->list().Count() > 0 ? tr("清空列表") : tr("清空文本"));
+  attr_->win_txtToAudio->setVisible(true);
+  attr_->win_AudioToTxt->setVisible(false);
+  ShowModeChecks();
+  ui_->tab_set->setCurrentWidget(ui_->page_text);
+  ui_->tab_main->setCurrentWidget(ui_->page_settings);
+  if (text_->richedit_words->toPlainText().isEmpty()) RestoreEditorHints();
+}
+
+void CMainDlg::SetCommandButtonsEnabled(bool on) {
+  ui_->btn_start->setEnabled(on);
+  attr_->win_audition->setEnabled(on);
+}
+
+void CMainDlg::Start() {
+  const QString typed = text_->richedit_words->toPlainText();
+  vl::CImgEvtManager& d = session_->dispatcher();
+  if (d.IsRunning()) return;
+  const bool listPage = ui_->tab_main->currentWidget() == ui_->page_settings &&
+                        ui_->tab_set->currentWidget() == ui_->page_list;
+  const bool textPage = !speechMode_ && ui_->tab_main->currentWidget() == ui_->page_settings &&
+                        ui_->tab_set->currentWidget() == ui_->page_text;
+  if (session_->list().Count() == 0 && !(textPage && !typed.isEmpty())) return;
+  if (listPage) {
+    HandOverList();
+    adapter_->ResetProgress();
+    // A row previewed earlier reports its conversion's progress again.
+    for (int i = 0; i < session_->list().Count(); ++i) {
+      vl::FileItem item = session_->list().Get(i);
+      if (item.previewItem) {
+        item.previewItem = false;
+        session_->list().Update(item);
+      }
+    }
+    lastWritten_.clear();
+    session_->list().SetOutputFolder(RunOutputFolder().toStdString());
+    d.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+    d.ProcessNext();
+    SetCommandButtonsEnabled(false);
+    return;
+  }
+  if (!textPage || typed.isEmpty()) return;
+  if (!WriteTypedText(typed)) {
+    Prompt(Notice(tr("临时文件夹无法写入，文字没有转换。")));
+    return;
+  }
+  ShowBusyOverlay(0, 1);
+  typedConversion_ = true;
+  d.SetPreview(false);
+  TextHandOff();
+  SetCommandButtonsEnabled(false);
+}
+
+void CMainDlg::TextHandOff() {
+  vl::CImgEvtManager& d = session_->dispatcher();
+  HandOverText();
+  const QString folder = RunOutputFolder();
+  d.SetTextOutputFolder(vl::TypedTextOutputFolder(folder.toStdString()));
+  d.EnqueueFront(vl::CMD_CONVERT_TEXT, -1);
+  d.ProcessNext();
+}
+
+// One path per page: the selected row on the list page, the typed text (or
+// the sample) on the editor page.
+void CMainDlg::TryListen() {
+  vl::CImgEvtManager& d = session_->dispatcher();
+  if (d.IsRunning()) return;
+  const QRect r(attr_->win_audition->mapToGlobal(QPoint(0, 0)), attr_->win_audition->size());
+  const int tipX = r.right() - 215, tipY = r.top() + 110;
+  const bool listPage = ui_->tab_main->currentWidget() == ui_->page_settings &&
+                        ui_->tab_set->currentWidget() == ui_->page_list;
+  if (listPage) {
+    int row = adapter_->CurrentRow();
+    if (row < 0 || row >= session_->list().Count()) row = 0;
+    if (session_->list().Count() == 0) return;
+    CTipWnd::Show(tipX, tipY, CTipWnd::kBottomLeft, tr("音频文件加载中，请稍等"));
+    HandOverText();
+    d.EnqueueFront(vl::CMD_PREVIEW_ITEM, row);
+    d.ProcessNext();
+    SetCommandButtonsEnabled(false);
+    return;
+  }
+  const QString typed = text_->richedit_words->toPlainText();
+  if (typed.isEmpty()) {
+    // The sample plays while the window goes on; the button waits it out.
+    player_->PlaySample(options_.sampleFile, kSampleMs);
+    attr_->win_audition->setEnabled(false);
+    QPointer<QPushButton> button = attr_->win_audition;
+    QTimer::singleShot(kSampleMs, this, [this, button] {
+      if (button && !session_->dispatcher().IsRunning()) button->setEnabled(true);
+    });
+    return;
+  }
+  if (!WriteTypedText(typed)) return;
+  CTipWnd::Show(tipX, tipY, CTipWnd::kBottomLeft, tr("音频文件加载中，请稍等..."));
+  typedConversion_ = false;
+  d.SetPreview(true);
+  TextHandOff();
+  SetCommandButtonsEnabled(false);
+}
+
+bool CMainDlg::WriteTypedText(const QString& text) {
+  const std::string path = vl::MakeUniquePath(vl::TypedTextEditFile(), true);
+  if (path.empty()) return false;
+  const QByteArray bytes = text.toUtf8();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f) ==
+                  static_cast<size_t>(bytes.size());
+  if (std::fclose(f) != 0 || !ok) {
+    unlink(path.c_str());
+    return false;
+  }
+  const std::string previous = session_->dispatcher().Settings().textSourceFile;
+  if (!previous.empty() && previous != path) unlink(previous.c_str());
+  session_->dispatcher().SetTextSourceFile(path);
+  return true;
+}
+
+void CMainDlg::ShowMenu() {
+  QMenu menu(this);
+  QAction* check = menu.addAction(tr("检查更新"));
+  connect(check, &QAction::triggered, this, &CMainDlg::UpdateCheck);
+  menu.exec(QCursor::pos());
+}
+
+void CMainDlg::SetOverlay(bool on) {
+  ui_->bkgnd_hm->setGeometry(on ? rect() : QRect());
+  ui_->bkgnd_hm->setVisible(on);
+  if (on) ui_->bkgnd_hm->raise();
+}
+
+void CMainDlg::ShowWechat() {
+  SetOverlay(true);
+  auto* dlg = new WechatDlg(this, [this] { SetOverlay(false); });
+  dlg->adjustSize();
+  dlg->move(geometry().center() - QPoint(dlg->width() / 2, dlg->height() / 2));
+  dlg->show();
+}
+
+QString SupportChatLink(const std::string& account) {
+  if (account.empty() || account.size() > 20) return {};
+  for (char c : account)
+    if (c < '0' || c > '9') return {};
+  // Digits need no escaping; the encoding keeps that true whatever changes.
+  const QByteArray uin = QUrl::toPercentEncoding(QString::fromStdString(account));
+  return QStringLiteral("tencent://message/?uin=%1&Site=&Menu=yes").arg(QString::fromLatin1(uin));
+}
+
+void CMainDlg::OpenSupportChat() {
+  const QString link = SupportChatLink(options_.update.supportAccount);
+  if (!link.isEmpty()) QDesktopServices::openUrl(QUrl(link));
+}
+
+int CMainDlg::Prompt(const vl::TipText& tip) {
+  if (options_.prompt) return options_.prompt(tip);
+  TipDlg dlg(tip, this);
+  return dlg.exec();
+}
+
+void CMainDlg::OpenFolderOf(const std::string& path) {
+  if (path.empty()) return;
+  options_.openFolder(QString::fromStdString(vl::FolderOf(path)));
+}
+
+void CMainDlg::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange) {
+    const bool maximized = isMaximized();
+    if (!isMinimized()) {
+      ui_->btn_restore->setVisible(maximized);
+      ui_->btn_max->setVisible(!maximized);
+    }
+  }
+  QWidget::changeEvent(event);
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (ui_->bkgnd_hm->isVisible()) ui_->bkgnd_hm->setGeometry(rect());
+}
+
+// Delete on the list removes the selected row.
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == listUi_->lv_test && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Delete) {
+      const QModelIndex i = listUi_->lv_test->currentIndex();
+      if (i.isValid()) OnItemRemove(i.row());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vlui

@@ -1,0 +1,188 @@
+#pragma once
+// The one window: the two modes, the editor and the file list, the settings
+// column, and the answers to the workers. Everything here runs on the GUI
+// thread; workers reach it only through the sink and the prompter.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "model/prompter.h"
+#include "model/window_sink.h"
+#include "ui/c_test_adapter_fix.h"
+#include "ui/drop_target.h"
+#include "ui/window_session.h"
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class QToolButton;
+
+namespace Ui {
+class MainWnd;
+class TextPage;
+class ListPage;
+class AttributePanel;
+}
+
+namespace vlui {
+
+class LoadingDlg;
+class PreviewPlayer;
+class QtPrompter;
+class QtWindowSink;
+
+// What the update check found (filled by start-up; nothing by default).
+struct UpdateOffer {
+  bool newer = false;
+  std::string currentVersion;  // the updater's first argument
+  std::string versionInfo;     // its second
+  std::string supportAccount;  // the support messenger account, from the server
+};
+
+class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickListener, public IFileDropHandler {
+  Q_OBJECT
+ public:
+  struct Options {
+    WindowSession::JobsFactory makeJobs;                      // tests: recorded jobs
+    std::function<int(const vl::TipText&)> prompt;            // tests: answer the window's prompts
+    std::function<void(const QString& folder)> openFolder;    // default: the desktop's file manager
+    std::function<bool(const QString& program, const QStringList& args)> startProgram;  // the updater
+    UpdateOffer update;
+    QString sampleFile;  // default: program folder + "/vlwelcome.mp3"
+  };
+
+  explicit CMainDlg(Options options = {});
+  ~CMainDlg() override;
+
+  // Adding and removing (also used by drag and drop).
+  bool AddFile(const QString& path);
+  bool AddFolder(const QString& folder);
+  void ClearList();
+  void RefreshListHeader(int row);
+  void OnFileDrop(const QStringList& paths) override;
+  // Files handed over on the command line: the mode follows the first file.
+  void OpenPaths(const QStringList& paths);
+
+  // Overlay while the typed text is converted.
+  void ShowBusyOverlay(int done, int total);
+  void HideBusyOverlay();
+
+  // The close request: asks while a job runs; true when the window closes.
+  bool RequestClose();
+
+  WindowSession& session() { return *session_; }
+  CTestAdapterFix& adapter() { return *adapter_; }
+  PreviewPlayer& player() { return *player_; }
+  bool speechMode() const { return speechMode_; }
+  // The settings the panel would hand over now (as the dispatcher gets them).
+  vl::ConversionSettings PanelSettings() const;
+
+  // IListItemClickListener
+  bool OnItemClick(int row) override;
+  bool OnItemRemove(int row) override;
+
+  // The workers' messages, on the GUI thread (through QtWindowSink).
+  void OnProbeDone(const std::string& workPath, bool ok) override;
+  void OnCommandDone(int argument, int code, const vl::CommandOutcome& outcome) override;
+  void OnItemProgress(int row, int percent) override;
+  void OnItemDone(int row, const vl::ItemOutcome& outcome) override;
+
+  static constexpr int kSampleMs = 3370;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FindControls();
+  void Connect();
+  void ConnectSettings();
+  void ApplyEngine();
+
+  // Mode and pages.
+  void SwitchToSpeech();
+  void SwitchToText();
+  void ShowModeChecks();
+  void RestoreEditorHints();
+  void HideEditorHints();
+  void ShowListPage();
+  void ShowEmptyPages();
+
+  // Commands.
+  void Start();
+  void TryListen();
+  bool WriteTypedText(const QString& text);
+  void TextHandOff();
+  void HandOverList();
+  void HandOverText();
+  QString RunOutputFolder();  // "" = next to each source
+  void SetCommandButtonsEnabled(bool on);
+
+  // Adding.
+  void AddFilesDialog();
+  void AddFolderDialog();
+  void Clear();
+  int CountRejected(const QStringList& paths);
+
+  // Settings panel.
+  void ResetSettings();
+  void ChooseOriginalFolder();
+  void ChooseCustomFolder();
+  void SelectFolderDialog();
+
+  // Links and menu.
+  void ShowMenu();
+  void UpdateCheck();
+  void UpdateOffer();
+  void OpenSupportChat();
+  void ShowWechat();
+  void SetOverlay(bool on);
+
+  int Prompt(const vl::TipText& tip);
+  void OpenFolderOf(const std::string& path);
+  void LaunchUpdater();
+
+  Options options_;
+  Ui::MainWnd* ui_;
+  Ui::TextPage* text_;
+  Ui::ListPage* listUi_;
+  Ui::AttributePanel* attr_;
+  CTestAdapterFix* adapter_;
+  std::unique_ptr<QtWindowSink> sink_;
+  std::unique_ptr<QtPrompter> prompter_;
+  std::unique_ptr<WindowSession> session_;
+  LoadingDlg* loading_;
+  PreviewPlayer* player_;
+  CDropTarget* drops_;
+
+  // Window state.
+  bool speechMode_ = false;
+  bool typedConversion_ = false;  // the typed-text command converts (not a preview)
+  bool launchUpdaterOnClose_ = false;
+  bool closing_ = false;
+  bool closed_ = false;
+  QString voice_ = QStringLiteral("0");
+  int audioFormat_ = 0;
+  int docFormat_ = 3;
+  QString devPid_ = QStringLiteral("1537");
+  QString language_ = QStringLiteral("zh");
+  QString outputFolder_;
+  std::string lastWritten_;  // the list's last written output
+};
+
+// The support chat link for an account number: digits only, else empty.
+QString SupportChatLink(const std::string& account);
+
+}  // namespace vlui

@@ -1,0 +1,43 @@
+#include "ui/loading_dlg.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <ui_loading.h>
+
+namespace vlui {
+
+LoadingDlg::LoadingDlg(QWidget* owner) : QWidget(owner), ui_(new Ui::LoadingDlg) {
+  ui_->setupUi(this);
+  connect(ui_->btn_close, &QPushButton::clicked, this, [this] {
+    ui_->text_describe->setText(tr("正在结束当前操作..."));
+    ui_->btn_close->setVisible(false);
+  });
+  owner->installEventFilter(this);
+  hide();
+}
+
+LoadingDlg::~LoadingDlg() { delete ui_; }
+
+void LoadingDlg::SetCounter(int done, int total) {
+  ui_->text_loading->setText(QStringLiteral("%1/%2").arg(done).arg(total));
+  ui_->text_describe->setText(tr("请稍候，正在努力处理中..."));
+  ui_->btn_close->setVisible(true);
+}
+
+void LoadingDlg::CenterOnOwner() {
+  if (parentWidget()) setGeometry(parentWidget()->rect());
+  raise();
+}
+
+void LoadingDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0, 0, 0, 110));
+}
+
+bool LoadingDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) CenterOnOwner();
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vlui

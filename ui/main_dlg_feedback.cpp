@@ -1,0 +1,209 @@
+// The window's answers to the workers, the busy cover, closing and the
+// update prompts.
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+
+#include <ui_attribute.h>
+#include <ui_list.h>
+#include <ui_main_wnd.h>
+
+#include "support/paths.h"
+#include "ui/c_main_dlg.h"
+#include "ui/loading_dlg.h"
+#include "ui/preview_player.h"
+#include "ui/qt_prompter.h"
+#include "ui/qt_window_sink.h"
+#include "ui/tip_dlg.h"
+
+namespace vlui {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QString Duration(int seconds) {
+  if (seconds < 0) seconds = 0;
+  return QStringLiteral("%1:%2:%3")
+      .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+      .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+vl::TipText Titled(const QString& title, const QString& headline, const QStringList& lines, const QString& ok,
+                   const QString& cancel, int mode) {
+  vl::TipText t;
+  t.title = title.toStdString();
+  t.headline = headline.toStdString();
+  if (lines.size() > 0) t.line1 = lines[0].toStdString();
+  if (lines.size() > 1) t.line2 = lines[1].toStdString();
+  if (lines.size() > 2) t.line3 = lines[2].toStdString();
+  t.okText = ok.toStdString();
+  t.cancelText = cancel.toStdString();
+  t.mode = mode;
+  return t;
+}
+
+}  // namespace
+
+void CMainDlg::OnProbeDone(const std::string& workPath, bool ok) {
+  const QString key = Q(workPath);
+  const int at = adapter_->FindKey(key);
+  if (ok) {
+    const vl::FileItem item = session_->list().GetByPath(workPath);
+    if (item.workPath.empty() || at < 0) return;
+    ListRow row = adapter_->Row(at);
+    row.name = Q(item.fileName);
+    row.sizeText = Q(item.sizeText);
+    row.progress = 0.0;
+    if (item.mode == vl::kSpeechToText) {
+      row.thirdText = Duration(item.durationSeconds);
+      listUi_->txt_time->setText(tr("时长(s)"));
+      ui_->btn_empty->setText(tr("清空列表"));
+    } else {
+      row.thirdText = QString::number(item.charCount);
+      listUi_->txt_time->setText(tr("字数"));
+      ui_->btn_empty->setText(ui_->tab_set->currentWidget() == ui_->page_list ? tr("清空列表") : tr("清空文本"));
+    }
+    adapter_->ReplaceByKey(row);
+  } else {
+    const QString shown = at >= 0 && !adapter_->Row(at).source.isEmpty() ? adapter_->Row(at).source : key;
+    adapter_->RemoveByKey(key);
+    Prompt(Question(shown, tr("读取该文件失败，如需要帮助请联系客服！")));
+  }
+  const QModelIndex selected = listUi_->lv_test->currentIndex();
+  RefreshListHeader(selected.isValid() ? selected.row() : adapter_->rowCount() - 1);
+  if (adapter_->rowCount() == 0)
+    ui_->tab_main->setCurrentWidget(speechMode_ ? ui_->page_audio_home : ui_->page_settings);
+}
+
+void CMainDlg::OnCommandDone(int argument, int code, const vl::CommandOutcome& outcome) {
+  if (code == vl::CMD_STOP || code == vl::CMD_PROBE || code == vl::CMD_NOOP || code == vl::CMD_CLEAR) return;
+  if (code == vl::CMD_CONVERT_LIST) HideBusyOverlay();
+  SetCommandButtonsEnabled(true);
+  vl::CImgEvtManager& d = session_->dispatcher();
+  if (code == vl::CMD_PREVIEW_ITEM) {
+    vl::FileItem item = session_->list().Get(argument);
+    if (item.previewItem) {
+      // The row's later conversion must report its progress again.
+      item.previewItem = false;
+      session_->list().Update(item);
+    }
+    if (outcome.succeeded > 0) player_->PlayPreviewFile(Q(item.previewPath));
+    return;
+  }
+  if (code == vl::CMD_CONVERT_TEXT) {
+    if (typedConversion_) {
+      ShowBusyOverlay(1, 1);
+      HideBusyOverlay();
+      if (outcome.succeeded > 0) OpenFolderOf(d.GetTextOutputPath());
+    } else if (outcome.succeeded > 0) {
+      player_->PlayPreviewFile(Q(d.GetTextOutputPath()));
+    }
+    return;
+  }
+  // The folder opens only when something was written there.
+  if (code == vl::CMD_CONVERT_LIST && outcome.succeeded > 0) OpenFolderOf(lastWritten_);
+}
+
+void CMainDlg::OnItemProgress(int row, int percent) {
+  if (row < 0 || row >= adapter_->rowCount()) return;
+  adapter_->SetProgress(row, percent * 0.01);
+}
+
+void CMainDlg::OnItemDone(int row, const vl::ItemOutcome& outcome) {
+  const QString reason = Q(outcome.error);
+  if (row < 0) {
+    if (!outcome.ok) Prompt(Notice(tr("转换失败："), reason));
+    return;
+  }
+  if (row >= adapter_->rowCount()) return;
+  if (outcome.ok) {
+    adapter_->SetProgress(row, 1.0);
+    if (!outcome.outputPath.empty()) lastWritten_ = outcome.outputPath;
+    return;
+  }
+  adapter_->SetFailed(row, reason.isEmpty() ? tr("转换失败") : reason);
+}
+
+void CMainDlg::ShowBusyOverlay(int done, int total) {
+  SetOverlay(true);
+  loading_->SetCounter(done, total);
+  loading_->CenterOnOwner();
+  if (!isMinimized()) loading_->show();
+}
+
+void CMainDlg::HideBusyOverlay() {
+  if (isMinimized()) showNormal();
+  loading_->hide();
+  SetOverlay(false);
+}
+
+bool CMainDlg::RequestClose() {
+  if (closed_) return true;
+  vl::CImgEvtManager& d = session_->dispatcher();
+  if (d.ActiveJobCount() > 0 || d.IsRunning()) {
+    const vl::TipText ask = Titled(tr("提示"), QString(), {tr("软件正处于转换状态，"), tr("是否立即退出？")},
+                                   tr("确定"), tr("取消"), 2);
+    if (Prompt(ask) != vl::kTipOk) return false;
+  }
+  closed_ = true;
+  // Workers waiting on the window are let go first, then stopped and
+  // waited for, and only then do the list and its files go.
+  sink_->Close();
+  prompter_->Close();
+  player_->Stop();
+  if (session_->Shutdown(std::chrono::seconds(10))) {
+    session_->RemoveAllItems();
+    const std::string typed = d.Settings().textSourceFile;
+    if (!typed.empty()) QFile::remove(Q(typed));
+  }
+  hide();
+  if (launchUpdaterOnClose_) LaunchUpdater();
+  close();
+  return true;
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event) {
+  if (!closed_ && !RequestClose()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void CMainDlg::LaunchUpdater() {
+  const QString program = Q(vl::GetProgramFolder()) + QStringLiteral("/AutoUpdate");
+  if (!QFileInfo(program).isExecutable()) return;
+  options_.startProgram(program, {Q(options_.update.currentVersion), Q(options_.update.versionInfo)});
+}
+
+// A found update goes through the close request, so a running job is never
+// ended without the question.
+void CMainDlg::UpdateCheck() {
+  if (!options_.update.newer) {
+    Prompt(Titled(tr("提示"), QString(), {tr("当前已是最新版！")}, tr("确定"), tr("取消"), 2));
+    return;
+  }
+  const vl::TipText found = Titled(tr("更新"), tr("发现新版本，是否立即升级到最新版本？"),
+                                   {tr("1、修复预览偶尔导致程序崩溃的问题；"), tr("2、优化程序,提升程序的运行效率；"),
+                                    tr("3、修复其他累积的bug。")},
+                                   tr("下载更新"), tr("取消"), 2);
+  if (Prompt(found) != vl::kTipOk) return;
+  launchUpdaterOnClose_ = true;
+  RequestClose();
+}
+
+void CMainDlg::UpdateOffer() {
+  if (!options_.update.newer) {
+    Prompt(Titled(tr("提示"), QString(), {tr("当前已是最新版！")}, tr("确定"), tr("确定"), 1));
+    return;
+  }
+  const vl::TipText ask = Titled(tr("软件更新"), QString(),
+                                 {tr("下载最新版本需先关闭应用程序！"), tr("是否关闭并更新到最新版本？")},
+                                 tr("关闭软件更新"), tr("取消"), 2);
+  if (Prompt(ask) != vl::kTipOk) return;
+  launchUpdaterOnClose_ = true;
+  RequestClose();
+}
+
+}  // namespace vlui

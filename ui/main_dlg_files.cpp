@@ -1,0 +1,194 @@
+// Filling and emptying the conversion list.
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QStandardPaths>
+
+#include <ui_list.h>
+#include <ui_main_wnd.h>
+#include <ui_text.h>
+
+#include "support/paths.h"
+#include "ui/c_main_dlg.h"
+#include "ui/tip_dlg.h"
+
+namespace vlui {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+vl::TipText Busy() {
+  return Notice(QObject::tr("正在执行转换操作中！"), QObject::tr("请在转换完成后再执行此操作。"));
+}
+
+// Every extension in both cases, as file dialogs compare them with case.
+QString FilterFor(bool speech) {
+  return speech ? QObject::tr("音频文件") + QStringLiteral("(*.amr *.mp3 *.wav *.AMR *.MP3 *.WAV)")
+                : QObject::tr("文本文件") + QStringLiteral("(*.doc *.docx *.txt *.DOC *.DOCX *.TXT)");
+}
+
+QString Quoted(const QString& path) { return QStringLiteral("\"%1\"").arg(path); }
+
+}  // namespace
+
+// Duplicates are found by the path the user gave: a document's work path is
+// a temporary copy, so the same .docx added twice must still be one row.
+bool CMainDlg::AddFile(const QString& path) {
+  vl::FileList& list = session_->list();
+  const std::string p = path.toStdString();
+  const std::string existing = list.GetBySourcePath(p).workPath;
+  const int index = existing.empty() ? list.IndexOf(p) : list.IndexOf(existing);
+  if (index >= 0) {
+    listUi_->lv_test->selectRow(index);
+    adapter_->SetCurrentRow(index);
+    return true;
+  }
+  const int mode = speechMode_ ? vl::kSpeechToText : vl::kTextToSpeech;
+  if (vl::GetFormatCode(p, mode) == vl::kFormatUnsupported) return false;
+  if (!list.Add(p, mode)) return false;
+  // The row is keyed from the item just appended, not from a lookup.
+  const vl::FileItem item = list.Get(list.Count() - 1);
+  ListRow row;
+  row.key = Q(item.workPath);
+  row.source = path;
+  row.name = row.sizeText = row.thirdText = tr("加载中...");
+  adapter_->AddRow(row);
+  const int last = adapter_->rowCount() - 1;
+  adapter_->SetCurrentRow(last);
+  ShowListPage();
+  RefreshListHeader(last);
+  session_->dispatcher().Enqueue(vl::CMD_PROBE, last);
+  session_->dispatcher().ProcessNext();
+  return true;
+}
+
+bool CMainDlg::AddFolder(const QString& folder) {
+  bool added = false;
+  int rejected = 0;
+  const QFileInfoList entries =
+      QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QFileInfo& e : entries) {
+    if (e.isSymLink() && e.isDir()) continue;  // never loop through a link back up the tree
+    if (e.isDir()) {
+      if (AddFolder(e.filePath())) added = true;
+    } else if (e.isFile()) {
+      if (AddFile(e.filePath())) added = true;
+      else ++rejected;
+    }
+  }
+  if (added && rejected > 0) {
+    Prompt(Question(Quoted(folder), tr("已过滤掉%1个不支持的格式文件！").arg(rejected)));
+    return true;
+  }
+  if (added) return true;
+  Prompt(Question(Quoted(folder), tr("此目录下没可支持的格式文件！")));
+  return false;
+}
+
+int CMainDlg::CountRejected(const QStringList& paths) {
+  int rejected = 0;
+  for (const QString& p : paths)
+    if (!AddFile(p)) ++rejected;
+  return rejected;
+}
+
+void CMainDlg::AddFilesDialog() {
+  if (session_->dispatcher().IsRunning()) {
+    Prompt(Busy());
+    return;
+  }
+  const QStringList files = QFileDialog::getOpenFileNames(this, QString(), QString(), FilterFor(speechMode_));
+  if (files.isEmpty()) return;
+  if (files.size() == 1) {
+    if (!AddFile(files.front())) Prompt(Question(tr("不支持此文件格式！")));
+    return;
+  }
+  const int rejected = CountRejected(files);
+  if (rejected == files.size()) Prompt(Notice(tr("选中的文件均为不支持的格式文件！")));
+  if (rejected > 0) Prompt(Question(tr("已过滤掉%1个不支持的格式文件！").arg(rejected)));
+}
+
+void CMainDlg::AddFolderDialog() {
+  const QString folder = QFileDialog::getExistingDirectory(this, tr("请选择要添加的文件夹"));
+  if (!folder.isEmpty()) AddFolder(folder);
+}
+
+void CMainDlg::OnFileDrop(const QStringList& paths) {
+  int rejected = 0;
+  for (const QString& p : paths) {
+    const QFileInfo info(p);
+    if (info.isDir()) AddFolder(p);
+    else if (info.isFile() && !AddFile(p)) ++rejected;
+  }
+  if (rejected > 0) Prompt(Notice(tr("已过滤掉") + QString::number(rejected) + tr("个不支持的格式文件。")));
+}
+
+void CMainDlg::OpenPaths(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  const std::string first = paths.front().toStdString();
+  const bool audio = vl::GetFormatCode(first, vl::kSpeechToText) != vl::kFormatUnsupported;
+  if (audio != speechMode_ && session_->list().Count() == 0) audio ? SwitchToSpeech() : SwitchToText();
+  OnFileDrop(paths);
+}
+
+void CMainDlg::RefreshListHeader(int row) {
+  const int count = session_->list().Count();
+  if (row >= 0 && row < count) listUi_->lv_test->selectRow(row);
+  listUi_->txt_listTilte->setText(tr("源文件 (%1个)").arg(count));
+  // Keep the header's columns above the rows' when the scroll bar shows.
+  QScrollBar* bar = listUi_->lv_test->verticalScrollBar();
+  const bool scrolls = bar->maximum() > 0;
+  listUi_->header_inset->setFixedWidth(scrolls ? bar->sizeHint().width() : 0);
+}
+
+bool CMainDlg::OnItemClick(int row) {
+  adapter_->SetCurrentRow(row);
+  return true;
+}
+
+bool CMainDlg::OnItemRemove(int row) {
+  if (session_->dispatcher().IsRunning()) {
+    Prompt(Busy());
+    return false;
+  }
+  if (Prompt(Question(tr("是否从列表中移除该文件？"))) != vl::kTipOk) return false;
+  vl::FileList& list = session_->list();
+  if (row < 0 || row >= list.Count()) return false;
+  const vl::FileItem item = list.Get(row);
+  if (!item.previewPath.empty()) QFile::remove(Q(item.previewPath));
+  list.RemoveAt(row);
+  adapter_->RemoveByKey(Q(item.workPath));
+  const int count = list.Count();
+  RefreshListHeader(row < count ? row : count - 1);
+  if (count > 0) return true;
+  ShowEmptyPages();
+  return true;
+}
+
+void CMainDlg::Clear() {
+  if (session_->dispatcher().IsRunning()) {
+    Prompt(Busy());
+    return;
+  }
+  if (session_->list().Count() > 0) {
+    if (Prompt(Question(tr("是否从列表中移除所有文件?"))) == vl::kTipOk) ClearList();
+    return;
+  }
+  if (text_->richedit_words->toPlainText().isEmpty()) return;
+  if (Prompt(Question(tr("是否清空编辑框中的所有内容？"))) != vl::kTipOk) return;
+  text_->richedit_words->clear();
+  text_->richedit_words->clearFocus();
+  RestoreEditorHints();
+  ClearList();
+}
+
+void CMainDlg::ClearList() {
+  session_->RemoveAllItems();
+  adapter_->Clear();
+  RefreshListHeader(-1);
+  ShowEmptyPages();
+  ui_->btn_empty->setText(speechMode_ ? tr("清空列表") : tr("清空文本"));
+}
+
+}  // namespace vlui

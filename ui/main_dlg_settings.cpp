@@ -1,0 +1,133 @@
+// The settings column and the output folder: the choices are kept in the
+// controls and handed to the dispatcher when a command is queued.
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <ui_attribute.h>
+#include <ui_main_wnd.h>
+
+#include "support/paths.h"
+#include "ui/c_main_dlg.h"
+
+namespace vlui {
+
+void CMainDlg::ConnectSettings() {
+  const std::pair<QRadioButton*, const char*> voices[] = {
+      {attr_->radio_standardGirl, "0"}, {attr_->radio_standardBoy, "1"},
+      {attr_->radio_emotionGirl, "4"}, {attr_->radio_emotionBoy, "3"}};
+  for (const auto& [radio, code] : voices) {
+    const QString value = QString::fromLatin1(code);
+    connect(radio, &QRadioButton::clicked, this, [this, value] { voice_ = value; });
+  }
+  connect(attr_->com_audioFormat, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+    if (i >= 0 && i <= 2) audioFormat_ = i;
+  });
+  const std::pair<QSlider*, QLabel*> sliders[] = {{attr_->slider_speed, attr_->win_speed},
+                                                  {attr_->slider_volume, attr_->win_volume},
+                                                  {attr_->slider_tone, attr_->win_tone}};
+  for (const auto& [slider, label] : sliders) {
+    QLabel* l = label;
+    connect(slider, &QSlider::valueChanged, this, [l](int v) { l->setText(QString::number(v)); });
+  }
+  connect(attr_->radio_chi, &QRadioButton::clicked, this, [this] {
+    devPid_ = QStringLiteral("1537");
+    language_ = QStringLiteral("zh");
+  });
+  connect(attr_->radio_eng, &QRadioButton::clicked, this, [this] {
+    devPid_ = QStringLiteral("1737");
+    language_ = QStringLiteral("en");
+  });
+  connect(attr_->format_txt, &QRadioButton::clicked, this, [this] { docFormat_ = 3; });
+  connect(attr_->format_doc, &QRadioButton::clicked, this, [this] { docFormat_ = 4; });
+  connect(attr_->format_docx, &QRadioButton::clicked, this, [this] { docFormat_ = 5; });
+  connect(attr_->btn_init, &QPushButton::clicked, this, &CMainDlg::ResetSettings);
+  connect(ui_->original_folder, &QRadioButton::clicked, this, &CMainDlg::ChooseOriginalFolder);
+  connect(ui_->custom_folder, &QRadioButton::clicked, this, &CMainDlg::ChooseCustomFolder);
+  connect(ui_->btn_selectFolder, &QPushButton::clicked, this, &CMainDlg::SelectFolderDialog);
+}
+
+void CMainDlg::ResetSettings() {
+  attr_->radio_standardGirl->setChecked(true);
+  voice_ = QStringLiteral("0");
+  attr_->com_audioFormat->setCurrentIndex(0);
+  audioFormat_ = 0;
+  for (QSlider* s : {attr_->slider_speed, attr_->slider_volume, attr_->slider_tone}) s->setValue(5);
+  for (QLabel* l : {attr_->win_speed, attr_->win_volume, attr_->win_tone}) l->setText(QStringLiteral("5"));
+}
+
+void CMainDlg::ChooseOriginalFolder() {
+  if (!ui_->original_folder->isChecked()) return;
+  ui_->edit_outpath->setEnabled(false);
+  ui_->btn_selectFolder->setEnabled(false);
+}
+
+// The default custom folder is the Desktop (the home folder without one).
+void CMainDlg::ChooseCustomFolder() {
+  ui_->edit_outpath->setEnabled(true);
+  ui_->btn_selectFolder->setEnabled(true);
+  if (ui_->edit_outpath->text().isEmpty())
+    ui_->edit_outpath->setText(QString::fromStdString(vl::GetDesktopFolder()) + QLatin1Char('/'));
+}
+
+void CMainDlg::SelectFolderDialog() {
+  ui_->custom_folder->setChecked(true);
+  ChooseCustomFolder();
+  const QString chosen = QFileDialog::getExistingDirectory(this, tr("请选择输出目录"), ui_->edit_outpath->text());
+  if (chosen.isEmpty()) return;
+  outputFolder_ = chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/');
+  ui_->edit_outpath->setText(outputFolder_);
+}
+
+// A typed folder gets its separator, so its name is never glued to a file's.
+QString CMainDlg::RunOutputFolder() {
+  if (!ui_->custom_folder->isChecked()) return QString();
+  QString folder = ui_->edit_outpath->text().trimmed();
+  if (folder.startsWith(QLatin1String("~/"))) folder = QDir::homePath() + folder.mid(1);
+  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  outputFolder_ = folder;
+  return folder;
+}
+
+vl::ConversionSettings CMainDlg::PanelSettings() const {
+  vl::ConversionSettings s;
+  s.mode = speechMode_ ? vl::kSpeechToText : vl::kTextToSpeech;
+  s.outputKind = speechMode_ ? docFormat_ : audioFormat_;
+  s.voice = voice_.toStdString();
+  s.speed = attr_->win_speed->text().toStdString();
+  s.volume = attr_->win_volume->text().toStdString();
+  s.pitch = attr_->win_tone->text().toStdString();
+  s.devPid = devPid_.toStdString();
+  s.language = language_.toStdString();
+  return s;
+}
+
+void CMainDlg::HandOverList() {
+  vl::CImgEvtManager& d = session_->dispatcher();
+  const vl::ConversionSettings s = PanelSettings();
+  d.SetMode(s.mode);
+  d.SetOutputKind(s.outputKind);
+  if (s.mode == vl::kTextToSpeech) {
+    d.SetSpeed(s.speed);
+    d.SetVolume(s.volume);
+    d.SetPitch(s.pitch);
+    d.SetVoice(s.voice);
+    return;
+  }
+  d.SetDevPid(s.devPid);
+  d.SetLanguage(s.language);
+}
+
+void CMainDlg::HandOverText() {
+  vl::CImgEvtManager& d = session_->dispatcher();
+  const vl::ConversionSettings s = PanelSettings();
+  d.SetOutputKind(audioFormat_);
+  d.SetSpeed(s.speed);
+  d.SetVolume(s.volume);
+  d.SetPitch(s.pitch);
+  d.SetVoice(s.voice);
+}
+
+}  // namespace vlui
