@@ -97,7 +97,9 @@ TEST_F(SegmentSynthesizerTest, RetryTable) {
       {"cut connection", {Cut()}, false, 1, 0},
       {"empty reply", {Json("")}, false, 1, 0},
       {"HTML page", {Html()}, false, 1, 0},
-      {"err_no as text", {Json(R"({"err_no":"503"})")}, false, 1, 0},
+      // Some replies carry err_no as a decimal string; it means the same.
+      {"err_no 503 as text, then audio", {Json(R"({"err_no":"503"})"), MakeAudioReply(audio)}, true, 2, 1},
+      {"err_no 501 as text", {Json(R"({"err_no":"501","err_msg":"param"})")}, false, 1, 0},
   };
   for (auto& c : cases) {
     SegmentSynthesizer synth = Make();
