@@ -29,6 +29,22 @@ std::string IntegerMemberText(const Json::Value& object, const char* key) {
   return "";
 }
 
+std::string NumberMemberText(const Json::Value& object, const char* key) {
+  const std::string number = IntegerMemberText(object, key);
+  if (!number.empty()) return number;
+  const std::string text = StringMemberText(object, key);
+  const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() == digits || text.size() > 20) return "";
+  for (size_t i = digits; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return "";
+  }
+  // Leading zeros dropped, so "0500" compares equal to 500.
+  size_t first = digits;
+  while (first + 1 < text.size() && text[first] == '0') ++first;
+  const std::string value = text.substr(first);
+  return value == "0" ? value : text.substr(0, digits) + value;
+}
+
 std::string StringMemberText(const Json::Value& object, const char* key) {
   if (!object.isObject() || !object.isMember(key)) return "";
   const Json::Value& v = object[key];

@@ -15,6 +15,11 @@ bool ParseJson(const std::string& text, Json::Value& out);
 // document is no object, the member is missing or is no integral number.
 std::string IntegerMemberText(const Json::Value& object, const char* key);
 
+// As IntegerMemberText, and also for a string of decimal digits (an
+// optional leading '-'), which some replies send in place of a number:
+// {"err_no":"3301"} reads as "3301".
+std::string NumberMemberText(const Json::Value& object, const char* key);
+
 // A string member of an object, or "" when missing or of another type.
 std::string StringMemberText(const Json::Value& object, const char* key);
 

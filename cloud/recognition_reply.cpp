@@ -12,7 +12,12 @@ std::string TransportCodeText(const Json::Value& result) {
 
 RecognitionOutcome ClassifyRecognitionReply(const Json::Value& result, std::string* text) {
   if (!TransportCodeText(result).empty()) return RecognitionOutcome::kTransportFailure;
-  const std::string errNo = IntegerMemberText(result, "err_no");
+  if (result.isObject() && result.isMember("token_error")) {
+    // A token that simply did not come is worth one renewed attempt.
+    return StringMemberText(result, "token_error") == "invalid_client" ? RecognitionOutcome::kCredentialsRefused
+                                                                      : RecognitionOutcome::kRenewAndRetry;
+  }
+  const std::string errNo = NumberMemberText(result, "err_no");
   if (errNo == "0") {
     std::string first;
     if (!FirstResultText(result, first)) return RecognitionOutcome::kRefused;

@@ -5,6 +5,7 @@
 
 #include "cloud/json_fields.h"
 #include "cloud/shared_client.h"
+#include "cloud/transport_reason.h"
 
 namespace vl {
 
@@ -38,36 +39,70 @@ SegmentSynthesizer::SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper)
 
 bool SegmentSynthesizer::SynthesizeSegment(const std::string& text, const std::string& mp3Path) {
   const std::string cut = text.substr(0, std::strlen(text.c_str()));
+  lastError_.clear();
   // At most two attempts: the first failure of a curable kind earns one retry.
   for (;;) {
     const Next next = Attempt(cut, mp3Path);
     if (next == Next::kDone) return true;
+    if (next == Next::kStopped) {
+      retryCounter_ = 0;
+      lastError_ = "stopped";
+      return false;
+    }
     if (next == Next::kGiveUp) return GiveUp();
     if (retryCounter_ > 0) return GiveUp();
     ++retryCounter_;
     if (next == Next::kRenewAndRetry) RenewSpeechClient();
-    sleeper_(kRetryWaitMs);
+    if (!SleepUnlessCancelled(sleeper_, kRetryWaitMs, cancel_)) {
+      retryCounter_ = 0;
+      lastError_ = "stopped";
+      return false;
+    }
   }
 }
 
 SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
                                                      const std::string& mp3Path) {
+  const char kTempUnwritable[] = "the temporary folder is full or not writable";
+  lastError_ = kTempUnwritable;
   if (!WriteSegmentFile(mp3Path, "")) return Next::kGiveUp;
   std::shared_ptr<SpeechClient> client = GetSharedSpeechClient();
+  lastError_ = "no speech service is set up";
   if (!client) return Next::kGiveUp;
   const ParamMap options{{"per", voice_.per}, {"spd", voice_.spd},
                          {"pit", voice_.pit}, {"vol", voice_.vol}};
   std::string audio;
-  const Json::Value result = client->Synthesize(text, options, audio);
+  const Json::Value result = client->Synthesize(text, options, audio, cancel_);
   if (!audio.empty()) {
+    lastError_ = kTempUnwritable;
     if (!WriteSegmentFile(mp3Path, audio)) return Next::kGiveUp;
+    lastError_.clear();
     retryCounter_ = 0;
     return Next::kDone;
   }
-  const std::string errNo = IntegerMemberText(result, "err_no");
-  if (errNo == "500" || errNo == "503") return Next::kRetry;
-  if (errNo == "502") return Next::kRenewAndRetry;
-  if (IntegerMemberText(result, "curl_error_code") == "28") return Next::kRetry;
+  if (Cancelled(cancel_)) return Next::kStopped;
+  if (result.isMember("token_error")) {
+    if (StringMemberText(result, "token_error") != "invalid_client") {
+      lastError_ = "the speech service gave no access token";
+      return Next::kRenewAndRetry;
+    }
+    lastError_ = kCredentialsRefused;
+    return Next::kGiveUp;
+  }
+  const std::string errNo = NumberMemberText(result, "err_no");
+  if (!errNo.empty()) {
+    lastError_ = errNo == "502" ? "the speech service did not accept the access token"
+                                : "the speech service refused the text (error " + errNo + ")";
+    if (errNo == "500" || errNo == "503") return Next::kRetry;
+    if (errNo == "502") return Next::kRenewAndRetry;
+    return Next::kGiveUp;
+  }
+  const std::string code = IntegerMemberText(result, "curl_error_code");
+  if (!code.empty() && code != "0") {
+    lastError_ = TransportFailureReason(std::stoi(code));
+    return code == "28" ? Next::kRetry : Next::kGiveUp;
+  }
+  lastError_ = "the speech service's reply was not audio (HTTP " + IntegerMemberText(result, "http_status") + ")";
   return Next::kGiveUp;
 }
 

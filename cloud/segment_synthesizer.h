@@ -4,6 +4,7 @@
 // The dispatcher owns one of these; it runs on one worker thread at a time.
 #include <string>
 
+#include "cloud/cancel_check.h"
 #include "cloud/sleeper.h"
 #include "model/prompter.h"
 
@@ -25,26 +26,36 @@ class SegmentSynthesizer {
   explicit SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper = SleepMilliseconds);
 
   void SetVoice(const SynthesisVoice& voice) { voice_ = voice; }
+  // A stop: the transfer in progress and any wait end early, without a notice.
+  void SetCancel(CancelCheck cancel) { cancel_ = std::move(cancel); }
 
   // True when the audio of text (cut at its first zero byte) has been
   // written to mp3Path. On failure the file exists and is empty.
   //   audio                          -> true
   //   err_no 500/503, timeout 28     -> wait 1 s, retry once
-  //   err_no 502 (token rejected)    -> renew the shared client, wait 1 s, retry once
+  //   err_no 502 (token rejected), no token -> renew the shared client, wait 1 s, retry once
+  //   credentials refused            -> notice, false (nothing was posted)
+  //   stopped                        -> false, no notice
   //   anything else, or a failed retry -> notice, false
+  // err_no is read as a number or a decimal string.
   bool SynthesizeSegment(const std::string& text, const std::string& mp3Path);
+
+  // Why the last SynthesizeSegment returned false, in plain words.
+  const std::string& lastError() const { return lastError_; }
 
   // 0 between segments: every success and every give-up reset it.
   int retryCounter() const { return retryCounter_; }
 
  private:
-  enum class Next { kDone, kRetry, kRenewAndRetry, kGiveUp };
+  enum class Next { kDone, kRetry, kRenewAndRetry, kGiveUp, kStopped };
   Next Attempt(const std::string& text, const std::string& mp3Path);
   bool GiveUp();
 
   IPrompter* prompter_;
   Sleeper sleeper_;
   SynthesisVoice voice_;
+  CancelCheck cancel_;
+  std::string lastError_;
   int retryCounter_ = 0;
 };
 

@@ -21,6 +21,18 @@ Json::Value TransportFailure(int code) {
   return result;
 }
 
+// A refusal of the credentials (OAuth's own error codes, or a bare 401).
+bool RefusesCredentials(const Json::Value& reply, long httpStatus) {
+  const std::string error = StringMemberText(reply, "error");
+  return error == "invalid_client" || error == "unauthorized_client" || httpStatus == 401;
+}
+
+Json::Value TokenFailure(const char* why) {
+  Json::Value result(Json::objectValue);
+  result["token_error"] = why;
+  return result;
+}
+
 }  // namespace
 
 int64_t SystemSeconds() {
@@ -35,7 +47,7 @@ SpeechClient::SpeechClient(const SpeechCredentials& credentials, const SpeechEnd
       transport_(transport),
       clock_(clock ? std::move(clock) : SecondsClock(SystemSeconds)) {}
 
-std::string SpeechClient::ObtainAccessToken() {
+std::string SpeechClient::ObtainAccessToken(const CancelCheck& cancel, Json::Value* failure) {
   std::lock_guard<std::mutex> lock(tokenMutex_);
   const int64_t now = clock_();
   if (!accessToken_.empty() && now < tokenExpiry_ - kTokenMarginSeconds) return accessToken_;
@@ -43,10 +55,18 @@ std::string SpeechClient::ObtainAccessToken() {
                         {"client_id", credentials_.apiKey},
                         {"client_secret", credentials_.secretKey}};
   std::string reply;
-  if (transport_.GetQuery(endpoints_.tokenUrl, params, reply) != 0) return accessToken_ = "";
+  ReplyInfo info;
+  const int code = transport_.GetQuery(endpoints_.tokenUrl, params, reply, &info, cancel);
+  if (code != 0) {
+    if (failure) *failure = TransportFailure(code);
+    return accessToken_ = "";
+  }
   Json::Value doc;
   ParseJson(reply, doc);
   accessToken_ = StringMemberText(doc, "access_token");
+  if (accessToken_.empty() && failure) {
+    *failure = TokenFailure(RefusesCredentials(doc, info.httpStatus) ? "invalid_client" : "no_token");
+  }
   const std::string expiresIn = IntegerMemberText(doc, "expires_in");
   // 64-bit throughout: no overflow in 2038 nor with a huge "expires_in".
   int64_t lifetime = 0;
@@ -58,9 +78,11 @@ std::string SpeechClient::ObtainAccessToken() {
 }
 
 Json::Value SpeechClient::Synthesize(const std::string& text, const ParamMap& options,
-                                     std::string& audio) {
+                                     std::string& audio, const CancelCheck& cancel) {
   ParamMap fields = options;
-  const std::string token = ObtainAccessToken();
+  Json::Value failure;
+  const std::string token = ObtainAccessToken(cancel, &failure);
+  if (token.empty()) return failure;
   fields["tex"] = text;
   fields["lan"] = "zh";
   fields["ctp"] = "1";
@@ -68,7 +90,7 @@ Json::Value SpeechClient::Synthesize(const std::string& text, const ParamMap& op
   fields["cuid"] = credentials_.apiKey;
   std::string reply;
   ReplyInfo info;
-  const int code = transport_.PostForm(endpoints_.synthesisUrl, fields, reply, &info);
+  const int code = transport_.PostForm(endpoints_.synthesisUrl, fields, reply, &info, cancel);
   if (code != 0) return TransportFailure(code);
   Json::Value doc;
   if (ParseJson(reply, doc) && doc.isObject()) {
@@ -87,10 +109,12 @@ Json::Value SpeechClient::Synthesize(const std::string& text, const ParamMap& op
 
 Json::Value SpeechClient::Recognize(const unsigned char* data, int length,
                                     const std::string& format, int rate,
-                                    const ParamMap& options) {
+                                    const ParamMap& options, const CancelCheck& cancel) {
+  Json::Value failure;
+  const std::string token = ObtainAccessToken(cancel, &failure);
+  if (token.empty()) return failure;
   Json::Value document(Json::objectValue);
   for (const auto& [key, value] : options) document[key] = value;
-  const std::string token = ObtainAccessToken();
   const size_t size = data && length > 0 ? static_cast<size_t>(length) : 0;
   document["speech"] = Base64Encode(data, size);
   document["format"] = format;
@@ -100,7 +124,7 @@ Json::Value SpeechClient::Recognize(const unsigned char* data, int length,
   document["cuid"] = credentials_.apiKey;
   document["len"] = static_cast<Json::Int64>(size);
   std::string reply;
-  const int code = transport_.PostJson(endpoints_.recognitionUrl, document, reply);
+  const int code = transport_.PostJson(endpoints_.recognitionUrl, document, reply, nullptr, cancel);
   if (code != 0) return TransportFailure(code);
   Json::Value doc;
   if (ParseJson(reply, doc) && doc.isObject()) return doc;

@@ -40,23 +40,31 @@ class SpeechClient {
                const TransportSettings& transport = {}, SecondsClock clock = SystemSeconds);
 
   // The cached token while it is more than one day from expiry; otherwise a
-  // token request ("" when it fails or the reply holds no token).
-  std::string ObtainAccessToken();
+  // token request ("" when it fails or the reply holds no token). When it
+  // fails and `failure` is given, *failure says why: {"curl_error_code": c}
+  // for a transport failure, else {"token_error": "invalid_client" (the
+  // credentials were refused) or "no_token"}.
+  std::string ObtainAccessToken(const CancelCheck& cancel = {}, Json::Value* failure = nullptr);
 
-  // One synthesis request. options: "per", "spd", "pit", "vol". Result:
+  // One synthesis request. options: "per", "spd", "pit", "vol". Nothing is
+  // posted without a token. Result:
+  //   no token               ObtainAccessToken's failure, audio empty
   //   transport failure      {"curl_error_code": code}, audio empty
   //   JSON object reply      its members + "curl_error_code": 0, audio empty
   //   audio reply            {} (empty object), audio = the reply body
   //   anything else          {"curl_error_code": 0, "http_status": n}
   // A reply is audio only with HTTP status 200 and a Content-Type audio/*.
-  Json::Value Synthesize(const std::string& text, const ParamMap& options, std::string& audio);
+  Json::Value Synthesize(const std::string& text, const ParamMap& options, std::string& audio,
+                         const CancelCheck& cancel = {});
 
-  // One recognition request of `length` bytes of 16-bit PCM. Result:
+  // One recognition request of `length` bytes of 16-bit PCM. Nothing is
+  // posted without a token. Result:
+  //   no token               ObtainAccessToken's failure
   //   transport failure      exactly {"curl_error_code": code}
   //   JSON object reply      the reply as parsed
   //   anything else          {} (no "err_no")
   Json::Value Recognize(const unsigned char* data, int length, const std::string& format,
-                        int rate, const ParamMap& options);
+                        int rate, const ParamMap& options, const CancelCheck& cancel = {});
 
   const SpeechEndpoints& endpoints() const { return endpoints_; }
   const std::string& appId() const { return credentials_.appId; }

@@ -21,6 +21,11 @@ void ReadReplyInfo(CURL* h, ReplyInfo* info) {
   info->contentType = type ? type : "";
 }
 
+// libcurl calls it while a transfer runs (also while it waits for a reply).
+int CancelProgress(void* check, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return Cancelled(*static_cast<const CancelCheck*>(check)) ? 1 : 0;
+}
+
 }  // namespace
 
 SpeechTransport::SpeechTransport(const TransportSettings& settings) : settings_(settings) {
@@ -28,30 +33,32 @@ SpeechTransport::SpeechTransport(const TransportSettings& settings) : settings_(
 }
 
 int SpeechTransport::GetQuery(const std::string& url, const ParamMap& params,
-                              std::string& response, ReplyInfo* info) const {
-  return Perform(AppendQuery(&params, url), nullptr, nullptr, false, response, info);
+                              std::string& response, ReplyInfo* info, const CancelCheck& cancel) const {
+  return Perform(AppendQuery(&params, url), nullptr, nullptr, false, response, info, cancel);
 }
 
 int SpeechTransport::PostBody(const std::string& url, const ParamMap* params,
                               const std::string& body, const ParamMap* headers,
-                              std::string& response, ReplyInfo* info, bool upload) const {
-  return Perform(AppendQuery(params, url), &body, headers, upload, response, info);
+                              std::string& response, ReplyInfo* info, bool upload,
+                              const CancelCheck& cancel) const {
+  return Perform(AppendQuery(params, url), &body, headers, upload, response, info, cancel);
 }
 
 int SpeechTransport::PostForm(const std::string& url, const ParamMap& fields,
-                              std::string& response, ReplyInfo* info) const {
-  return PostBody(url, nullptr, EncodeFormFields(fields), nullptr, response, info);
+                              std::string& response, ReplyInfo* info, const CancelCheck& cancel) const {
+  return PostBody(url, nullptr, EncodeFormFields(fields), nullptr, response, info, false, cancel);
 }
 
 int SpeechTransport::PostJson(const std::string& url, const Json::Value& document,
-                              std::string& response, ReplyInfo* info) const {
+                              std::string& response, ReplyInfo* info, const CancelCheck& cancel) const {
   const ParamMap headers{{"Content-Type", "application/json"}};
-  return PostBody(url, nullptr, SerializeJson(document), &headers, response, info, true);
+  return PostBody(url, nullptr, SerializeJson(document), &headers, response, info, true, cancel);
 }
 
 int SpeechTransport::Perform(const std::string& url, const std::string* body,
                              const ParamMap* headers, bool upload, std::string& response,
-                             ReplyInfo* info) const {
+                             ReplyInfo* info, const CancelCheck& cancel) const {
+  if (Cancelled(cancel)) return CURLE_ABORTED_BY_CALLBACK;
   const long totalMs = upload ? settings_.uploadTotalTimeoutMs : settings_.totalTimeoutMs;
   if (IsLocalUrl(url)) {
     return LocalTransfer(url, body, headers, totalMs, settings_.maxReplyBytes, response, info);
@@ -77,6 +84,11 @@ int SpeechTransport::Perform(const std::string& url, const std::string* body,
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.lowSpeedSeconds));
   }
   if (!settings_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, settings_.caFile.c_str());
+  if (cancel) {
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &CancelProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, static_cast<void*>(const_cast<CancelCheck*>(&cancel)));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  }
   const CURLcode code = curl_easy_perform(c);
   ReadReplyInfo(c, info);
   return static_cast<int>(code);

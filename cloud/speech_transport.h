@@ -9,6 +9,7 @@
 
 #include <json/value.h>
 
+#include "cloud/cancel_check.h"
 #include "cloud/http_text.h"
 #include "cloud/transport_settings.h"
 
@@ -26,25 +27,29 @@ class SpeechTransport {
 
   const TransportSettings& settings() const { return settings_; }
 
+  // Every call takes an optional cancel check: while it returns true the
+  // transfer in progress is abandoned within about a second and the call
+  // returns CURLE_ABORTED_BY_CALLBACK (42).
+  //
   // GET of AppendQuery(params, url), no extra headers.
   int GetQuery(const std::string& url, const ParamMap& params, std::string& response,
-               ReplyInfo* info = nullptr) const;
+               ReplyInfo* info = nullptr, const CancelCheck& cancel = {}) const;
   // POST of body as it is (zero bytes included); params may be null, headers
   // may be null. `upload` selects the upload limits of TransportSettings.
   int PostBody(const std::string& url, const ParamMap* params, const std::string& body,
                const ParamMap* headers, std::string& response, ReplyInfo* info = nullptr,
-               bool upload = false) const;
+               bool upload = false, const CancelCheck& cancel = {}) const;
   // POST of EncodeFormFields(fields), libcurl's default form content type.
   int PostForm(const std::string& url, const ParamMap& fields, std::string& response,
-               ReplyInfo* info = nullptr) const;
+               ReplyInfo* info = nullptr, const CancelCheck& cancel = {}) const;
   // POST of SerializeJson(document) with "Content-Type:application/json",
   // under the upload limits.
   int PostJson(const std::string& url, const Json::Value& document, std::string& response,
-               ReplyInfo* info = nullptr) const;
+               ReplyInfo* info = nullptr, const CancelCheck& cancel = {}) const;
 
  private:
   int Perform(const std::string& url, const std::string* body, const ParamMap* headers,
-              bool upload, std::string& response, ReplyInfo* info) const;
+              bool upload, std::string& response, ReplyInfo* info, const CancelCheck& cancel) const;
   TransportSettings settings_;
 };
 

@@ -47,7 +47,9 @@ RecognitionRun Sequential(FILE* in, size_t chunkBytes, IChunkRecognizer& recogni
     if (!ReadChunk(in, chunkBytes, chunk, &readFailed)) break;
     ChunkText text = recognizer.Recognize(chunk);
     if (!text.ok) {
-      run.error = text.error;
+      // A recognizer cut short by the stop is a stop, not a failure.
+      run.stopped = Stopped(cb);
+      run.error = run.stopped ? "stopped" : text.error;
       return run;
     }
     if (!cb.append(text.text)) {
@@ -144,8 +146,8 @@ class ParallelRun {
       }
       for (Result& r : ready) {
         if (r.skipped || !r.text.ok) {
-          run.stopped = r.skipped;
-          run.error = r.skipped ? "stopped" : r.text.error;
+          run.stopped = r.skipped || Stopped(cb_);
+          run.error = run.stopped ? "stopped" : r.text.error;
           return run;
         }
         if (!cb_.append(r.text.text)) {

@@ -3,12 +3,14 @@
 #include "cloud/recognition_reply.h"
 #include "cloud/segment_synthesizer.h"
 #include "cloud/shared_client.h"
+#include "cloud/transport_reason.h"
 
 namespace vl {
 namespace {
 
 constexpr int kRetryWaitMs = 1000;
-constexpr int kTransportAttempts = 2;  // after the first failed one
+// Waits before the further attempts after a transport failure.
+constexpr int kTransportBackoffMs[] = {1000, 4000, 15000};
 
 TipText Notice(const char* line1, const char* line2) {
   TipText tip;
@@ -21,7 +23,12 @@ TipText Notice(const char* line1, const char* line2) {
   return tip;
 }
 
-const char kNetworkError[] = "the speech service could not be reached or kept failing; try again later";
+const char kServiceKeptFailing[] = "the speech service kept failing; try again later";
+
+std::string TransportReason(const Json::Value& reply) {
+  const std::string code = TransportCodeText(reply);
+  return code.empty() ? kServiceKeptFailing : TransportFailureReason(std::stoi(code)) + "; try again later";
+}
 
 }  // namespace
 
@@ -29,12 +36,19 @@ TipText PoorAudioNotice() { return Notice("当前音频文件质量过差，", "
 TipText NotConvertibleNotice() { return Notice("当前音频文件无法转换，", "请联系客服，谢谢。"); }
 
 ServiceChunkRecognizer::ServiceChunkRecognizer(std::string devPid, std::string language, IPrompter* prompter,
-                                               Sleeper sleeper, bool pauseFirst)
+                                               Sleeper sleeper, bool pauseFirst, CancelCheck cancel)
     : devPid_(std::move(devPid)),
       language_(std::move(language)),
       prompter_(prompter),
       sleeper_(std::move(sleeper)),
-      pauseFirst_(pauseFirst) {}
+      pauseFirst_(pauseFirst),
+      cancel_(std::move(cancel)) {}
+
+ChunkText ServiceChunkRecognizer::Stopped() {
+  ChunkText out;
+  out.error = "stopped";
+  return out;
+}
 
 ChunkText ServiceChunkRecognizer::GiveUp(const TipText& notice, const std::string& error) {
   if (prompter_) prompter_->ShowTip(notice);
@@ -45,39 +59,56 @@ ChunkText ServiceChunkRecognizer::GiveUp(const TipText& notice, const std::strin
 
 ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pcm) {
   const ParamMap options = {{"dev_pid", devPid_}, {"lan", language_}};
-  auto send = [&](std::string* text) {
-    std::shared_ptr<SpeechClient> client = GetSharedSpeechClient();
-    if (!client) return RecognitionOutcome::kTransportFailure;
-    Json::Value reply = client->Recognize(pcm.data(), static_cast<int>(pcm.size()), "pcm", 16000, options);
-    return ClassifyRecognitionReply(reply, text);
-  };
-
+  Json::Value reply;
   ChunkText out;
-  if (pauseFirst_) sleeper_(kRetryWaitMs);
-  RecognitionOutcome first = send(&out.text);
-  switch (first) {
+  auto send = [&] {
+    std::shared_ptr<SpeechClient> client = GetSharedSpeechClient();
+    if (!client) {
+      reply = Json::Value(Json::objectValue);
+      reply["curl_error_code"] = 7;
+      return RecognitionOutcome::kTransportFailure;
+    }
+    reply = client->Recognize(pcm.data(), static_cast<int>(pcm.size()), "pcm", 16000, options, cancel_);
+    return ClassifyRecognitionReply(reply, &out.text);
+  };
+  auto wait = [&](int ms) { return SleepUnlessCancelled(sleeper_, ms, cancel_); };
+
+  if (pauseFirst_ && !wait(kRetryWaitMs)) return Stopped();
+  RecognitionOutcome outcome = send();
+  if (Cancelled(cancel_) && outcome != RecognitionOutcome::kRecognized) return Stopped();
+  switch (outcome) {
     case RecognitionOutcome::kRecognized:
       out.ok = true;
       return out;
     case RecognitionOutcome::kTransportFailure:
-      for (int i = 0; i < kTransportAttempts; ++i) {
-        sleeper_(kRetryWaitMs);
-        if (send(&out.text) == RecognitionOutcome::kRecognized) {
+      for (int backoff : kTransportBackoffMs) {
+        if (!wait(backoff)) return Stopped();
+        outcome = send();
+        if (outcome == RecognitionOutcome::kRecognized) {
           out.ok = true;
           return out;
         }
+        if (Cancelled(cancel_)) return Stopped();
+        if (outcome != RecognitionOutcome::kTransportFailure) break;
       }
-      return GiveUp(NetworkNotice(), kNetworkError);
+      if (outcome == RecognitionOutcome::kCredentialsRefused) return GiveUp(NetworkNotice(), kCredentialsRefused);
+      return GiveUp(NetworkNotice(), TransportReason(reply));
+    case RecognitionOutcome::kCredentialsRefused:
+      return GiveUp(NetworkNotice(), kCredentialsRefused);
     case RecognitionOutcome::kRenewAndRetry:
       RenewSpeechClient();
       [[fallthrough]];
     case RecognitionOutcome::kWaitAndRetry:
-      sleeper_(kRetryWaitMs);
-      if (send(&out.text) == RecognitionOutcome::kRecognized) {
+      if (!wait(kRetryWaitMs)) return Stopped();
+      outcome = send();
+      if (outcome == RecognitionOutcome::kRecognized) {
         out.ok = true;
         return out;
       }
-      return GiveUp(NetworkNotice(), kNetworkError);
+      if (Cancelled(cancel_)) return Stopped();
+      if (outcome == RecognitionOutcome::kCredentialsRefused) return GiveUp(NetworkNotice(), kCredentialsRefused);
+      return GiveUp(NetworkNotice(), outcome == RecognitionOutcome::kTransportFailure ? TransportReason(reply)
+                                                                                       : kServiceKeptFailing);
     case RecognitionOutcome::kPoorAudio:
       return GiveUp(PoorAudioNotice(), "the recording's audio is too poor to be recognised");
     case RecognitionOutcome::kRefused:

@@ -12,28 +12,33 @@ namespace vl {
 
 // Through the shared speech client, one chunk at a time:
 //   err_no 0                 the first result
-//   transport failure        two more attempts 1 s apart, then the network notice
+//   transport failure        three more attempts after 1 s, 4 s and 15 s (a dropped
+//                            connection heals), then the network notice
+//   credentials refused      no request is sent; the network notice
+//   a stop                   the transfer or wait in progress ends; no notice
 //   3303, 3307               wait 1 s, one more attempt, else the network notice
 //   3302, 3304, 3305         renew the client, wait 1 s, one more attempt, else the network notice
 //   3301                     the poor-audio notice
 //   anything else            the not-convertible notice
-// Every give-up ends the item.
+// Every give-up ends the item, so an item shows one notice at most.
 class ServiceChunkRecognizer : public IChunkRecognizer {
  public:
   // pauseFirst: wait 1 s before every request (the cloud service's rate
   // limit); the local engine needs no pause.
   ServiceChunkRecognizer(std::string devPid, std::string language, IPrompter* prompter, Sleeper sleeper,
-                         bool pauseFirst);
+                         bool pauseFirst, CancelCheck cancel = {});
   int Parallelism() const override { return 1; }
   ChunkText Recognize(const std::vector<unsigned char>& pcm) override;
 
  private:
   ChunkText GiveUp(const TipText& notice, const std::string& error);
+  ChunkText Stopped();
 
   std::string devPid_, language_;
   IPrompter* prompter_;
   Sleeper sleeper_;
   bool pauseFirst_;
+  CancelCheck cancel_;
 };
 
 // The notices of a failed recognition.

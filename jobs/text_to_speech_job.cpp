@@ -131,6 +131,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
   Synthesis result;
   SegmentSynthesizer synthesizer(env_.prompter, env_.sleeper);
   synthesizer.SetVoice(VoiceOf(ctx.settings()));
+  synthesizer.SetCancel([&ctx] { return ctx.StopRequested(); });
   PcmWriter pcm;
   if (!pcm.Open(pcmPath)) {
     result.error = "the temporary folder is not writable";
@@ -163,7 +164,8 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     if (!synthesized) {
       RemoveIfPresent(mp3);
       // The notice has been shown; the item ends here, without a second one.
-      result.error = "the speech service did not synthesise the text (network or service failure)";
+      result.error = ctx.StopRequested() ? kStopped
+                                         : "the speech service did not synthesise the text: " + synthesizer.lastError();
       return result;
     }
     const bool first = segment == 0;

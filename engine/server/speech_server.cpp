@@ -70,6 +70,22 @@ void SendReply(const ServiceReply& reply, httplib::Response& res,
   res.set_content(reply.body, reply.contentType.c_str());
 }
 
+// The library's worker pool, with every accepted connection registered with
+// the watch before it waits for a worker.
+class WatchedQueue : public httplib::TaskQueue {
+ public:
+  WatchedQueue(size_t threads, ConnectionWatch& watch) : pool_(threads), watch_(watch) {}
+  void enqueue(std::function<void()> fn) override { pool_.enqueue(watch_.Accepted(std::move(fn))); }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  httplib::ThreadPool pool_;
+  ConnectionWatch& watch_;
+};
+
+// Per read: a stalled client is dropped after this even before its deadline.
+constexpr time_t kReadTimeoutSeconds = 5;
+
 }  // namespace
 
 SpeechServer::SpeechServer(std::shared_ptr<ISpeechBackend> backend)
@@ -94,10 +110,20 @@ bool SpeechServer::Start(const SpeechServerOptions& options, std::string* why) {
     server_ = std::make_unique<httplib::Server>();
   }
   const size_t threads = static_cast<size_t>(std::max(1, options.workerThreads));
-  server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  watch_ = std::make_unique<ConnectionWatch>(options.limits);
+  ConnectionWatch* watch = watch_.get();
+  server_->new_task_queue = [threads, watch] { return new WatchedQueue(threads, *watch); };
   server_->set_payload_max_length(options.maxBodyBytes);
-  server_->set_read_timeout(30, 0);
+  server_->set_read_timeout(kReadTimeoutSeconds, 0);
   server_->set_write_timeout(30, 0);
+  server_->set_keep_alive_timeout(kReadTimeoutSeconds);
+  server_->set_pre_routing_handler([watch](const httplib::Request& req, httplib::Response&) {
+    watch->HeadersRead(req.remote_addr, req.remote_port);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server_->set_logger([watch](const httplib::Request& req, const httplib::Response&) {
+    watch->Replied(req.remote_addr, req.remote_port);
+  });
   Route();
   // The library listens with a backlog of 5; eight clients connecting at
   // once would see dropped SYNs and a one-second retransmit. Keep the
@@ -112,9 +138,11 @@ bool SpeechServer::Start(const SpeechServerOptions& options, std::string* why) {
                             : (server_->bind_to_port(options.host, options.port) ? options.port : -1);
   if (port_ <= 0) {
     server_.reset();
+    watch_.reset();
     return fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
   }
   if (*listenFd >= 0) ::listen(*listenFd, SOMAXCONN);
+  watch_->Start(port_);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() only takes effect once the accept loop runs: wait for it, so a
   // Stop() right after Start() cannot leave the loop running.
@@ -126,8 +154,9 @@ bool SpeechServer::Start(const SpeechServerOptions& options, std::string* why) {
 }
 
 void SpeechServer::Route() {
-  auto handle = [backend = backend_, stopping = stopping_](const httplib::Request& in,
-                                                            httplib::Response& res) {
+  auto handle = [backend = backend_, stopping = stopping_, watch = watch_.get()](const httplib::Request& in,
+                                                                                 httplib::Response& res) {
+    watch->Handling(in.remote_addr, in.remote_port);
     ServiceReply reply = HandleServiceRequest(*backend, ToServiceRequest(in));
     if (reply.delayMs > 0) Delay(reply.delayMs, *stopping);
     SendReply(reply, res, stopping);
@@ -141,9 +170,11 @@ void SpeechServer::Route() {
 void SpeechServer::Stop() {
   if (!server_) return;
   *stopping_ = true;
+  watch_->Stop();  // idle and slow connections end now, not at their read time-out
   server_->stop();
   if (thread_.joinable()) thread_.join();
   server_.reset();
+  watch_.reset();
 }
 
 }  // namespace vl

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/server/connection_watch.h"
 #include "engine/server/speech_backend.h"
 
 namespace httplib {
@@ -23,6 +24,9 @@ struct SpeechServerOptions {
   std::string keyFile;
   size_t maxBodyBytes = size_t{16} << 20;  // larger requests get 413
   int workerThreads = 8;
+  // Deadlines for a request's headers and body, and the cap on open
+  // connections (the rest are answered 503 at once).
+  ConnectionLimits limits;
 };
 
 class SpeechServer {
@@ -37,12 +41,17 @@ class SpeechServer {
   bool Start(const SpeechServerOptions& options, std::string* why = nullptr);
   int port() const { return port_; }
   bool tls() const { return tls_; }
-  // Stops accepting, ends slow replies early, waits for the serving thread.
+  // Stops accepting, ends open connections and slow replies at once, waits
+  // for the serving thread.
   void Stop();
+  // Connections cut by a deadline and refused over the cap so far.
+  size_t timedOutConnections() const { return watch_ ? watch_->timedOut() : 0; }
+  size_t refusedConnections() const { return watch_ ? watch_->refused() : 0; }
 
  private:
   void Route();
   std::shared_ptr<ISpeechBackend> backend_;
+  std::unique_ptr<ConnectionWatch> watch_;  // outlives server_
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   std::shared_ptr<std::atomic<bool>> stopping_;

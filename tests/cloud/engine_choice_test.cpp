@@ -68,6 +68,13 @@ TEST(ChooseEngineTest, AddressesAndPlainHttpOnlyToLoopback) {
       {"http://127.0.0.1:1@evil.example", "https://127.0.0.1:1@evil.example/text2audio"},
       {"http://127.0.0.1", "http://127.0.0.1/text2audio"},
       {"", "https://tsn.baidu.com/text2audio"},
+      // Scheme and host are compared as libcurl parses them, in any case.
+      {"HTTP://tsn.baidu.com", "https://tsn.baidu.com/text2audio"},
+      {"hTtP://Evil.Example:8080/base", "https://Evil.Example:8080/base/text2audio"},
+      {"HTTP://127.0.0.1.evil.example", "https://127.0.0.1.evil.example/text2audio"},
+      {"HTTP://LOCALHOST:9", "HTTP://LOCALHOST:9/text2audio"},
+      {"HTTP://127.0.0.1:8080", "HTTP://127.0.0.1:8080/text2audio"},
+      {"tsn.baidu.com", "https://tsn.baidu.com/text2audio"},
   };
   for (const auto& c : cases) {
     UserSettings s = Settings("k", "s", "cloud");
@@ -112,7 +119,18 @@ TEST(ClassifyRecognitionReplyTest, ErrorNumbers) {
       {R"({"err_no":3303})", RecognitionOutcome::kWaitAndRetry},
       {R"({"err_no":3307})", RecognitionOutcome::kWaitAndRetry},
       {R"({"err_no":3300})", RecognitionOutcome::kRefused},
-      {R"({"err_no":"0","result":["x"]})", RecognitionOutcome::kRefused},
+      // err_no as a decimal string reads as the number.
+      {R"({"err_no":"0","result":["hello"]})", RecognitionOutcome::kRecognized},
+      {R"({"err_no":"3301"})", RecognitionOutcome::kPoorAudio},
+      {R"({"err_no":"3303"})", RecognitionOutcome::kWaitAndRetry},
+      {R"({"err_no":"03302"})", RecognitionOutcome::kRenewAndRetry},
+      {R"({"err_no":"3301x"})", RecognitionOutcome::kRefused},
+      {R"({"err_no":""})", RecognitionOutcome::kRefused},
+      {R"({"err_no":"-"})", RecognitionOutcome::kRefused},
+      {R"({"err_no":3301.5})", RecognitionOutcome::kRefused},
+      // No token: refused credentials end it, a token that did not come is renewed.
+      {R"({"token_error":"invalid_client"})", RecognitionOutcome::kCredentialsRefused},
+      {R"({"token_error":"no_token"})", RecognitionOutcome::kRenewAndRetry},
       {R"({"err_no":0,"result":"x"})", RecognitionOutcome::kRefused},
       {R"({"err_no":0})", RecognitionOutcome::kRefused},
       {R"({})", RecognitionOutcome::kRefused},

@@ -97,7 +97,9 @@ TEST_F(SegmentSynthesizerTest, RetryTable) {
       {"cut connection", {Cut()}, false, 1, 0},
       {"empty reply", {Json("")}, false, 1, 0},
       {"HTML page", {Html()}, false, 1, 0},
-      {"err_no as text", {Json(R"({"err_no":"503"})")}, false, 1, 0},
+      // Some replies carry err_no as a decimal string; it means the same.
+      {"err_no 503 as text, then audio", {Json(R"({"err_no":"503"})"), MakeAudioReply(audio)}, true, 2, 1},
+      {"err_no 501 as text", {Json(R"({"err_no":"501","err_msg":"param"})")}, false, 1, 0},
   };
   for (auto& c : cases) {
     SegmentSynthesizer synth = Make();
@@ -188,6 +190,67 @@ TEST_F(SegmentSynthesizerTest, NoSharedClientFailsWithTheNotice) {
   struct stat st {};
   ASSERT_EQ(stat(Path().c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
+}
+
+// Why a segment failed, as the user reads it: what happened, never a bare
+// "network or service failure", never a secret.
+TEST_F(SegmentSynthesizerTest, EveryFailureGivesItsReasonInPlainWords) {
+  struct Case {
+    const char* name;
+    std::vector<ServiceReply> synthesis;
+    bool refuseKeys;
+    const char* reason;
+  } cases[] = {
+      {"cut connection", {Cut()}, false, "the service's reply was cut short"},
+      {"time-out twice", {Slow(), Slow()}, false, "the service did not answer in time"},
+      {"501", {MakeSynthesisError(501, "param")}, false, "the speech service refused the text (error 501)"},
+      {"501 as text", {Json(R"({"err_no":"501"})")}, false, "the speech service refused the text (error 501)"},
+      {"HTML page", {Html()}, false, "the speech service's reply was not audio (HTTP 200)"},
+      {"token rejected twice", {MakeSynthesisError(502, "token"), MakeSynthesisError(502, "token")}, false,
+       "the speech service did not accept the access token"},
+      {"keys refused", {}, true, "the service refused the API key or secret key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSharedSpeechClient(NewClient());
+    server_.backend().ClearRequests();
+    prompter_.tips.clear();
+    if (c.refuseKeys) {
+      server_.backend().SetDefault(ServiceEndpoint::kToken,
+                                   MakeTokenError(401, "invalid_client", "Client authentication failed"));
+    }
+    for (auto& r : c.synthesis) server_.backend().Push(ServiceEndpoint::kSynthesis, r);
+    SegmentSynthesizer synth = Make();
+    EXPECT_FALSE(synth.SynthesizeSegment("x", Path()));
+    EXPECT_EQ(synth.lastError(), c.reason);
+    EXPECT_EQ(synth.lastError().find(vltest::TestCredentials().secretKey), std::string::npos);
+    EXPECT_EQ(prompter_.tips.size(), 1u);
+    if (c.refuseKeys) {
+      EXPECT_TRUE(server_.backend().Requests(ServiceEndpoint::kSynthesis).empty()) << "text posted without a token";
+      EXPECT_EQ(server_.backend().Requests(ServiceEndpoint::kToken).size(), 1u) << "refused keys are not retried";
+    }
+  }
+  // Nothing listens: the service cannot be reached.
+  const int port = server_.port();
+  server_.Stop();
+  SetSharedSpeechClient(std::make_shared<SpeechClient>(
+      vltest::TestCredentials(),
+      SpeechEndpoints{"http://127.0.0.1:" + std::to_string(port) + "/oauth/2.0/token",
+                      "http://127.0.0.1:" + std::to_string(port) + "/text2audio", ""}));
+  SegmentSynthesizer synth = Make();
+  EXPECT_FALSE(synth.SynthesizeSegment("x", Path()));
+  EXPECT_EQ(synth.lastError(), "the service could not be reached (connection refused or no route)");
+}
+
+TEST_F(SegmentSynthesizerTest, AStopEndsTheRetryWaitWithoutANotice) {
+  server_.backend().Push(ServiceEndpoint::kSynthesis, MakeSynthesisError(503, "busy"));
+  SegmentSynthesizer synth = Make();
+  synth.SetCancel([this] { return !waits_.empty(); });  // the stop comes during the first wait
+  EXPECT_FALSE(synth.SynthesizeSegment("x", Path()));
+  EXPECT_EQ(synth.lastError(), "stopped");
+  EXPECT_EQ(SynthesisRequests(), 1u) << "no retry after the stop";
+  EXPECT_TRUE(prompter_.tips.empty());
+  EXPECT_EQ(synth.retryCounter(), 0);
 }
 
 TEST(SharedClientTest, ReplacedClientStaysAliveForARunningRequest) {

@@ -6,6 +6,7 @@
 
 #include "cloud/service_http.h"
 #include "cloud/speech_transport.h"
+#include "cloud/transport_reason.h"
 #include "engine/server/local_endpoint.h"
 #include "engine/server/service_replies.h"
 #include "scripted_server.h"
@@ -230,6 +231,15 @@ TEST(TransportTlsTest, SelfSignedRefusedUnlessItsCaIsAdded) {
   EXPECT_EQ(untrusting.PostForm(server.base() + "/text2audio", kFields, response),
             CURLE_PEER_FAILED_VERIFICATION);
   EXPECT_TRUE(server.backend().Requests().empty()) << "a request went out before verification";
+  EXPECT_EQ(TransportFailureReason(CURLE_PEER_FAILED_VERIFICATION), "the service's TLS certificate was not trusted");
+
+  // A CA file that cannot be read is named as such, not as a network fault.
+  TransportSettings missingCa = ShortLimits();
+  missingCa.caFile = tls.cert + ".missing";
+  const int code = SpeechTransport(missingCa).PostForm(server.base() + "/text2audio", kFields, response);
+  EXPECT_EQ(code, CURLE_SSL_CACERT_BADFILE);
+  EXPECT_EQ(TransportFailureReason(code), "the file of trusted certificate authorities could not be read");
+  EXPECT_TRUE(server.backend().Requests().empty());
 
   TransportSettings trusting = ShortLimits();
   trusting.caFile = tls.cert;

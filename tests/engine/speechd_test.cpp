@@ -4,9 +4,13 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <memory>
 #include <regex>
+#include <thread>
 
 #include "child_process.h"
+#include "raw_client.h"
 #include "cloud/json_fields.h"
 #include "cloud/speech_client.h"
 #include "cloud/speech_transport.h"
@@ -110,6 +114,104 @@ TEST(SpeechdTest, BadCommandLines) {
     EXPECT_NE(rc, 0) << args[0] << " " << args[1];
     EXPECT_NE(rc, -1) << "still running with " << args[0];
   }
+}
+
+
+// Off loopback the service needs --allow-remote and credentials of its own;
+// every refusal comes before anything is bound.
+TEST(SpeechdTest, RemoteAddressesNeedAllowRemoteAndOwnCredentials) {
+  vltest::TempDir dir;
+  vltest::WriteFile(dir.file("nokeys.ini"), "[App]\nAPIKey=\nSecretKey=\n");
+  vltest::WriteFile(dir.file("keyonly.ini"), "[App]\nAPIKey=k\n");
+  const std::vector<std::vector<std::string>> refused = {
+      {"--listen", "0.0.0.0:0"},
+      {"--listen", "[::]:0"},
+      {"--listen", "192.0.2.7:0"},
+      {"--listen", "speech.example:0"},
+      {"--listen", "0:0"},
+      {"--listen", "0.0.0.0:0", "--allow-remote", "--settings", dir.file("nokeys.ini")},
+      {"--listen", "0.0.0.0:0", "--allow-remote", "--settings", dir.file("keyonly.ini")},
+      {"--listen", "0.0.0.0:0", "--allow-remote", "--settings", dir.file("missing.ini")},
+      {"--listen", "127.0.0.1:0", "--settings", dir.file("nokeys.ini")},
+  };
+  for (const auto& args : refused) {
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    vltest::ChildProcess child;
+    std::vector<std::string> argv{kSpeechd, "--backend", "scripted"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(child.Start(argv));
+    std::string line;
+    EXPECT_FALSE(child.ReadLine(line, 10000)) << shown << "printed: " << line;
+    EXPECT_EQ(child.Wait(10000), 2) << shown;
+  }
+  // Loopback in all its spellings needs neither.
+  for (const char* host : {"127.0.0.1:0", "127.9.8.7:0"}) {
+    vltest::ChildProcess child;
+    std::string line;
+    ASSERT_TRUE(child.Start({kSpeechd, "--backend", "scripted", "--listen", host}));
+    ASSERT_TRUE(child.ReadLine(line, 10000)) << host;
+    EXPECT_EQ(line.rfind("listening on ", 0), 0u) << line;
+    ASSERT_TRUE(child.ReadLine(line, 10000));
+    EXPECT_EQ(line, "loopback only; any credentials get a token");
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.Wait(10000), 0);
+  }
+}
+
+TEST(SpeechdTest, WithItsOwnSettingsOnlyThoseCredentialsGetAToken) {
+  vltest::TempDir dir;
+  const std::string settings = dir.file("service.ini");
+  vltest::WriteFile(settings, "[App]\nAPIKey=ServiceKey\nSecretKey=ServiceSecret\n");
+  vltest::ChildProcess child;
+  std::string line;
+  const int port = StartSpeechd(child, {"--backend", "scripted", "--allow-remote", "--settings", settings});
+  ASSERT_GT(port, 0);
+  ASSERT_TRUE(child.ReadLine(line, 10000));
+  EXPECT_EQ(line, "loopback only; tokens only for the APIKey and SecretKey in " + settings);
+
+  SpeechClient stranger({"1", "any", "credentials"}, Endpoints("http", port));
+  std::string audio;
+  const Json::Value refused = stranger.Synthesize("hello", {{"per", "0"}}, audio);
+  EXPECT_TRUE(audio.empty());
+  EXPECT_EQ(refused["token_error"].asString(), "invalid_client") << refused.toStyledString();
+
+  // A made-up token is no way round it.
+  SpeechTransport transport;
+  std::string reply;
+  ASSERT_EQ(transport.PostForm(Endpoints("http", port).synthesisUrl,
+                               {{"tex", "hi"}, {"tok", "scripted-token-1"}, {"cuid", "c"}, {"ctp", "1"}, {"lan", "zh"}},
+                               reply),
+            0);
+  Json::Value doc;
+  ASSERT_TRUE(ParseJson(reply, doc));
+  EXPECT_EQ(IntegerMemberText(doc, "err_no"), "502");
+
+  SpeechClient owner({"1", "ServiceKey", "ServiceSecret"}, Endpoints("http", port));
+  owner.Synthesize("hello", {{"per", "0"}}, audio);
+  EXPECT_FALSE(audio.empty());
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.Wait(10000), 0);
+}
+
+// Half-sent requests hold no worker past their deadline, and a stop does not
+// wait for them.
+TEST(SpeechdTest, SigtermWithHalfSentRequestsOpenExitsAtOnce) {
+  vltest::ChildProcess child;
+  const int port = StartSpeechd(child, {"--backend", "scripted"});
+  ASSERT_GT(port, 0);
+  std::vector<std::unique_ptr<vltest::RawClient>> slow;
+  for (int i = 0; i < 8; ++i) {
+    slow.push_back(std::make_unique<vltest::RawClient>(port));
+    ASSERT_TRUE(slow.back()->Send("POST /text2audio HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n"));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(child.Signal(SIGTERM));
+  // Generous: only a hang (the old ~29 s) fails it.
+  EXPECT_EQ(child.Wait(10000), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("SIGTERM with 8 half-sent requests open: exit after %.3f s\n", seconds);
 }
 
 }  // namespace

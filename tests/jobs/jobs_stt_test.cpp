@@ -70,7 +70,14 @@ TEST_F(SttJobTest, ChunkSizesFollowTheDuration) {
 // The service's answers to a one-chunk recording, and what the job makes
 // of them.
 TEST_F(SttJobTest, ErrorNumbersWithTheirNoticesAndRetries) {
-  enum Step { kText, kCut, k3301, k3302, k3303, k3307, k3300 };
+  enum Step { kText, kCut, k3301, k3302, k3303, k3307, k3300, kText3301AsString };
+  // The pause before the first request, then the waits before each retry.
+  auto Backoff = [](int retries) {
+    std::vector<int> sleeps{1000};
+    const int waits[] = {1, 4, 15};
+    for (int r = 0; r < retries; ++r) sleeps.insert(sleeps.end(), waits[r], 1000);
+    return sleeps;
+  };
   struct Case {
     const char* name;
     std::vector<Step> replies;
@@ -87,7 +94,12 @@ TEST_F(SttJobTest, ErrorNumbersWithTheirNoticesAndRetries) {
       {"3301 poor audio", {k3301}, false, "当前音频文件质量过差，", 1, {1000}, 1},
       {"3300 not convertible", {k3300}, false, "当前音频文件无法转换，", 1, {1000}, 1},
       {"cut then success", {kCut, kText}, true, "", 2, {1000, 1000}, 1},
-      {"cut three times", {kCut, kCut, kCut}, false, "当前网络不稳定，", 3, {1000, 1000, 1000}, 1},
+      // A dropped connection gets bounded retries after 1 s, 4 s and 15 s
+      // (waited in slices of at most a second, so a stop is never held up).
+      {"cut three times, then it heals", {kCut, kCut, kCut, kText}, true, "", 4, Backoff(3), 1},
+      {"cut four times", {kCut, kCut, kCut, kCut}, false, "当前网络不稳定，", 4, Backoff(3), 1},
+      {"3303 then a cut", {k3303, kCut}, false, "当前网络不稳定，", 2, {1000, 1000}, 1},
+      {"err_no as a decimal string", {kText3301AsString}, false, "当前音频文件质量过差，", 1, {1000}, 1},
   };
   const std::string recording = Tone("one.wav", 3);
   for (const Case& c : cases) {
@@ -101,6 +113,8 @@ TEST_F(SttJobTest, ErrorNumbersWithTheirNoticesAndRetries) {
       if (s == k3303) service.PushRecognitionError(3303);
       if (s == k3307) service.PushRecognitionError(3307);
       if (s == k3300) service.PushRecognitionError(3300);
+      if (s == kText3301AsString)
+        service.PushJson(ServiceEndpoint::kRecognition, R"({"err_no":"3301","err_msg":"poor"})");
     }
     JobsHarness jobs;
     ASSERT_EQ(jobs.AddAndProbe({recording}, vl::kSpeechToText).succeeded, 1);

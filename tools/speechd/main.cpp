@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "engine/local/local_backend.h"
+#include "engine/server/credential_gate.h"
 #include "engine/server/scripted_backend.h"
 #include "engine/server/speech_server.h"
+#include "support/settings.h"
 #include "tools/speechd/speechd_options.h"
 
 namespace {
@@ -29,6 +31,20 @@ sigset_t BlockStopSignals() {
   return set;
 }
 
+// The credentials a token is given for, from the settings file; false (and
+// a line on stderr) when it names none.
+bool LoadAcceptedCredentials(const vl::SpeechdOptions& options, vl::AcceptedCredentials& out,
+                             std::string& path) {
+  path = options.settingsFile.empty() ? vl::GetAppInfo().settingsPath : options.settingsFile;
+  const vl::UserSettings settings = vl::ReadUserSettings(path);
+  out.apiKey = settings.apiKey;
+  out.secretKey = settings.secretKey;
+  if (out.complete()) return true;
+  std::fprintf(stderr, "no APIKey/SecretKey set in %s: refusing to give tokens for any credentials%s\n",
+               path.c_str(), options.allowRemote ? " to other machines" : "");
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +55,12 @@ int main(int argc, char** argv) {
   if (!backend) {
     std::fprintf(stderr, "backend %s is not built in\n", options.backend.c_str());
     return 2;
+  }
+  std::string credentialsPath;
+  if (options.checkCredentials()) {
+    vl::AcceptedCredentials accepted;
+    if (!LoadAcceptedCredentials(options, accepted, credentialsPath)) return 2;
+    backend = std::make_shared<vl::CredentialGate>(backend, accepted);
   }
   const sigset_t stopSignals = BlockStopSignals();
   vl::SpeechServer server(backend);
@@ -51,6 +73,13 @@ int main(int argc, char** argv) {
   std::printf("listening on %s%s%s:%d (%s, %s backend)\n", v6 ? "[" : "",
               options.server.host.c_str(), v6 ? "]" : "", server.port(),
               server.tls() ? "https" : "http", options.backend.c_str());
+  if (options.checkCredentials()) {
+    std::printf("%s; tokens only for the APIKey and SecretKey in %s\n",
+                vl::IsLoopbackListenHost(options.server.host) ? "loopback only" : "open to other machines",
+                credentialsPath.c_str());
+  } else {
+    std::printf("loopback only; any credentials get a token\n");
+  }
   std::fflush(stdout);
   int signal = 0;
   sigwait(&stopSignals, &signal);

@@ -1,5 +1,8 @@
 #include "tools/speechd/speechd_options.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <CLI/CLI.hpp>
 
 namespace vl {
@@ -16,6 +19,15 @@ bool ParsePort(const std::string& text, int& port) {
 }
 
 }  // namespace
+
+bool IsLoopbackListenHost(const std::string& host) {
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  return false;
+}
 
 bool SplitListenAddress(const std::string& text, std::string& host, int& port) {
   if (!text.empty() && text[0] == '[') {
@@ -45,6 +57,10 @@ bool ParseSpeechdOptions(int argc, char** argv, bool haveLocal, SpeechdOptions& 
       ->check(CLI::Range(1, 64));
   app.add_option("--backend", options.backend, "scripted or local")
       ->check(CLI::IsMember({"scripted", "local"}));
+  app.add_flag("--allow-remote", options.allowRemote,
+               "serve other machines too (tokens then only for the APIKey/SecretKey of the settings)");
+  app.add_option("--settings", options.settingsFile,
+                 "settings file whose APIKey/SecretKey are the only credentials accepted");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -58,6 +74,14 @@ bool ParseSpeechdOptions(int argc, char** argv, bool haveLocal, SpeechdOptions& 
   }
   if (!SplitListenAddress(listen, options.server.host, options.server.port)) {
     std::fprintf(stderr, "--listen wants HOST:PORT, got %s\n", listen.c_str());
+    *exitCode = 2;
+    return false;
+  }
+  if (!options.allowRemote && !IsLoopbackListenHost(options.server.host)) {
+    std::fprintf(stderr,
+                 "%s is not a loopback address: other machines could reach the service. Add --allow-remote to "
+                 "serve them; tokens are then given only for the APIKey and SecretKey of the settings.\n",
+                 options.server.host.c_str());
     *exitCode = 2;
     return false;
   }
