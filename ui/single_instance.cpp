@@ -150,43 +150,58 @@ void SingleInstance::Release() {
   lock_.reset();
 }
 
+// One sender: what it has sent so far, and the time it has left.
+class HandOverConnection : public QObject {
+ public:
+  HandOverConnection(QLocalSocket* socket, int timeoutMs) : QObject(socket), socket_(socket) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { Drop(); });
+    timer_.start(timeoutMs);
+  }
+  QLocalSocket* socket() const { return socket_; }
+  QByteArray& received() { return received_; }
+  void Drop() {
+    timer_.stop();
+    socket_->abort();
+    socket_->deleteLater();
+  }
+  void Answer() {
+    timer_.stop();
+    socket_->write(&kAck, 1);
+    socket_->flush();
+    socket_->disconnectFromServer();
+  }
+
+ private:
+  QLocalSocket* socket_;
+  QByteArray received_;
+  QTimer timer_;
+};
+
 void SingleInstance::Accept() {
-  while (QLocalSocket* client = server_->nextPendingConnection()) {
-    if (!PeerIsThisUser(client->socketDescriptor())) {
-      client->abort();
-      client->deleteLater();
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto* connection = new HandOverConnection(socket, limits_.clientTimeoutMs);
+    if (!PeerIsThisUser(socket->socketDescriptor())) {
+      connection->Drop();
       continue;
     }
-    client->setProperty("vl_received", QByteArray());
-    auto* timer = new QTimer(client);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, client, [client] {
-      client->abort();
-      client->deleteLater();
-    });
-    timer->start(limits_.clientTimeoutMs);
-    connect(client, &QLocalSocket::readyRead, this, [this, client] { Receive(client); });
-    connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, connection, [this, connection] { Receive(connection); });
   }
 }
 
-void SingleInstance::Receive(QLocalSocket* client) {
-  QByteArray received = client->property("vl_received").toByteArray() + client->readAll();
+void SingleInstance::Receive(HandOverConnection* connection) {
+  QByteArray& received = connection->received();
+  received += connection->socket()->readAll();
   QStringList arguments;
   const DecodeResult r = DecodeArguments(received, limits_.maxBytes, &arguments);
-  if (r == DecodeResult::kNeedMore) {
-    client->setProperty("vl_received", received);
-    return;
-  }
+  if (r == DecodeResult::kNeedMore) return;
   if (r == DecodeResult::kBad) {
-    client->abort();
-    client->deleteLater();
+    connection->Drop();
     return;
   }
-  client->setProperty("vl_received", QByteArray());
-  client->write(&kAck, 1);
-  client->flush();
-  client->disconnectFromServer();
+  received.clear();
+  connection->Answer();
   // Handled once this connection's signal has returned: the receiver may
   // open a dialog with its own event loop.
   QMetaObject::invokeMethod(

@@ -15,6 +15,8 @@ class QLocalSocket;
 
 namespace vlui {
 
+class HandOverConnection;
+
 // "Vocalith.exe-<uid>" in the user's runtime folder ($XDG_RUNTIME_DIR when
 // it is the user's own private folder, else the system's temp folder):
 // another user's instance has another name.
@@ -65,7 +67,7 @@ class SingleInstance : public QObject {
   bool Listen();
   bool RunningInstanceAnswers();
   void Accept();
-  void Receive(QLocalSocket* client);
+  void Receive(HandOverConnection* connection);
 
   QString name_;
   Limits limits_;
