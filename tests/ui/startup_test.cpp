@@ -90,6 +90,54 @@ class HoldingJobs : public vl::ICommandJobs {
   vl::ConversionJobs real_;
 };
 
+// The Qt steps with every call recorded; the updater can be made to fail.
+class RecordingSteps : public vlui::QtStartupSteps {
+ public:
+  using QtStartupSteps::QtStartupSteps;
+  std::vector<std::string> calls;
+  bool updaterFails = false;
+
+  void RegisterCrashReporting() override { Note("crash", [&] { QtStartupSteps::RegisterCrashReporting(); }); }
+  void PrepareToolkit() override { Note("toolkit", [&] { QtStartupSteps::PrepareToolkit(); }); }
+  bool CheckForUpdate() override {
+    calls.push_back("update check");
+    return QtStartupSteps::CheckForUpdate();
+  }
+  bool OfferUpdate() override {
+    calls.push_back("offer");
+    return QtStartupSteps::OfferUpdate();
+  }
+  bool StartUpdater(std::string* why) override {
+    calls.push_back("updater");
+    if (!updaterFails) return QtStartupSteps::StartUpdater(why);
+    *why = "AutoUpdate is missing";
+    return false;
+  }
+  bool ClaimSingleInstance() override {
+    calls.push_back("claim");
+    return QtStartupSteps::ClaimSingleInstance();
+  }
+  void CleanTempFolder() override { Note("clean", [&] { QtStartupSteps::CleanTempFolder(); }); }
+  void CreateMainWindow() override { Note("window", [&] { QtStartupSteps::CreateMainWindow(); }); }
+  vl::LowDiskCheck CheckDisk() override {
+    calls.push_back("disk");
+    return vl::LowDiskCheck{};  // plenty of room, whatever this machine has
+  }
+  int RunMessageLoop() override {
+    calls.push_back("loop");
+    return QtStartupSteps::RunMessageLoop();
+  }
+  void Shutdown() override { Note("shutdown", [&] { QtStartupSteps::Shutdown(); }); }
+  void EarlyExit() override { Note("early exit", [&] { QtStartupSteps::EarlyExit(); }); }
+
+ private:
+  template <class F>
+  void Note(const char* name, F step) {
+    calls.push_back(name);
+    step();
+  }
+};
+
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -351,6 +399,30 @@ TEST_F(StartupTest, CleanUpKeepsSubFoldersAndTheRunFolderOfARunningBatch) {
   EXPECT_TRUE(heldIntact);
   EXPECT_EQ(vltest::ReadFile(temp_ + "keep/inner.pcm"), "kept");
   EXPECT_EQ(running->state(), QProcess::Running) << "the batch was disturbed";
+}
+
+// An updater that cannot start is named and the start goes on in order,
+// cleaning only after the single instance was won.
+TEST_F(StartupTest, UpdaterThatCannotStartIsReportedAndTheStartGoesOn) {
+  vltest::FormServer server;
+  server.SetReply(UpdateReply("225", ""));
+  SetSetting("UpdateUrl", server.base() + "/info");
+  vlui::QtStartupSteps::Options o = Options();
+  bool shown = false;
+  o.windowShown = [&](vlui::CMainDlg& w) {
+    shown = true;
+    QTimer::singleShot(0, &w, [&w] { w.RequestClose(); });
+  };
+  RecordingSteps steps(*App(), std::move(o));
+  steps.updaterFails = true;
+  EXPECT_EQ(vl::RunStartup(steps), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(steps.calls, (std::vector<std::string>{"crash", "toolkit", "update check", "offer", "updater", "claim",
+                                                   "clean", "window", "disk", "loop", "shutdown"}));
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[1].title, "提示");
+  EXPECT_EQ(prompts[1].line1, "无法启动升级程序");
+  EXPECT_EQ(prompts[1].line2, "AutoUpdate is missing");
 }
 
 // Accepting the start-up's offer starts AutoUpdate (which here opens its
