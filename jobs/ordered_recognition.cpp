@@ -45,9 +45,10 @@ RecognitionRun Sequential(FILE* in, size_t chunkBytes, IChunkRecognizer& recogni
       return run;
     }
     if (!ReadChunk(in, chunkBytes, chunk, &readFailed)) break;
-    ChunkText text = recognizer.Recognize(chunk);
+    ChunkText text = recognizer.RecognizeUnlessStopped(chunk, cb.stopRequested);
     if (!text.ok) {
-      run.error = text.error;
+      run.stopped = text.stopped;
+      run.error = text.stopped ? "stopped" : text.error;
       return run;
     }
     if (!cb.append(text.text)) {
@@ -112,7 +113,8 @@ class ParallelRun {
       if (Stopped(cb_))
         result.skipped = true;
       else
-        result.text = recognizer_.Recognize(job.pcm);
+        result.text = recognizer_.RecognizeUnlessStopped(job.pcm, cb_.stopRequested);
+      if (result.text.stopped) result.skipped = true;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         done_[job.index] = std::move(result);

@@ -2,6 +2,9 @@
 // against pocketsphinx's own program on the same files.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -133,6 +136,52 @@ TEST(RecognizerPool, WaitsForAFreeDecoderAtTheLimit) {
   EXPECT_TRUE(got);
   EXPECT_EQ(second, held);
   EXPECT_EQ(pool.created(), 1u);
+}
+
+// A stop while a decoder works through a long chunk ends the chunk within
+// a block or so, not after the whole chunk. The bound is generous: the
+// whole chunk takes many times longer than it, and the test reports both.
+TEST(LocalChunkRecognizer, StopEndsAChunkMidway) {
+  const std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
+  ASSERT_FALSE(utterances.empty());
+  const std::vector<int16_t> one = vltest::ReadWavSamples(utterances[0].wavPath);
+  ASSERT_FALSE(one.empty());
+  std::vector<unsigned char> pcm;
+  while (pcm.size() < 16000u * 2 * 240) {  // four minutes of speech
+    const std::string bytes = vltest::PcmBytes(one);
+    pcm.insert(pcm.end(), bytes.begin(), bytes.end());
+  }
+  vl::RecognizerPool pool(vl::RecognizerModel(), 1);
+  vl::LocalChunkRecognizer recognizer(pool, 1);
+  ASSERT_TRUE(recognizer.Recognize(std::vector<unsigned char>(pcm.begin(), pcm.begin() + 32000)).ok)
+      << "the model loads before the clock starts";
+
+  std::atomic<bool> stop{false};
+  std::chrono::steady_clock::time_point stoppedAt;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stoppedAt = std::chrono::steady_clock::now();
+    stop = true;
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const vl::ChunkText text = recognizer.RecognizeUnlessStopped(pcm, [&] { return stop.load(); });
+  const auto ended = std::chrono::steady_clock::now();
+  stopper.join();
+  EXPECT_FALSE(text.ok);
+  EXPECT_TRUE(text.stopped);
+  EXPECT_TRUE(text.text.empty());
+  const double afterStop = std::chrono::duration<double>(ended - stoppedAt).count();
+  std::printf("stop honoured %.3f s after the request (%.1f s of audio, %.3f s in all)\n", afterStop,
+              static_cast<double>(pcm.size()) / 32000.0, std::chrono::duration<double>(ended - started).count());
+  EXPECT_LT(afterStop, 1.5);
+
+  // The decoder is clean for the next chunk: the same words as a fresh one.
+  const std::vector<unsigned char> short1(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(one.size() * 2));
+  const vl::ChunkText again = recognizer.Recognize(short1);
+  vl::RecognizerPool freshPool(vl::RecognizerModel(), 1);
+  vl::LocalChunkRecognizer fresh(freshPool, 1);
+  ASSERT_TRUE(again.ok);
+  EXPECT_EQ(again.text, fresh.Recognize(short1).text);
 }
 
 TEST(LocalChunkRecognizer, ParallelismDefaultsToThePoolSize) {

@@ -301,8 +301,8 @@ TEST_F(SttJobTest, ParallelLocalRecognitionKeepsChunkOrder) {
   EXPECT_EQ(texts[0], texts[1]);
 }
 
-// A stop while local recognizers work: the chunks in flight finish (a
-// decoder cannot be interrupted), nothing after them starts.
+// A stop while local recognizers work: the chunks in flight give up
+// mid-chunk, nothing after them starts.
 TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   const std::string dir = "/usr/share/pocketsphinx/test/data/librivox/";
   const std::string joined = src.file("many.wav");
@@ -336,8 +336,8 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   jobs.dispatcher()->Enqueue(vl::CMD_STOP, 0);
   jobs.dispatcher()->ProcessNext();
   ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, 60s));
-  // Counted in work, not seconds, so a busy machine cannot decide it: after the stop only the chunks
-  // already on the two recognizers finish (each about 3 % of the row), never the rest of the recording.
+  // Counted in work, not seconds, so a busy machine cannot decide it: after the stop the chunks
+  // already on the two recognizers end where they are, and nothing of the rest is recognised.
   EXPECT_LE(highestPercent(), percentAtStop + 12) << "recognition went on after the stop";
   ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
   EXPECT_FALSE(jobs.ItemOutcomes().at(0).ok);
