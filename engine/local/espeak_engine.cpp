@@ -2,6 +2,21 @@
 
 #include <espeak-ng/speak_lib.h>
 
+// libespeak-ng 1.51 opens an audio device while it initialises, whatever
+// the output mode: it asks libpcaudio for one, which connects to
+// PulseAudio (creating its folders in the user's home and runtime folders)
+// or opens ALSA. Synthesis here only ever collects samples in memory, so
+// the program answers that request itself with "no device"; espeak-ng then
+// never touches one. The definition in the program takes precedence over
+// libpcaudio's for every library the program loads.
+extern "C" struct audio_object* create_audio_device_object(const char* device, const char* applicationName,
+                                                           const char* description) {
+  (void)device;
+  (void)applicationName;
+  (void)description;
+  return nullptr;
+}
+
 namespace vl {
 namespace {
 
@@ -24,6 +39,13 @@ int CaptureSamples(short* wav, int count, espeak_EVENT* events) {
   return 0;
 }
 
+int Initialize() {
+  int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+  if (rate <= 0) return 0;
+  espeak_SetSynthCallback(CaptureSamples);
+  return rate;
+}
+
 }  // namespace
 
 EspeakEngine& EspeakEngine::Instance() {
@@ -32,12 +54,7 @@ EspeakEngine& EspeakEngine::Instance() {
   return engine;
 }
 
-EspeakEngine::EspeakEngine() {
-  int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-  if (rate <= 0) return;
-  espeak_SetSynthCallback(CaptureSamples);
-  sampleRate_ = rate;
-}
+EspeakEngine::EspeakEngine() { sampleRate_ = Initialize(); }
 
 EspeakEngine::~EspeakEngine() {
   if (sampleRate_ > 0) espeak_Terminate();

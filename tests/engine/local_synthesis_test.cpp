@@ -2,6 +2,10 @@
 // checked against espeak-ng's own program and decoded by ffmpeg.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "tests/common/test_support.h"
 #include "tests/engine/local_backend_suite.h"
 #include "tests/engine/local_test_util.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -217,6 +222,30 @@ TEST_F(LocalSynthesis, OtherEncodingsOnRequest) {
     EXPECT_EQ(rate, 16000);
   }
   for (double s : seconds) EXPECT_NEAR(s, seconds[1], 0.1);
+}
+
+}  // namespace
+
+namespace {
+
+// Synthesis collects samples in memory and touches no audio device: a
+// fresh process leaves no sound server's folders in the user's home or
+// runtime folder (the sign of a connection attempt) and still speaks.
+TEST(LocalSynthesisProcess, NoAudioDeviceIsTouched) {
+  vltest::TempDir dir;
+  const std::string home = dir.file("home");
+  const std::string runtime = dir.file("run");
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  vltest::ScopedEnv homeEnv("HOME", home);
+  vltest::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime);
+  vltest::ScopedEnv configEnv("XDG_CONFIG_HOME", home + "/.config");
+  std::string out;
+  ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/vl_espeak_probe", "Hello there.", "你好"}, &out), 0);
+  EXPECT_GT(std::atol(out.c_str()), 8000) << out;
+  EXPECT_FALSE(std::filesystem::exists(runtime + "/pulse"));
+  EXPECT_FALSE(std::filesystem::exists(home + "/.config/pulse"));
+  EXPECT_FALSE(std::filesystem::exists(home + "/.pulse"));
 }
 
 }  // namespace
