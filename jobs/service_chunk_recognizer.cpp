@@ -23,6 +23,18 @@ TipText Notice(const char* line1, const char* line2) {
 
 const char kNetworkError[] = "the speech service could not be reached or kept failing; try again later";
 
+// The service's own words for a refusal, when it gave any: printable text
+// only (it comes from the other end), one line, bounded.
+std::string RefusalMessage(const Json::Value& reply) {
+  if (!reply.isObject() || !reply.isMember("err_msg") || !reply["err_msg"].isString()) return "";
+  std::string message;
+  for (char c : reply["err_msg"].asString()) {
+    if (message.size() >= 300) break;
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) message.push_back(c);
+  }
+  return message;
+}
+
 }  // namespace
 
 TipText PoorAudioNotice() { return Notice("当前音频文件质量过差，", "请上传清晰的音频。"); }
@@ -45,10 +57,12 @@ ChunkText ServiceChunkRecognizer::GiveUp(const TipText& notice, const std::strin
 
 ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pcm) {
   const ParamMap options = {{"dev_pid", devPid_}, {"lan", language_}};
+  std::string refusal;
   auto send = [&](std::string* text) {
     std::shared_ptr<SpeechClient> client = GetSharedSpeechClient();
     if (!client) return RecognitionOutcome::kTransportFailure;
     Json::Value reply = client->Recognize(pcm.data(), static_cast<int>(pcm.size()), "pcm", 16000, options);
+    refusal = RefusalMessage(reply);
     return ClassifyRecognitionReply(reply, text);
   };
 
@@ -83,7 +97,15 @@ ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pc
     case RecognitionOutcome::kRefused:
       break;
   }
-  return GiveUp(NotConvertibleNotice(), "the speech service could not convert this recording");
+  // The local engine says why it refuses (no model for the language) and
+  // how to get one; no customer service stands behind it.
+  if (!pauseFirst_) {
+    ChunkText out;
+    out.error = refusal.empty() ? "the local speech engine could not convert this recording" : refusal;
+    return out;
+  }
+  return GiveUp(NotConvertibleNotice(), refusal.empty() ? "the speech service could not convert this recording"
+                                                        : "the speech service could not convert this recording: " + refusal);
 }
 
 }  // namespace vl

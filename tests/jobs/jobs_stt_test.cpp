@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "audio/audio_converter.h"
+#include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
+#include "engine/server/local_endpoint.h"
 #include "engine/local/recognizer_pool.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
@@ -265,6 +267,23 @@ TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
 }
 
 // The local engine answers through local:// without the cloud's pause.
+// The local engine refusing a Chinese recording says why and how to get
+// a model; no customer-service notice, since nobody stands behind it.
+TEST_F(SttJobTest, LocalEngineRefusingChineseGivesItsOwnReason) {
+  ScriptedService service;
+  vl::SetLocalBackend(vl::MakeLocalSpeechBackend());
+  JobsHarness jobs(/*localEngine=*/true);
+  ASSERT_EQ(jobs.AddAndProbe({Tone("chinese.wav", 3)}, vl::kSpeechToText).succeeded, 1);
+  jobs.dispatcher()->SetLanguage("zh");
+  jobs.dispatcher()->SetDevPid("1537");
+  EXPECT_EQ(jobs.ConvertList(vl::kFormatTxt, out.path()).failed, 1);
+  const std::string error = jobs.ItemOutcomes().at(0).error;
+  EXPECT_NE(error.find("no local Chinese speech model is installed"), std::string::npos) << error;
+  EXPECT_NE(error.find("vocalith-cli models pull"), std::string::npos) << error;
+  EXPECT_TRUE(jobs.prompter.Shown().empty()) << jobs.prompter.Shown().at(0).line2;
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+}
+
 TEST_F(SttJobTest, TheLocalEngineIsNotPaused) {
   ScriptedService service;
   JobsHarness jobs(/*localEngine=*/true);
