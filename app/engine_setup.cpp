@@ -6,6 +6,7 @@
 #include "cloud/shared_client.h"
 #include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
+#include "engine/local/recognizer_budget.h"
 #include "engine/local/recognizer_pool.h"
 #include "engine/server/local_endpoint.h"
 #include "support/settings.h"
@@ -27,12 +28,19 @@ EngineSetup SetUpEngine(const std::string& settingsPath, const std::string& serv
   const UserSettings settings = ReadUserSettings(settingsPath);
   setup.choice = ChooseEngine(settings, service);
   const bool local = setup.choice.local;
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int jobs = recognitionJobs > 0 ? recognitionJobs : (settings.recognitionJobs > 0 ? settings.recognitionJobs : cores);
+  const int budget = static_cast<int>(DefaultRecognizerCount());
+  const int asked = recognitionJobs > 0 ? recognitionJobs : settings.recognitionJobs;
+  const int jobs = asked > 0 ? asked : budget;
   if (local) {
     LocalEngineOptions options;
     options.recognizers = 1;  // requests through local:// are one at a time here
     SetLocalBackend(MakeLocalSpeechBackend(options));
+    if (recognition && asked > budget) {
+      setup.warning = "warning: " + std::to_string(asked) + " recognizers take about " +
+                      std::to_string(static_cast<uint64_t>(asked) * kRecognizerFootprintBytes >> 20) +
+                      " MiB; this machine has room for " + std::to_string(budget) +
+                      " (half of the available memory)";
+    }
     if (recognition) {
       setup.recognizerPool = std::make_shared<RecognizerPool>(RecognizerModel(), static_cast<size_t>(jobs));
       setup.recognizer = std::make_unique<LocalChunkRecognizer>(*setup.recognizerPool, jobs);

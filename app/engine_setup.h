@@ -19,11 +19,14 @@ struct EngineSetup {
   // the local recognizer instances (pool before recognizer: it outlives it).
   std::shared_ptr<RecognizerPool> recognizerPool;
   std::unique_ptr<IChunkRecognizer> recognizer;
+  // One line for stderr when the recognizer count asked for is more than
+  // the machine's memory holds; empty otherwise.
+  std::string warning;
 };
 
 // settingsPath is read again whenever the client is renewed, so fresh
 // credentials take effect. recognitionJobs 0 = the settings' count, else
-// one per core.
+// one per core as far as half the available memory holds.
 EngineSetup SetUpEngine(const std::string& settingsPath, const std::string& service, bool recognition,
                         int recognitionJobs);
 

@@ -114,6 +114,7 @@ int RunConversion(const CliOptions& o) {
   }
   vl::EngineSetup engine = vl::SetUpEngine(settingsPath, o.service, mode == vl::kSpeechToText, o.jobs);
   if (!o.quiet && !o.json) std::fprintf(stderr, "using the %s\n", engine.choice.description.c_str());
+  if (!engine.warning.empty()) std::fprintf(stderr, "%s\n", engine.warning.c_str());
 
   vl::FileList list(std::make_unique<vl::RealItemProber>());
   SinkOptions sinkOptions;

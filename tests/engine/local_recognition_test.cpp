@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
 #include "engine/local/local_recognizer.h"
+#include "engine/local/recognizer_budget.h"
 #include "engine/local/recognizer_pool.h"
 #include "tests/common/test_support.h"
 #include "tests/engine/local_backend_suite.h"
@@ -329,6 +331,46 @@ TEST_F(LocalRecognitionRequests, SynthesisRoundTripReported) {
   ASSERT_EQ(ErrNo(r), 0) << r.body;
   double wer = vltest::WordErrorRate({text}, {FirstResult(r)});
   std::printf("synthesis -> recognition round trip WER %.1f %% (\"%s\")\n", wer, FirstResult(r).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The footprint the budget counts with is what a recognizer really takes:
+// measured in a process of its own (memory freed by earlier tests would be
+// reused here and hide the growth).
+TEST(RecognizerBudget, FootprintCoversARealRecognizer) {
+  const std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
+  ASSERT_FALSE(utterances.empty());
+  std::string out;
+  ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/vl_recognizer_probe", utterances[0].wavPath}, &out), 0);
+  const double each = std::atof(out.c_str());
+  std::printf("one recognizer: %.1f MiB resident (budget counts %.1f MiB)\n", each / (1 << 20),
+              static_cast<double>(vl::kRecognizerFootprintBytes) / (1 << 20));
+  EXPECT_LT(each, static_cast<double>(vl::kRecognizerFootprintBytes));
+  EXPECT_GT(each, static_cast<double>(vl::kRecognizerFootprintBytes) / 4) << "the footprint is far off";
+}
+
+TEST(RecognizerBudget, CoresAndHalfTheAvailableMemoryTable) {
+  const uint64_t each = vl::kRecognizerFootprintBytes;
+  struct Case {
+    size_t cores;
+    uint64_t available;
+    size_t expected;
+  } cases[] = {
+      {15, 64 * each, 15},   // memory enough: one per core
+      {15, 8 * each, 4},     // half of 8 footprints
+      {15, 9 * each, 4},
+      {32, 20 * each, 10},
+      {4, each, 1},          // never none
+      {4, 0, 4},             // memory unknown: the cores decide
+      {0, 64 * each, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vl::RecognizerBudget(c.cores, c.available), c.expected) << c.cores << " cores, " << c.available;
+  EXPECT_GT(vl::AvailableMemoryBytes(), 0u);
+  EXPECT_GE(vl::DefaultRecognizerCount(), 1u);
 }
 
 }  // namespace
