@@ -1,12 +1,15 @@
 #pragma once
 // Speech synthesis with libespeak-ng, in its synchronous mode, samples
-// collected in memory by the library's callback.
+// collected in memory by the library's callback. No audio device is opened.
 //
 // Thread safety: libespeak-ng keeps its whole state (voice, parameters,
 // callback, buffers) in process-wide variables, so there can be only one
 // synthesiser per process. This class is that one instance; a mutex makes
 // every call exclusive. Callers do their resampling and encoding outside the
 // lock, so only the espeak-ng step itself is serialised.
+//
+// Each text is spoken in a short-lived child process forked from an engine
+// that has never spoken, so no text inherits state from the one before.
 #include <cstdint>
 #include <mutex>
 #include <string>

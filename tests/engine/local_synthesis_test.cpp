@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/local/local_backend.h"
+#include "engine/local/local_synthesizer.h"
 #include "engine/local/synthesis_params.h"
 #include "tests/common/test_support.h"
 #include "tests/engine/local_backend_suite.h"
@@ -246,6 +248,37 @@ TEST(LocalSynthesisProcess, NoAudioDeviceIsTouched) {
   EXPECT_FALSE(std::filesystem::exists(runtime + "/pulse"));
   EXPECT_FALSE(std::filesystem::exists(home + "/.config/pulse"));
   EXPECT_FALSE(std::filesystem::exists(home + "/.pulse"));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int16_t> Spoken(const std::string& text) {
+  vl::SynthesisFields fields;
+  vl::EspeakVoiceSettings settings;
+  std::string error;
+  EXPECT_TRUE(vl::MapSynthesisFields(fields, text, &settings, &error)) << error;
+  std::vector<int16_t> pcm;
+  EXPECT_TRUE(vl::SynthesizePcm16k(text, settings, &pcm));
+  return pcm;
+}
+
+// Every text starts from the same engine state: after any other text it
+// comes out as long as in a process that spoke nothing before (the samples
+// themselves differ a little: the engine's noise sources are random).
+TEST(LocalSynthesisState, EachTextIsAsLongWhateverCameBefore) {
+  const std::string english = "Hello world, this is a test of the speech engine. It goes on for a while.";
+  const std::string dots = "...... ...... ......";
+  const std::string chinese = "你好，世界。";
+  std::map<std::string, std::string> alone;  // sample counts from a fresh process
+  for (const std::string& text : {english, dots, chinese}) {
+    std::string out;
+    ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/vl_espeak_probe", text}, &out), 0);
+    alone[text] = out.substr(0, out.find('\n'));
+  }
+  for (const std::string& text : {english, dots, english, chinese, english, dots, chinese, dots})
+    EXPECT_EQ(std::to_string(Spoken(text).size()), alone[text]) << text;
 }
 
 }  // namespace
