@@ -8,8 +8,9 @@
 // every call exclusive. Callers do their resampling and encoding outside the
 // lock, so only the espeak-ng step itself is serialised.
 //
-// Each text is spoken in a short-lived child process forked from an engine
-// that has never spoken, so no text inherits state from the one before.
+// The engine runs in a small process of its own, started on first use,
+// which speaks each text in a short-lived child of an engine that has
+// never spoken: no text inherits state from the one before.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -42,8 +43,14 @@ class EspeakEngine {
   EspeakEngine();
   ~EspeakEngine();
 
+  // Starts the engine process; sampleRate_ stays 0 when it cannot start or
+  // finds no voice data.
+  void Start();
+
   std::mutex mutex_;
   int sampleRate_ = 0;
+  int socket_ = -1;  // to the engine process
+  int pid_ = -1;     // the engine process
 };
 
 }  // namespace vl
