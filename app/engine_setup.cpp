@@ -6,6 +6,7 @@
 #include "cloud/shared_client.h"
 #include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
+#include "engine/local/recognizer_budget.h"
 #include "engine/local/recognizer_pool.h"
 #include "engine/server/local_endpoint.h"
 
@@ -18,10 +19,10 @@ SpeechCredentials LocalCredentials() { return SpeechCredentials{"local", "vocali
 
 SpeechCredentials CredentialsOf(const UserSettings& s) { return SpeechCredentials{s.appId, s.apiKey, s.secretKey}; }
 
-int RecognizerCount(const AppConfig& config) {
+// The count asked for on the command line or in the settings; 0 = none.
+int AskedRecognizers(const AppConfig& config) {
   if (config.recognitionJobs > 0) return config.recognitionJobs;
-  if (config.user.recognitionJobs > 0) return config.user.recognitionJobs;
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return config.user.recognitionJobs > 0 ? config.user.recognitionJobs : 0;
 }
 
 }  // namespace
@@ -37,7 +38,15 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
     LocalEngineOptions options;
     options.recognizers = 1;  // requests through local:// are one at a time here
     SetLocalBackend(MakeLocalSpeechBackend(options));
-    const int jobs = RecognizerCount(config);
+    const int budget = static_cast<int>(DefaultRecognizerCount());
+    const int asked = AskedRecognizers(config);
+    const int jobs = asked > 0 ? asked : budget;
+    if (asked > budget) {
+      setup->warning = "warning: " + std::to_string(asked) + " recognizers take about " +
+                       std::to_string(static_cast<uint64_t>(asked) * kRecognizerFootprintBytes >> 20) +
+                       " MiB; this machine has room for " + std::to_string(budget) +
+                       " (half of the available memory)";
+    }
     setup->recognizerPool = std::make_shared<RecognizerPool>(RecognizerModel(), static_cast<size_t>(jobs));
     setup->recognizer = std::make_unique<LocalChunkRecognizer>(*setup->recognizerPool, jobs);
   }

@@ -21,11 +21,16 @@ struct EngineSetup {
   // their model only when a recording needs them.
   std::shared_ptr<RecognizerPool> recognizerPool;
   std::unique_ptr<IChunkRecognizer> recognizer;
+  // One line for stderr when the recognizer count asked for is more than
+  // the machine's memory holds; empty otherwise.
+  std::string warning;
 };
 
 // The engine of config.engineOverride, else of the settings' Engine. False
 // with *error, and nothing set up, when the cloud service is chosen without
-// both keys: it could only fail, after a network attempt.
+// both keys: it could only fail, after a network attempt. Recognizers: the
+// command line's count, else the settings', else one per core as far as
+// half the available memory holds.
 bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error);
 
 }  // namespace vl

@@ -89,6 +89,7 @@ Session::~Session() {
 }
 
 const std::string& Session::EngineDescription() const { return p_->engine.choice.description; }
+const std::string& Session::EngineWarning() const { return p_->engine.warning; }
 
 bool Session::LocalEngine() const { return p_->engine.choice.local; }
 

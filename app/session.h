@@ -36,6 +36,9 @@ class Session {
 
   // Printable: which engine serves this session and where (no secrets).
   const std::string& EngineDescription() const;
+  // One line for stderr about the engine's set-up (too many recognizers
+  // for the memory), else "".
+  const std::string& EngineWarning() const;
   bool LocalEngine() const;
   // Language codes recognition can use with this engine ("zh", "en").
   std::vector<std::string> RecognitionLanguages() const;

@@ -48,7 +48,7 @@ void DeclareOptions(CLI::App& app, CliOptions& o) {
       ->check(CLI::IsMember({"txt", "doc", "docx"}));
   stt->add_option("--language", o.language, "zh or en (default: zh with the cloud, en with the local engine)")
       ->check(CLI::IsMember({"zh", "en"}));
-  stt->add_option("--jobs", o.jobs, "local engine instances at once (default: one per core)")
+  stt->add_option("--jobs", o.jobs, "local engine instances at once (default: one per core, as many as half the available memory holds)")
       ->check(CLI::Range(1, 256));
   stt->add_option("--out", o.outFolder, "output folder (default: next to each source)");
   stt->add_option("PATH", o.paths, "files or folders")->required();

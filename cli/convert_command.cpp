@@ -104,6 +104,7 @@ int RunConversion(const CliOptions& o) {
   // Said before any work, so a text is never sent somewhere the user did
   // not expect without a word.
   if (!o.quiet && !o.json) std::fprintf(stderr, "using the %s\n", session->EngineDescription().c_str());
+  if (!session->EngineWarning().empty()) std::fprintf(stderr, "%s\n", session->EngineWarning().c_str());
 
   const std::string language = !o.language.empty() ? o.language : session->RecognitionLanguages().front();
   if (mode == vl::kSpeechToText && !Contains(session->RecognitionLanguages(), language)) {

@@ -89,14 +89,17 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
   const int64_t bytes = FileBytes(textPath);
   if (!complete && bytes <= 0) return Failed(failure);
   if (complete && bytes <= 0) return Failed("no speech was recognised in the recording");
-  auto writer = [this](const std::string& in, const std::string& out) {
+  std::string helperWhy;
+  auto writer = [this, &helperWhy](const std::string& in, const std::string& out) {
     const std::string helper = env_.helperPath.empty() ? DocumentHelperPath() : env_.helperPath;
-    return RunDocumentHelperAt(helper, in, out, env_.helperTimeout);
+    return RunDocumentHelperAt(helper, in, out, env_.helperTimeout, &helperWhy);
   };
   if (!EncodeListOutput(converter_, item, outputKind, item.pcmPath, textPath, item.outputPath, kQuality,
                         writer)) {
     const bool document = outputKind == kFormatDoc || outputKind == kFormatDocx;
-    return Failed(document ? "the Word document could not be written" : "the text file could not be written");
+    if (!document) return Failed("the text file could not be written");
+    return Failed(helperWhy.empty() ? "the Word document could not be written"
+                                    : "the Word document could not be written: " + helperWhy);
   }
   ItemOutcome out;
   out.outputPath = item.outputPath;

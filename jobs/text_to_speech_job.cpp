@@ -16,6 +16,7 @@
 #include "support/paths.h"
 #include "text/segment_reader.h"
 #include "text/text_encoding.h"
+#include "text/text_problem.h"
 
 namespace vl {
 namespace {
@@ -68,7 +69,22 @@ std::string UnreadableReason(const FileItem& item) {
   const bool document = item.kind == kFormatDoc || item.kind == kFormatDocx;
   if (item.textEncoding < kEncodingAnsi || item.textEncoding > kEncodingUtf8Mark)
     return document ? "the Word document could not be converted to text" : "the text file could not be read";
-  return "";
+  return TextProblemOf(item.workPath, item.textEncoding);
+}
+
+// The preview speaks the first 25 characters of the text, wherever the
+// segments would cut it: gathered from as many segments as that takes.
+bool NextPreviewText(SegmentReader& reader, std::string& text, int64_t& sourceBytes) {
+  std::string gathered;
+  std::string part;
+  int64_t bytes = 0;
+  sourceBytes = 0;
+  while (PreviewCut(gathered) == gathered && reader.Next(part, bytes)) {
+    gathered += part;
+    sourceBytes += bytes;
+  }
+  text = PreviewCut(gathered);
+  return sourceBytes > 0;
 }
 
 // The typed-text output field holds the file written last once a
@@ -146,13 +162,12 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
   int segment = 0;
   std::string text;
   int64_t sourceBytes = 0;
-  while (reader.Next(text, sourceBytes)) {
+  while (preview ? segment == 0 && NextPreviewText(reader, text, sourceBytes) : reader.Next(text, sourceBytes)) {
     if (ctx.StopRequested()) {
       finishAppending();
       result.error = kStopped;
       return result;
     }
-    if (preview) text = PreviewCut(text);
     if (IsBlank(text)) continue;  // nothing to say; the service would refuse it
     const std::string name = stem + std::to_string(segment);
     const std::string mp3 = WorkFileName(env_.workFolder, name, ".mp3");
