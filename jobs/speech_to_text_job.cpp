@@ -125,7 +125,7 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   std::unique_ptr<IChunkRecognizer> service;
   if (!env_.localRecognizer)
     service = std::make_unique<ServiceChunkRecognizer>(ctx.settings().devPid, ctx.settings().language,
-                                                       env_.prompter, env_.sleeper, !env_.localEngine);
+                                                       env_.prompter, env_.sleeper, !env_.localEngine, env_.clients);
   IChunkRecognizer& recognizer = env_.localRecognizer ? *env_.localRecognizer : *service;
   std::string sofar;
   const int64_t total = FileBytes(item.pcmPath);

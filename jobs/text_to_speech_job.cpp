@@ -129,7 +129,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
                                                             int64_t progressTotal, bool preview,
                                                             const JobContext& ctx) {
   Synthesis result;
-  SegmentSynthesizer synthesizer(env_.prompter, env_.sleeper);
+  SegmentSynthesizer synthesizer(env_.prompter, env_.sleeper, env_.clients);
   synthesizer.SetVoice(VoiceOf(ctx.settings()));
   PcmWriter pcm;
   if (!pcm.Open(pcmPath)) {
