@@ -17,6 +17,7 @@
 #include "jobs/command_codes.h"
 #include "jobs/folder_walk.h"
 #include "support/paths.h"
+#include "support/files.h"
 
 namespace vlcli {
 namespace {
@@ -31,7 +32,7 @@ struct Batch {
 Batch CollectFiles(const CliOptions& o, int mode) {
   Batch batch;
   for (const std::string& p : o.paths) {
-    if (vl::GetFileSizeOf(p) == UINT64_MAX) {  // a folder
+    if (vl::RegularFileBytes(p) < 0) {  // a folder
       std::vector<std::string> found = vl::FilesInFolder(p, mode);
       if (found.empty()) std::fprintf(stderr, "note: no %s files in %s\n", mode == 0 ? "text" : "audio", p.c_str());
       batch.files.insert(batch.files.end(), found.begin(), found.end());

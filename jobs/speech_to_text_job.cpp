@@ -9,11 +9,11 @@
 #include "audio/resample_pcm.h"
 #include "jobs/file_list.h"
 #include "jobs/service_chunk_recognizer.h"
-#include "jobs/item_files.h"
 #include "jobs/ordered_recognition.h"
 #include "model/output_placement.h"
 #include "model/unique_path.h"
 #include "text/document_helper.h"
+#include "support/files.h"
 
 namespace vl {
 namespace {
@@ -76,17 +76,17 @@ bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
   }
   const bool resampled =
       ResamplePcm(item.decodedPcmPath, item.middlePcmPath, item.sampleRate, kRecognitionRate, item.channels);
-  RemoveIfPresent(item.decodedPcmPath);
+  RemoveFileQuietly(item.decodedPcmPath);
   const bool mono = resampled && ConvertPcm(item.middlePcmPath, kRecognitionRate, item.channels, kSampleS16,
                                             item.pcmPath, kRecognitionRate, 1, kSampleS16);
-  RemoveIfPresent(item.middlePcmPath);
+  RemoveFileQuietly(item.middlePcmPath);
   if (!mono) *error = "the recording could not be converted for recognition";
   return mono;
 }
 
 ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, const std::string& textPath,
                                          bool complete, const std::string& failure) {
-  const int64_t bytes = FileBytes(textPath);
+  const int64_t bytes = RegularFileBytes(textPath);
   if (!complete && bytes <= 0) return Failed(failure);
   if (complete && bytes <= 0) return Failed("no speech was recognised in the recording");
   auto writer = [this](const std::string& in, const std::string& out) {
@@ -111,10 +111,10 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   const std::string textPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".txt"), true, 0600);
   if (textPath.empty()) return Failed("the temporary folder is not writable");
   auto cleanup = [&] {
-    RemoveIfPresent(item.decodedPcmPath);
-    RemoveIfPresent(item.middlePcmPath);
-    RemoveIfPresent(item.pcmPath);
-    RemoveIfPresent(textPath);
+    RemoveFileQuietly(item.decodedPcmPath);
+    RemoveFileQuietly(item.middlePcmPath);
+    RemoveFileQuietly(item.pcmPath);
+    RemoveFileQuietly(textPath);
   };
   if (!PrepareRecognition(item, &error) || ctx.StopRequested()) {
     cleanup();
@@ -128,7 +128,7 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
                                                        env_.prompter, env_.sleeper, !env_.localEngine, env_.clients);
   IChunkRecognizer& recognizer = env_.localRecognizer ? *env_.localRecognizer : *service;
   std::string sofar;
-  const int64_t total = FileBytes(item.pcmPath);
+  const int64_t total = RegularFileBytes(item.pcmPath);
   RecognitionCallbacks callbacks;
   callbacks.append = [&](const std::string& chunk) {
     const size_t before = sofar.size();

@@ -9,13 +9,13 @@
 #include "audio/output_dispatch.h"
 #include "audio/pcm_file.h"
 #include "jobs/file_list.h"
-#include "jobs/item_files.h"
 #include "model/output_placement.h"
 #include "model/part_files.h"
 #include "model/unique_path.h"
 #include "support/paths.h"
 #include "text/segment_reader.h"
 #include "text/text_encoding.h"
+#include "support/files.h"
 
 namespace vl {
 namespace {
@@ -74,7 +74,7 @@ std::string UnreadableReason(const FileItem& item) {
 // The typed-text output field holds the file written last once a
 // conversion has run; the next file goes beside it, not inside it.
 std::string FolderOfOutput(const std::string& field) {
-  return GetFileSizeOf(field) != UINT64_MAX ? FolderOf(field) : field;
+  return RegularFileBytes(field) >= 0 ? FolderOf(field) : field;
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
                                            PcmWriter& pcm, Synthesis& result) {
   const std::string segmentPcm = WorkFileName(env_.workFolder, name, ".pcm");
   FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false);
-  RemoveIfPresent(mp3);
+  RemoveFileQuietly(mp3);
   if (!decoded.decoded) return "the speech service's audio could not be decoded";
   if (first) {
     result.sampleRate = decoded.sampleRate;
@@ -109,14 +109,14 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
     converted = WorkFileName(env_.workFolder, name, "_same.pcm");
     if (!ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
                     result.channels, kSampleS16)) {
-      RemoveIfPresent(segmentPcm);
+      RemoveFileQuietly(segmentPcm);
       return "the speech service's audio could not be converted";
     }
     appendPath = converted;
   }
   const bool appended = AppendFile(appendPath, pcm);
-  RemoveIfPresent(segmentPcm);
-  RemoveIfPresent(converted);
+  RemoveFileQuietly(segmentPcm);
+  RemoveFileQuietly(converted);
   return appended ? "" : "the temporary folder is full or not writable";
 }
 
@@ -157,11 +157,11 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     const std::string mp3 = WorkFileName(env_.workFolder, name, ".mp3");
     const bool synthesized = synthesizer.SynthesizeSegment(text, mp3);
     if (!finishAppending()) {
-      RemoveIfPresent(mp3);
+      RemoveFileQuietly(mp3);
       return result;
     }
     if (!synthesized) {
-      RemoveIfPresent(mp3);
+      RemoveFileQuietly(mp3);
       // The notice has been shown; the item ends here, without a second one.
       result.error = "the speech service did not synthesise the text (network or service failure)";
       return result;
@@ -187,7 +187,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     result.error = "the temporary folder is full or not writable";
     return result;
   }
-  result.frames = FileBytes(pcmPath) / (2 * result.channels);
+  result.frames = RegularFileBytes(pcmPath) / (2 * result.channels);
   result.ok = true;
   return result;
 }
@@ -217,8 +217,7 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
     spoken.error = "the text file could not be read";
     return spoken;
   }
-  const uint64_t size = GetFileSizeOf(item.workPath);
-  const int64_t total = size == UINT64_MAX ? 0 : static_cast<int64_t>(size);
+  const int64_t total = std::max<int64_t>(RegularFileBytes(item.workPath), 0);
   const std::string progressPath = item.previewItem ? "" : item.workPath;
   // Reserved, so two items (or two programs) with one base name never
   // write the same intermediate file.
@@ -229,7 +228,7 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
   }
   Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx);
   if (!synthesis.ok) {
-    RemoveIfPresent(item.pcmPath);
+    RemoveFileQuietly(item.pcmPath);
     spoken.error = synthesis.error;
     return spoken;
   }
@@ -250,7 +249,7 @@ ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, int outputKi
   described.frames = spoken.item.totalSamples;
   ItemOutcome outcome =
       Encode(spoken.item, described, outputKind, spoken.item.pcmPath, spoken.item.outputPath, ctx);
-  RemoveIfPresent(spoken.item.pcmPath);
+  RemoveFileQuietly(spoken.item.pcmPath);
   return outcome;
 }
 
@@ -279,9 +278,9 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
     Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, pcm, "", 0, true, ctx);
     outcome = synthesis.ok ? Encode(item, synthesis, kFormatWav, pcm, wav, ctx) : Failed(synthesis.error);
   }
-  RemoveIfPresent(pcm);
+  RemoveFileQuietly(pcm);
   if (!outcome.ok) {
-    RemoveIfPresent(wav);
+    RemoveFileQuietly(wav);
     FileItem now = env_.list->Get(row);
     if (now.workPath == item.workPath) {
       now.previewPath.clear();
@@ -321,9 +320,9 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   else
     synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", 0, preview, ctx);
   ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : Failed(synthesis.error);
-  RemoveIfPresent(pcm);
+  RemoveFileQuietly(pcm);
   if (preview) {
-    if (!outcome.ok) RemoveIfPresent(out);
+    if (!outcome.ok) RemoveFileQuietly(out);
     return outcome;
   }
   if (!outcome.ok) {
