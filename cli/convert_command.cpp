@@ -14,6 +14,7 @@
 #include "cli/stop_signal.h"
 #include "cli/terminal_prompter.h"
 #include "cli/terminal_sink.h"
+#include "cloud/service_codes.h"
 #include "jobs/command_codes.h"
 #include "jobs/folder_walk.h"
 #include "support/paths.h"
@@ -52,12 +53,11 @@ vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, 
   vl::ConversionSettings s;
   s.mode = mode;
   s.outputKind = OutputKindOf(mode == vl::kTextToSpeech ? o.audioFormat : o.textFormat);
-  s.voice = VoiceCode(o.voice);
+  s.voice = vl::VoiceCodeOf(o.voice);
   s.speed = std::to_string(o.speed);
   s.volume = std::to_string(o.volume);
   s.pitch = std::to_string(o.pitch);
   s.language = language;
-  s.devPid = language == "en" ? "1737" : "1537";
   return s;
 }
 

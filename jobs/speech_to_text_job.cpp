@@ -29,12 +29,6 @@ struct FileCloser {
   }
 };
 
-ItemOutcome Failed(const std::string& error) {
-  ItemOutcome out;
-  out.error = error;
-  return out;
-}
-
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
@@ -87,8 +81,8 @@ bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
 ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, const std::string& textPath,
                                          bool complete, const std::string& failure) {
   const int64_t bytes = RegularFileBytes(textPath);
-  if (!complete && bytes <= 0) return Failed(failure);
-  if (complete && bytes <= 0) return Failed("no speech was recognised in the recording");
+  if (!complete && bytes <= 0) return ItemOutcome::Failed(failure);
+  if (complete && bytes <= 0) return ItemOutcome::Failed("no speech was recognised in the recording");
   auto writer = [this](const std::string& in, const std::string& out) {
     const std::string helper = env_.helperPath.empty() ? DocumentHelperPath() : env_.helperPath;
     return RunDocumentHelperAt(helper, in, out, env_.helperTimeout);
@@ -96,7 +90,7 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
   if (!EncodeListOutput(converter_, item, outputKind, item.pcmPath, textPath, item.outputPath, kQuality,
                         writer)) {
     const bool document = outputKind == kFormatDoc || outputKind == kFormatDocx;
-    return Failed(document ? "the Word document could not be written" : "the text file could not be written");
+    return ItemOutcome::Failed(document ? "the Word document could not be written" : "the text file could not be written");
   }
   ItemOutcome out;
   out.outputPath = item.outputPath;
@@ -109,7 +103,7 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
 ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobContext& ctx) {
   std::string error;
   const std::string textPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".txt"), true, 0600);
-  if (textPath.empty()) return Failed("the temporary folder is not writable");
+  if (textPath.empty()) return ItemOutcome::Failed("the temporary folder is not writable");
   auto cleanup = [&] {
     RemoveFileQuietly(item.decodedPcmPath);
     RemoveFileQuietly(item.middlePcmPath);
@@ -118,7 +112,7 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   };
   if (!PrepareRecognition(item, &error) || ctx.StopRequested()) {
     cleanup();
-    return Failed(error.empty() ? "stopped before the file was finished" : error);
+    return ItemOutcome::Failed(error.empty() ? "stopped before the file was finished" : error);
   }
 
   std::unique_ptr<FILE, FileCloser> text(std::fopen(textPath.c_str(), "wb"));
@@ -153,7 +147,7 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
     run.ok = false;
     run.error = "the recognised text could not be written";
   }
-  ItemOutcome outcome = run.stopped ? Failed("stopped before the file was finished")
+  ItemOutcome outcome = run.stopped ? ItemOutcome::Failed("stopped before the file was finished")
                                     : WriteOutput(item, outputKind, textPath, run.ok, run.error);
   cleanup();
   return outcome;
