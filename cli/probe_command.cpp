@@ -106,10 +106,10 @@ int RunProbe(const CliOptions& o) {
   vl::CImgEvtManager dispatcher;
   dispatcher.SetJobs(&jobs);
   dispatcher.SetWindowSink(&sink);
-  dispatcher.Enqueue(vl::CMD_PROBE, 0);
+  dispatcher.Enqueue(vl::CommandCode::kProbe, 0);
   dispatcher.ProcessNext();
   vl::CommandOutcome outcome;
-  sink.WaitFor(vl::CMD_PROBE, &outcome, std::chrono::hours(24));
+  sink.WaitFor(vl::CommandCode::kProbe, &outcome, std::chrono::hours(24));
   dispatcher.WaitUntilIdle(std::chrono::seconds(10));
 
   for (const std::string& f : files) {
