@@ -106,7 +106,7 @@ bool Session::AddPath(const std::string& path, ConversionMode mode) { return p_-
 
 int Session::ItemCount() const { return p_->list->Count(); }
 
-FileItem Session::Item(int row) const { return p_->list->Get(row); }
+FileItem Session::Item(int row) const { return p_->list->Get(row).value_or(BlankItem()); }
 
 void Session::RemoveRow(int row) { p_->list->RemoveAt(row); }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ int RunProbe(const CliOptions& o) {
     const int mode = ModeOf(f);
     if (mode < 0) continue;
     list.Add(f, mode);
-    sink.NameSource(list.GetBySourcePath(f).workPath, f);
+    if (std::optional<vl::FileItem> item = list.GetBySourcePath(f)) sink.NameSource(item->workPath, f);
   }
   vl::JobEnvironment env;
   env.list = &list;
@@ -118,8 +119,7 @@ int RunProbe(const CliOptions& o) {
       PrintLine(o, f, nullptr, mode);
       continue;
     }
-    vl::FileItem item = list.GetBySourcePath(f);
-    if (!item.workPath.empty()) PrintLine(o, f, &item, mode);
+    if (std::optional<vl::FileItem> item = list.GetBySourcePath(f)) PrintLine(o, f, &*item, mode);
   }
   std::fflush(stdout);
   return outcome.failed > 0 ? kExitFailed : kExitOk;

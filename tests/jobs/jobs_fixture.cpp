@@ -186,7 +186,7 @@ vl::CommandOutcome JobsHarness::AddAndProbe(const std::vector<std::string>& path
 
 vl::CommandOutcome JobsHarness::ConvertList(int outputKind, const std::string& outFolder) {
   list.SetOutputFolder(outFolder);
-  dispatcher_->SetMode(list.Get(0).mode);
+  dispatcher_->SetMode(list.Get(0)->mode);
   EXPECT_TRUE(dispatcher_->SetOutputKind(outputKind));
   return RunAndWait(vl::CommandCode::kConvertList, -1, true);
 }

@@ -200,7 +200,7 @@ TEST_F(SttJobTest, EveryRecordingFormatBecomes16kMonoPcm) {
     ScriptedService service;
     JobsHarness jobs;
     ASSERT_EQ(jobs.AddAndProbe({input}, vl::kSpeechToText).succeeded, 1);
-    EXPECT_EQ(jobs.list.Get(0).durationSeconds, 3);
+    EXPECT_EQ(jobs.list.Get(0)->durationSeconds, 3);
     ASSERT_EQ(jobs.ConvertList(vl::kFormatTxt, out.path()).succeeded, 1);
     const auto lengths = service.RecognitionLengths();
     ASSERT_EQ(lengths.size(), 1u);

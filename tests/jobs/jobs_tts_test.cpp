@@ -102,7 +102,7 @@ TEST_F(TtsJobTest, EveryEncodingReachesTheServiceAsUtf8WithoutMark) {
     fresh.AnswerSynthesisWithAudio();
     JobsHarness harness;
     ASSERT_EQ(harness.AddAndProbe({Text(c.name, c.bytes)}, vl::kTextToSpeech).succeeded, 1);
-    EXPECT_EQ(harness.list.Get(0).textEncoding, c.encoding);
+    EXPECT_EQ(harness.list.Get(0)->textEncoding, c.encoding);
     EXPECT_EQ(harness.ConvertList(vl::kFormatWav, out.path()).succeeded, 1);
     const std::string sent = Joined(fresh.SynthesisTexts());
     EXPECT_EQ(sent, utf8);
@@ -123,7 +123,7 @@ TEST_F(TtsJobTest, SegmentsNeverSplitACharacter) {
     fresh.AnswerSynthesisWithAudio();
     JobsHarness harness;
     ASSERT_EQ(harness.AddAndProbe({Text("gbk.txt", bytes)}, vl::kTextToSpeech).succeeded, 1);
-    ASSERT_EQ(harness.list.Get(0).textEncoding, 0);
+    ASSERT_EQ(harness.list.Get(0)->textEncoding, 0);
     ASSERT_EQ(harness.ConvertList(vl::kFormatWav, out.path()).succeeded, 1);
     const auto texts = fresh.SynthesisTexts();
     ASSERT_GE(texts.size(), 2u);
@@ -253,7 +253,7 @@ TEST_F(TtsJobTest, PreviewSynthesisesTheFirst25Characters) {
     ASSERT_EQ(harness.AddAndProbe({Text(c.name, c.bytes)}, vl::kTextToSpeech).succeeded, 1);
     EXPECT_EQ(harness.Preview(0).succeeded, 1);
     ASSERT_EQ(fresh.SynthesisTexts(), std::vector<std::string>{c.expected});
-    const vl::FileItem item = harness.list.Get(0);
+    const vl::FileItem item = harness.list.Get(0).value();
     EXPECT_EQ(ProbeStream(item.previewPath, "codec_name"), "pcm_s16le");
     const auto done = harness.sink.Events(vl::MSG_COMMAND_DONE);
     EXPECT_EQ(done.back().a, 0);
@@ -321,7 +321,7 @@ TEST_F(TtsJobTest, OnlyTextsHaveAPreview) {
   EXPECT_EQ(jobs.Preview(0).failed, 1);
   ASSERT_EQ(jobs.ItemOutcomes().size(), 1u) << "a failed preview reports its row";
   EXPECT_TRUE(service.SynthesisTexts().empty());
-  EXPECT_TRUE(jobs.list.Get(0).previewPath.empty());
+  EXPECT_TRUE(jobs.list.Get(0)->previewPath.empty());
 }
 
 TEST_F(TtsJobTest, WordDocumentsAreReadThroughTheHelper) {
