@@ -155,7 +155,7 @@ TEST_F(RealItemProberTest, ListProbeEndToEnd) {
   ASSERT_TRUE(list.Add(wav, 1));
   ASSERT_TRUE(list.Add(dir_.file("fake.mp3"), 1));
   for (int guard = 0; guard < 10; ++guard) {
-    std::optional<vl::FileItem> next = list.FirstUnprobed().value();
+    std::optional<vl::FileItem> next = list.FirstUnprobed();
     if (!next) break;
     vl::FileItem item = *next;
     if (list.Probe(item)) {
