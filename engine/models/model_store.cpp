@@ -9,6 +9,7 @@
 #include "engine/models/hub_address.h"
 #include "engine/models/store_lock.h"
 #include "engine/models/store_manifest.h"
+#include "support/files.h"
 #include "support/paths.h"
 
 namespace vl {
@@ -64,8 +65,8 @@ ModelStatus ModelStore::StatusOf(const ModelEntry& entry) const {
   bool anything = false;
   for (const ModelFileEntry& f : entry.files) {
     const std::string path = JoinPath(dir, f.name);
-    const uint64_t size = GetFileSizeOf(path);
-    const uint64_t part = GetFileSizeOf(PartPathOf(path));
+    const uint64_t size = static_cast<uint64_t>(RegularFileBytes(path));
+    const uint64_t part = static_cast<uint64_t>(RegularFileBytes(PartPathOf(path)));
     if (part != UINT64_MAX) {
       s.bytesPresent += part;
       anything = true;
@@ -121,11 +122,11 @@ PullResult ModelStore::Pull(const std::string& name, const PullProgressFn& progr
   for (size_t i = 0; i < entry->files.size(); ++i) {
     const ModelFileEntry& f = entry->files[i];
     const std::string path = JoinPath(dir, f.name);
-    const uint64_t size = GetFileSizeOf(path);
+    const uint64_t size = static_cast<uint64_t>(RegularFileBytes(path));
     whole[i] = size != UINT64_MAX && size == ExpectedSize(manifest, f);
     if (whole[i]) continue;
     if (size != UINT64_MAX) unlink(path.c_str());
-    const uint64_t part = GetFileSizeOf(PartPathOf(path));
+    const uint64_t part = static_cast<uint64_t>(RegularFileBytes(PartPathOf(path)));
     needed += f.size - (part != UINT64_MAX && part < f.size ? part : 0);
   }
   const uint64_t free = GetFreeDiskBytes(dir);
@@ -144,7 +145,7 @@ PullResult ModelStore::Pull(const std::string& name, const PullProgressFn& progr
     pulled.name = f.name;
     if (whole[i]) {
       pulled.alreadyThere = true;
-      pulled.size = GetFileSizeOf(JoinPath(dir, f.name));
+      pulled.size = static_cast<uint64_t>(RegularFileBytes(JoinPath(dir, f.name)));
       before += pulled.size;
       result.files.push_back(pulled);
       continue;

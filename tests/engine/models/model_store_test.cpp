@@ -10,6 +10,7 @@
 
 #include "engine/models/file_download.h"
 #include "engine/models/model_store.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
 #include "tests/engine/models/fake_hub.h"
@@ -154,7 +155,7 @@ TEST_F(ModelStoreTest, StopKeepsThePartAndTheNextPullGoesOn) {
       &cancel);
   ASSERT_EQ(stopped.status, DownloadStatus::kStopped) << stopped.reason;
   EXPECT_FALSE(Exists(ModelFile("model.safetensors")));
-  const uint64_t kept = GetFileSizeOf(PartPathOf(ModelFile("model.safetensors")));
+  const uint64_t kept = static_cast<uint64_t>(RegularFileBytes(PartPathOf(ModelFile("model.safetensors"))));
   ASSERT_NE(kept, UINT64_MAX);
   EXPECT_GE(kept, 500000u);
   EXPECT_LT(kept, 2000000u);
