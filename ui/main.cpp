@@ -1,13 +1,14 @@
-// vocalith: the desktop window over the same list, dispatcher and jobs as
-// the command line.
+// vocalith: the desktop window, one more front end of the Session the
+// command line runs on.
 #include <QApplication>
 #include <QTranslator>
 
 #include <cstdio>
 
-#include "support/settings.h"
+#include "app/app_config.h"
 #include "ui/app_setup.h"
 #include "ui/c_main_dlg.h"
+#include "ui/tip_dlg.h"
 
 int main(int argc, char** argv) {
   vlui::ChooseMediaBackend();
@@ -16,12 +17,18 @@ int main(int argc, char** argv) {
   vlui::InstallLook(app);
   vlui::InstallTranslation(english);
 
-  // The program record reads the settings and creates the data folders; it
-  // is built only now that the application object exists.
-  const vl::AppInfo& info = vl::GetAppInfo();
-  if (!info.warning.empty()) std::fprintf(stderr, "warning: %s\n", info.warning.c_str());
+  // The settings are read once, now that the application object exists
+  // (the program record they come from needs it).
+  vlui::CMainDlg::Options options;
+  options.config = vl::LoadAppConfig("");
+  if (!options.config->warning.empty()) std::fprintf(stderr, "warning: %s\n", options.config->warning.c_str());
 
-  vlui::CMainDlg window;
+  vlui::CMainDlg window(options);
+  if (!window.openError().empty()) {
+    std::fprintf(stderr, "vocalith: %s\n", window.openError().c_str());
+    vlui::TipDlg(vlui::Notice(QObject::tr("无法开始："), QString::fromStdString(window.openError()))).exec();
+    return 1;
+  }
   window.show();
   QStringList paths = QApplication::arguments();
   paths.removeFirst();

@@ -104,30 +104,16 @@ vl::ConversionSettings CMainDlg::PanelSettings() const {
   return s;
 }
 
-void CMainDlg::HandOverList() {
-  vl::CImgEvtManager& d = session_->dispatcher();
-  const vl::ConversionSettings s = PanelSettings();
-  d.SetMode(s.mode);
-  d.SetOutputKind(s.outputKind);
-  if (s.mode == vl::kTextToSpeech) {
-    d.SetSpeed(s.speed);
-    d.SetVolume(s.volume);
-    d.SetPitch(s.pitch);
-    d.SetVoice(s.voice);
-    return;
-  }
-  d.SetDevPid(s.devPid);
-  d.SetLanguage(s.language);
-}
+// Each command runs on the snapshot handed over when it is queued.
+void CMainDlg::HandOverList() { session_->SetSettings(PanelSettings()); }
 
+// The typed text and a row's try-listen are spoken with the voice column,
+// whatever the document column holds.
 void CMainDlg::HandOverText() {
-  vl::CImgEvtManager& d = session_->dispatcher();
-  const vl::ConversionSettings s = PanelSettings();
-  d.SetOutputKind(audioFormat_);
-  d.SetSpeed(s.speed);
-  d.SetVolume(s.volume);
-  d.SetPitch(s.pitch);
-  d.SetVoice(s.voice);
+  vl::ConversionSettings s = PanelSettings();
+  s.mode = vl::kTextToSpeech;
+  s.outputKind = audioFormat_;
+  session_->SetSettings(s);
 }
 
 }  // namespace vlui

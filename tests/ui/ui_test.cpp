@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "jobs/command_codes.h"
 #include "jobs/conversion_jobs.h"
 #include "jobs/file_list.h"
 #include "tests/common/test_support.h"
@@ -85,7 +86,7 @@ class RecordingJobs : public vl::ICommandJobs {
   std::vector<std::pair<int, vl::ConversionSettings>> seen_;
 };
 
-vlui::WindowSession::JobsFactory Recorded() {
+vl::Session::JobsFactory Recorded() {
   return [](const vl::JobEnvironment& env) {
     auto jobs = std::make_unique<RecordingJobs>(env);
     RecordingJobs::last = jobs.get();
@@ -180,7 +181,7 @@ TEST(UiWindow, ModeSwitchShowsPagesAndCancelKeepsListAndMode) {
   f.click("btn_audio");  // OK this time
   EXPECT_TRUE(f.window->speechMode());
   EXPECT_EQ(f.window->adapter().rowCount(), 0);
-  EXPECT_EQ(f.window->session().list().Count(), 0);
+  EXPECT_EQ(f.window->session().ItemCount(), 0);
   EXPECT_EQ(f.get<QTextEdit>("richedit_words")->toPlainText().toStdString(), "typed");
 }
 
@@ -216,7 +217,7 @@ TEST(UiWindow, AddRemoveClearAndDuplicates) {
   ASSERT_TRUE(f.window->AddFile(a));
   f.click("btn_empty");
   EXPECT_EQ(f.lastPromptText(), "|是否从列表中移除所有文件?||");
-  EXPECT_EQ(f.window->session().list().Count(), 0);
+  EXPECT_EQ(f.window->session().ItemCount(), 0);
   const size_t asked = f.prompts.size();
   f.click("btn_empty");  // nothing to clear: no question
   EXPECT_EQ(f.prompts.size(), asked);
@@ -274,7 +275,7 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   EXPECT_EQ(s.volume, "4");
   EXPECT_EQ(s.pitch, "4");
   EXPECT_EQ(s.voice, "3");
-  EXPECT_EQ(f.window->session().list().Get(0).outputPath, dir.path() + "/");
+  EXPECT_EQ(f.window->session().Item(0).outputPath, dir.path() + "/");
 
   // Reset sends 5; the typed text goes as its own command with the same voice settings.
   f.click("btn_init");
@@ -425,22 +426,22 @@ TEST(UiWindow, CloseDuringAJobAsksThenStopsAndWaitsForTheWorker) {
   ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
   ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
   f.click("btn_start");
-  ASSERT_TRUE(WaitFor([&] { return f.window->session().dispatcher().ActiveJobCount() > 0; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return f.window->session().ActiveCommandCount() > 0; }, 5000));
   WaitFor([] { return false; }, 100);  // the worker is sending progress meanwhile
 
   f.answers = {vl::kTipCancel};
   EXPECT_FALSE(f.window->RequestClose());
   EXPECT_EQ(f.lastPromptText(), "|软件正处于转换状态，|是否立即退出？|");
   EXPECT_TRUE(f.window->isVisible());
-  EXPECT_GT(f.window->session().dispatcher().ActiveJobCount(), 0);
+  EXPECT_GT(f.window->session().ActiveCommandCount(), 0);
 
   QElapsedTimer t;
   t.start();
   EXPECT_TRUE(f.window->RequestClose());  // OK
   EXPECT_LT(t.elapsed(), 8000);
   EXPECT_TRUE(RecordingJobs::sawStop.load());
-  EXPECT_EQ(f.window->session().dispatcher().ActiveJobCount(), 0);
-  EXPECT_EQ(f.window->session().list().Count(), 0);
+  EXPECT_EQ(f.window->session().ActiveCommandCount(), 0);
+  EXPECT_EQ(f.window->session().ItemCount(), 0);
   EXPECT_FALSE(f.window->isVisible());
   RecordingJobs::hold = false;
 }
