@@ -2,6 +2,9 @@
 // removing, the settings handed over, the message box, the worker bridge
 // and closing during a job.
 #include <QComboBox>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -14,7 +17,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -225,6 +230,94 @@ TEST(UiWindow, AddRemoveClearAndDuplicates) {
   f.click("btn_empty");
   EXPECT_EQ(f.lastPromptText(), "|是否清空编辑框中的所有内容？||");
   EXPECT_TRUE(f.get<QTextEdit>("richedit_words")->toPlainText().isEmpty());
+}
+
+// The same .docx twice is one row: a document's work path is a copy in the
+// run folder, so only its source path can tell that it is listed.
+TEST(UiWindow, TheSameDocxAddedTwiceIsOneRow) {
+  ASSERT_EQ(vltest::RunTool({"/usr/bin/python3", "-c", "import docx"}), 0) << "python3-docx missing";
+  vltest::TempDir dir;
+  const std::string docx = dir.file("notes.docx");
+  ASSERT_EQ(vltest::RunTool({"/usr/bin/python3", "-c",
+                             "import docx,sys\nd=docx.Document()\nd.add_paragraph('From a docx file.')\nd.save(sys.argv[1])",
+                             docx}),
+            0);
+  WindowFixture f;
+  const QString path = QString::fromStdString(docx);
+  ASSERT_TRUE(f.window->AddFile(path));
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "other.txt"))));
+  EXPECT_TRUE(f.window->AddFile(path));  // before its probe
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(2); }, 20000));
+  EXPECT_EQ(f.get<QTableView>("lv_test")->currentIndex().row(), 0);
+  f.get<QTableView>("lv_test")->selectRow(1);
+  EXPECT_TRUE(f.window->AddFile(path));  // and after it
+  EXPECT_EQ(f.window->adapter().rowCount(), 2);
+  EXPECT_EQ(f.window->session().ItemCount(), 2);
+  EXPECT_EQ(f.get<QTableView>("lv_test")->currentIndex().row(), 0);
+
+  const vl::FileItem item = f.window->session().Item(0);
+  EXPECT_EQ(item.sourcePath, docx);
+  EXPECT_EQ(item.workPath.rfind(f.window->session().RunFolder(), 0), 0u) << item.workPath;
+  EXPECT_EQ(f.window->adapter().Row(0).key.toStdString(), item.workPath);
+  EXPECT_EQ(f.window->adapter().Row(0).name.toStdString(), "notes.docx");
+  EXPECT_EQ(f.window->adapter().Row(1).key.toStdString(), f.window->session().Item(1).workPath);
+}
+
+// Runs `answer` on the first file dialog the window opens.
+void OnFileDialog(const std::function<void(QFileDialog&)>& answer) {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      poll->stop();
+      poll->deleteLater();
+      answer(*dialog);
+      return;
+    }
+  });
+  poll->start();
+}
+
+// The add-files dialog offers each mode's types in both cases (file names
+// are case-sensitive here) and takes a selection of any length.
+TEST(UiWindow, AddFilesDialogFiltersEachModesTypesInBothCases) {
+  vltest::TempDir dir;
+  WindowFixture f;
+  QStringList names;
+  QString typed;
+  for (int i = 0; i < 24; ++i) {
+    const QString name = QStringLiteral("a rather long file name for the selection %1.TXT").arg(i);
+    vltest::WriteFile(dir.file(name.toStdString()), "Some words.\n");
+    names << name;
+    typed += QStringLiteral("\"%1\" ").arg(name);
+  }
+  ASSERT_GT(typed.size(), 1024);
+  QStringList filters;
+  OnFileDialog([&](QFileDialog& d) {
+    filters = d.nameFilters();
+    d.setDirectory(QString::fromStdString(dir.path()));
+    auto* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(typed);
+    QMetaObject::invokeMethod(&d, "accept");
+  });
+  f.click("btn_addFile");
+  EXPECT_EQ(filters.join(QLatin1Char('|')).toStdString(), "文本文件(*.doc *.docx *.txt *.DOC *.DOCX *.TXT)");
+  EXPECT_EQ(f.window->adapter().rowCount(), names.size());
+  EXPECT_TRUE(f.prompts.empty()) << f.lastPromptText();
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(static_cast<int>(names.size())); }, 20000));
+
+  f.click("btn_audio");  // clears the list (answered OK)
+  OnFileDialog([&](QFileDialog& d) {
+    filters = d.nameFilters();
+    d.reject();
+  });
+  f.click("btn_addFile");
+  EXPECT_EQ(filters.join(QLatin1Char('|')).toStdString(), "音频文件(*.amr *.mp3 *.wav *.AMR *.MP3 *.WAV)");
+  EXPECT_EQ(vlui::AddFilesFilter(true).toStdString(), "音频文件(*.amr *.mp3 *.wav *.AMR *.MP3 *.WAV)");
+  EXPECT_EQ(f.window->adapter().rowCount(), 0);
 }
 
 TEST(UiWindow, FoldersAddWhatTheyHoldAndSayWhatTheyFiltered) {
@@ -444,6 +537,100 @@ TEST(UiWindow, CloseDuringAJobAsksThenStopsAndWaitsForTheWorker) {
   EXPECT_EQ(f.window->session().ItemCount(), 0);
   EXPECT_FALSE(f.window->isVisible());
   RecordingJobs::hold = false;
+}
+
+// Try-listen marks the row's copy as a preview (whose progress is not
+// shown); the row's later conversion must show its progress again.
+TEST(UiWindow, ARowConvertedAfterItsTryListenShowsItsProgress) {
+  vltest::TempDir dir;
+  std::string words;
+  for (int i = 0; i < 6; ++i) words += "This sentence is one of several in the text. ";
+  vltest::WriteFile(dir.file("story.txt"), words + "\n");
+  WindowFixture f;  // the real jobs and the local engine
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(dir.file("story.txt"))));
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 20000));
+
+  f.click("win_audition");
+  EXPECT_FALSE(f.get("btn_start")->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return f.get("btn_start")->isEnabled(); }, 60000));
+  const vl::FileItem previewed = f.window->session().Item(0);
+  ASSERT_FALSE(previewed.previewPath.empty()) << f.lastPromptText();
+  EXPECT_EQ(previewed.previewPath.rfind(f.window->session().RunFolder(), 0), 0u) << previewed.previewPath;
+  EXPECT_TRUE(std::filesystem::exists(previewed.previewPath));
+  EXPECT_EQ(f.window->player().lastStarted().toStdString(), previewed.previewPath);
+  EXPECT_FALSE(previewed.previewItem);
+
+  // What the row shows while the conversion runs, seen as each change lands.
+  std::vector<double> shown;
+  auto& adapter = f.window->adapter();
+  QObject::connect(&adapter, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex&) {
+    if (from.row() == 0) shown.push_back(adapter.Row(0).progress);
+  });
+  f.click("btn_start");
+  ASSERT_TRUE(WaitFor([&] { return adapter.Row(0).progress >= 1.0 && f.get("btn_start")->isEnabled(); }, 120000))
+      << f.lastPromptText();
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](double p) { return p > 0.0 && p < 1.0; }))
+      << shown.size() << " changes, none between 0 and 100 %";
+  EXPECT_TRUE(std::filesystem::exists(dir.file("story.mp3")));
+}
+
+// A found update closes the window for the updater only through the close
+// request: during a job it asks first, and declining keeps the job going.
+TEST(UiWindow, UpdateDuringAJobGoesThroughTheCloseRequest) {
+  struct Entry {
+    const char* name;
+    std::function<void(WindowFixture&)> open;
+  };
+  const Entry entries[] = {
+      {"menu item", [](WindowFixture& f) {
+         QTimer::singleShot(50, [] {
+           auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+           ASSERT_NE(menu, nullptr);
+           ASSERT_FALSE(menu->actions().isEmpty());
+           menu->setActiveAction(menu->actions().front());
+           QTest::keyClick(menu, Qt::Key_Return);
+         });
+         f.click("btn_menu");
+       }},
+      {"update button", [](WindowFixture& f) { f.click("btn_update"); }},
+  };
+  for (const Entry& e : entries) {
+    for (const bool quit : {false, true}) {
+      SCOPED_TRACE(std::string(e.name) + (quit ? ", quit" : ", stay"));
+      vltest::TempDir dir;
+      RecordingJobs::hold = true;
+      RecordingJobs::sawStop = false;
+      WindowFixture f(Recorded(), [](vlui::CMainDlg::Options& o) {
+        o.update.newer = true;
+        o.update.currentVersion = "2.2.4";
+        o.update.versionInfo = "2.3.0";
+      });
+      ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
+      ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
+      f.click("btn_start");
+      ASSERT_TRUE(WaitFor([&] { return f.window->session().Running(); }, 5000));
+
+      f.answers = {vl::kTipOk, quit ? vl::kTipOk : vl::kTipCancel};
+      e.open(f);
+      ASSERT_EQ(f.prompts.size(), 2u);
+      EXPECT_EQ(f.lastPromptText(), "|软件正处于转换状态，|是否立即退出？|");
+      if (!quit) {
+        EXPECT_TRUE(f.window->isVisible());
+        EXPECT_TRUE(f.window->session().Running());
+        EXPECT_GT(f.window->session().ActiveCommandCount(), 0);
+        EXPECT_TRUE(f.started.empty());
+        EXPECT_FALSE(RecordingJobs::sawStop.load());
+      } else {
+        EXPECT_FALSE(f.window->isVisible());
+        EXPECT_TRUE(RecordingJobs::sawStop.load());
+        EXPECT_EQ(f.window->session().ActiveCommandCount(), 0);
+        ASSERT_EQ(f.started.size(), 1u);
+        EXPECT_TRUE(f.started[0][0].endsWith(QStringLiteral("/AutoUpdate")));
+        EXPECT_EQ(f.started[0].mid(1), (QStringList{QStringLiteral("2.2.4"), QStringLiteral("2.3.0")}));
+      }
+      RecordingJobs::hold = false;
+    }
+  }
 }
 
 TEST(UiParts, AdapterShowsRoundedPercentAndRedrawsOnlyOnChange) {
