@@ -384,6 +384,8 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   EXPECT_FALSE(s2.preview);
   EXPECT_EQ(s2.textOutput, dir.path() + "/");
   EXPECT_EQ(vltest::ReadFile(s2.textSourceFile), "typed words");
+  // In this window's own run folder, never in the temporary folder others share.
+  EXPECT_EQ(s2.textSourceFile.rfind(f.window->session().RunFolder(), 0), 0u) << s2.textSourceFile;
   EXPECT_FALSE(f.get("bkgnd_hm")->isVisible());  // the cover went with the command
 
   // Speech to text hands over the document format and the language.
