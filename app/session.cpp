@@ -5,6 +5,7 @@
 #include "app/engine_setup.h"
 #include "app/run_folder.h"
 #include "app/session_parts.h"
+#include "cloud/service_codes.h"
 #include "jobs/command_codes.h"
 #include "jobs/conversion_jobs.h"
 #include "jobs/file_list.h"
@@ -53,6 +54,7 @@ std::unique_ptr<Session> Session::Open(const AppConfig& config, IWindowSink& sin
   p->env.prompter = &prompter;
   p->env.localEngine = p->engine.choice.local;
   p->env.localRecognizer = p->engine.recognizer.get();
+  p->env.clients = p->engine.clients.get();
   p->env.workFolder = p->run->path();
   p->env.parts = &p->run->parts();
   p->env.helperTimeout = config.HelperTimeout();
@@ -105,7 +107,8 @@ bool Session::SetSettings(const ConversionSettings& s) {
   d.SetVolume(s.volume);
   d.SetPitch(s.pitch);
   d.SetLanguage(s.language);
-  d.SetDevPid(s.devPid);
+  // The service's model code follows from the language.
+  d.SetDevPid(DevPidOf(s.language));
   return true;
 }
 

@@ -14,9 +14,11 @@
 #include "cli/stop_signal.h"
 #include "cli/terminal_prompter.h"
 #include "cli/terminal_sink.h"
+#include "cloud/service_codes.h"
 #include "jobs/command_codes.h"
 #include "jobs/folder_walk.h"
 #include "support/paths.h"
+#include "support/files.h"
 
 namespace vlcli {
 namespace {
@@ -31,7 +33,7 @@ struct Batch {
 Batch CollectFiles(const CliOptions& o, int mode) {
   Batch batch;
   for (const std::string& p : o.paths) {
-    if (vl::GetFileSizeOf(p) == UINT64_MAX) {  // a folder
+    if (vl::RegularFileBytes(p) < 0) {  // a folder
       std::vector<std::string> found = vl::FilesInFolder(p, mode);
       if (found.empty()) std::fprintf(stderr, "note: no %s files in %s\n", mode == 0 ? "text" : "audio", p.c_str());
       batch.files.insert(batch.files.end(), found.begin(), found.end());
@@ -51,12 +53,11 @@ vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, 
   vl::ConversionSettings s;
   s.mode = mode;
   s.outputKind = OutputKindOf(mode == vl::kTextToSpeech ? o.audioFormat : o.textFormat);
-  s.voice = VoiceCode(o.voice);
+  s.voice = vl::VoiceCodeOf(o.voice);
   s.speed = std::to_string(o.speed);
   s.volume = std::to_string(o.volume);
   s.pitch = std::to_string(o.pitch);
   s.language = language;
-  s.devPid = language == "en" ? "1737" : "1537";
   return s;
 }
 

@@ -19,6 +19,7 @@
 #include "jobs/real_item_prober.h"
 #include "support/paths.h"
 #include "support/settings.h"
+#include "support/files.h"
 
 namespace vlcli {
 namespace {
@@ -32,7 +33,7 @@ int ModeOf(const std::string& path) {
 std::vector<std::string> Expand(const std::vector<std::string>& paths) {
   std::vector<std::string> files;
   for (const std::string& p : paths) {
-    if (vl::GetFileSizeOf(p) != UINT64_MAX) {
+    if (vl::RegularFileBytes(p) >= 0) {
       files.push_back(p);
       continue;
     }
@@ -46,8 +47,7 @@ std::vector<std::string> Expand(const std::vector<std::string>& paths) {
 }
 
 void PrintLine(const CliOptions& o, const std::string& path, const vl::FileItem* item, int mode) {
-  const uint64_t size = vl::GetFileSizeOf(path);
-  const std::string sizeText = item ? item->sizeText : vl::FormatFileSize(size == UINT64_MAX ? -1 : static_cast<int64_t>(size));
+  const std::string sizeText = item ? item->sizeText : vl::FormatFileSize(vl::RegularFileBytes(path));
   if (!item) {
     if (o.json)
       std::printf("{\"path\":%s,\"kind\":\"unsupported\",\"size\":%s}\n", JsonQuote(path).c_str(),
