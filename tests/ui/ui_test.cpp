@@ -521,7 +521,7 @@ TEST(UiWindow, CloseDuringAJobAsksThenStopsAndWaitsForTheWorker) {
   ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
   ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
   f.click("btn_start");
-  ASSERT_TRUE(WaitFor([&] { return f.window->session().ActiveCommandCount() > 0; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !RecordingJobs::last->Seen().empty(); }, 5000));  // the job has begun
   WaitFor([] { return false; }, 100);  // the worker is sending progress meanwhile
 
   f.answers = {vl::kTipCancel};
@@ -610,7 +610,8 @@ TEST(UiWindow, UpdateDuringAJobGoesThroughTheCloseRequest) {
       ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
       ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
       f.click("btn_start");
-      ASSERT_TRUE(WaitFor([&] { return f.window->session().Running(); }, 5000));
+      // The job itself has begun (not only been queued).
+      ASSERT_TRUE(WaitFor([&] { return !RecordingJobs::last->Seen().empty(); }, 5000));
 
       f.answers = {vl::kTipOk, quit ? vl::kTipOk : vl::kTipCancel};
       e.open(f);
