@@ -24,6 +24,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/app_config.h"
 #include "jobs/command_codes.h"
 #include "jobs/conversion_jobs.h"
 #include "jobs/file_list.h"
@@ -154,6 +155,21 @@ TEST(UiWindow, EngineShownAndOnlyItsLanguagesOffered) {
   EXPECT_EQ(f.window->PanelSettings().language, "en");
   EXPECT_EQ(f.window->PanelSettings().devPid, "1737");
   EXPECT_EQ(f.get<QLabel>("txt_language_note")->textFormat(), Qt::PlainText);
+}
+
+// Settings that cannot work (the cloud service without its keys) are said
+// in plain words before any window shows, instead of failing each run.
+TEST(UiWindow, SettingsThatCannotWorkAreReportedBeforeTheWindowShows) {
+  vlui::CMainDlg::Options o;
+  o.config = vl::LoadAppConfig("", "cloud");
+  vlui::CMainDlg window(o);
+  EXPECT_NE(window.openError().find("no APIKey/SecretKey set in " + o.config->settingsPath), std::string::npos)
+      << window.openError();
+  EXPECT_FALSE(window.isVisible());
+
+  o.config = vl::LoadAppConfig("");
+  vlui::CMainDlg usable(o);
+  EXPECT_EQ(usable.openError(), "");
 }
 
 TEST(UiWindow, ModeSwitchShowsPagesAndCancelKeepsListAndMode) {

@@ -212,6 +212,11 @@
 <context>
     <name>QObject</name>
     <message>
+        <location filename="../main.cpp" line="29"/>
+        <source>无法开始：</source>
+        <translation>Vocalith cannot start:</translation>
+    </message>
+    <message>
         <location filename="../main_dlg_files.cpp" line="22"/>
         <source>正在执行转换操作中！</source>
         <translation>A conversion is running!</translation>
