@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ int RunProbe(const CliOptions& o) {
     const int mode = ModeOf(f);
     if (mode < 0) continue;
     list.Add(f, mode);
-    sink.NameSource(list.GetBySourcePath(f).workPath, f);
+    if (std::optional<vl::FileItem> item = list.GetBySourcePath(f)) sink.NameSource(item->workPath, f);
   }
   vl::JobEnvironment env;
   env.list = &list;
@@ -106,10 +107,10 @@ int RunProbe(const CliOptions& o) {
   vl::CImgEvtManager dispatcher;
   dispatcher.SetJobs(&jobs);
   dispatcher.SetWindowSink(&sink);
-  dispatcher.Enqueue(vl::CMD_PROBE, 0);
+  dispatcher.Enqueue(vl::CommandCode::kProbe, 0);
   dispatcher.ProcessNext();
   vl::CommandOutcome outcome;
-  sink.WaitFor(vl::CMD_PROBE, &outcome, std::chrono::hours(24));
+  sink.WaitFor(vl::CommandCode::kProbe, &outcome, std::chrono::hours(24));
   dispatcher.WaitUntilIdle(std::chrono::seconds(10));
 
   for (const std::string& f : files) {
@@ -118,8 +119,7 @@ int RunProbe(const CliOptions& o) {
       PrintLine(o, f, nullptr, mode);
       continue;
     }
-    vl::FileItem item = list.GetBySourcePath(f);
-    if (!item.workPath.empty()) PrintLine(o, f, &item, mode);
+    if (std::optional<vl::FileItem> item = list.GetBySourcePath(f)) PrintLine(o, f, &*item, mode);
   }
   std::fflush(stdout);
   return outcome.failed > 0 ? kExitFailed : kExitOk;
