@@ -10,17 +10,11 @@ bool Session::Running() const { return p_->dispatcher->IsRunning(); }
 int Session::ActiveCommandCount() const { return p_->dispatcher->ActiveJobCount(); }
 
 std::optional<FileItem> Session::ItemBySourcePath(const std::string& sourcePath) const {
-  if (sourcePath.empty()) return std::nullopt;
-  FileItem item = p_->list->GetBySourcePath(sourcePath);
-  if (item.workPath.empty()) return std::nullopt;
-  return item;
+  return p_->list->GetBySourcePath(sourcePath);
 }
 
 std::optional<FileItem> Session::ItemByWorkPath(const std::string& workPath) const {
-  if (workPath.empty()) return std::nullopt;
-  FileItem item = p_->list->GetByPath(workPath);
-  if (item.workPath.empty()) return std::nullopt;
-  return item;
+  return p_->list->GetByPath(workPath);
 }
 
 int Session::RowOfWorkPath(const std::string& workPath) const { return p_->list->IndexOf(workPath); }

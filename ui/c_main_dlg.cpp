@@ -182,7 +182,6 @@ void CMainDlg::ApplyEngine() {
   attr_->txt_language_note->setText(tr("本机引擎只能识别英文"));
   attr_->radio_chi->setEnabled(false);
   attr_->radio_eng->setChecked(true);
-  devPid_ = QStringLiteral("1737");
   language_ = QStringLiteral("en");
 }
 

@@ -185,7 +185,6 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   QString voice_ = QStringLiteral("0");
   int audioFormat_ = 0;
   int docFormat_ = 3;
-  QString devPid_ = QStringLiteral("1537");
   QString language_ = QStringLiteral("zh");
   QString outputFolder_;
   std::string lastWritten_;  // the list's last written output

@@ -79,11 +79,13 @@ void CMainDlg::OnProbeDone(const std::string& workPath, bool ok) {
     ui_->tab_main->setCurrentWidget(speechMode_ ? ui_->page_audio_home : ui_->page_settings);
 }
 
-void CMainDlg::OnCommandDone(int argument, int code, const vl::CommandOutcome& outcome) {
-  if (code == vl::CMD_STOP || code == vl::CMD_PROBE || code == vl::CMD_NOOP || code == vl::CMD_CLEAR) return;
-  if (code == vl::CMD_CONVERT_LIST) HideBusyOverlay();
+void CMainDlg::OnCommandDone(int argument, int value, const vl::CommandOutcome& outcome) {
+  using vl::CommandCode;
+  const auto code = static_cast<CommandCode>(value);
+  if (!vl::IsConversionCommand(code)) return;
+  if (code == CommandCode::kConvertList) HideBusyOverlay();
   SetCommandButtonsEnabled(true);
-  if (code == vl::CMD_PREVIEW_ITEM) {
+  if (code == CommandCode::kPreviewItem) {
     vl::FileItem item = session_->Item(argument);
     if (item.previewItem) {
       // The row's later conversion must report its progress again.
@@ -93,7 +95,7 @@ void CMainDlg::OnCommandDone(int argument, int code, const vl::CommandOutcome& o
     if (outcome.succeeded > 0) player_->PlayPreviewFile(Q(item.previewPath));
     return;
   }
-  if (code == vl::CMD_CONVERT_TEXT) {
+  if (code == CommandCode::kConvertText) {
     if (typedConversion_) {
       ShowBusyOverlay(1, 1);
       HideBusyOverlay();
@@ -104,7 +106,7 @@ void CMainDlg::OnCommandDone(int argument, int code, const vl::CommandOutcome& o
     return;
   }
   // The folder opens only when something was written there.
-  if (code == vl::CMD_CONVERT_LIST && outcome.succeeded > 0) OpenFolderOf(lastWritten_);
+  if (code == CommandCode::kConvertList && outcome.succeeded > 0) OpenFolderOf(lastWritten_);
 }
 
 void CMainDlg::OnItemProgress(int row, int percent) {

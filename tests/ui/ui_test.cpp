@@ -55,7 +55,7 @@ class RecordingJobs : public vl::ICommandJobs {
   explicit RecordingJobs(const vl::JobEnvironment& env) : real_(env) {}
   vl::CommandOutcome ProbeAll(const vl::JobContext& ctx) override { return real_.ProbeAll(ctx); }
   vl::CommandOutcome ConvertList(const vl::JobContext& ctx) override {
-    Record(vl::CMD_CONVERT_LIST, ctx);
+    Record(vl::CommandCode::kConvertList, ctx);
     // Until stopped, when asked to hold: a job the window must wait for.
     while (hold.load() && !ctx.StopRequested()) {
       ctx.sink().OnItemProgress(0, 10);
@@ -65,16 +65,16 @@ class RecordingJobs : public vl::ICommandJobs {
     return vl::CommandOutcome{};
   }
   vl::CommandOutcome PreviewItem(int, const vl::JobContext& ctx) override {
-    Record(vl::CMD_PREVIEW_ITEM, ctx);
+    Record(vl::CommandCode::kPreviewItem, ctx);
     return {};
   }
   vl::CommandOutcome ConvertText(const vl::JobContext& ctx, std::string*) override {
-    Record(vl::CMD_CONVERT_TEXT, ctx);
+    Record(vl::CommandCode::kConvertText, ctx);
     return {};
   }
   void ClearList() override {}
 
-  std::vector<std::pair<int, vl::ConversionSettings>> Seen() {
+  std::vector<std::pair<vl::CommandCode, vl::ConversionSettings>> Seen() {
     std::lock_guard<std::mutex> l(mutex_);
     return seen_;
   }
@@ -83,13 +83,13 @@ class RecordingJobs : public vl::ICommandJobs {
   static inline RecordingJobs* last = nullptr;
 
  private:
-  void Record(int code, const vl::JobContext& ctx) {
+  void Record(vl::CommandCode code, const vl::JobContext& ctx) {
     std::lock_guard<std::mutex> l(mutex_);
     seen_.emplace_back(code, ctx.settings());
   }
   vl::ConversionJobs real_;
   std::mutex mutex_;
-  std::vector<std::pair<int, vl::ConversionSettings>> seen_;
+  std::vector<std::pair<vl::CommandCode, vl::ConversionSettings>> seen_;
 };
 
 vl::Session::JobsFactory Recorded() {
@@ -377,7 +377,7 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   EXPECT_FALSE(f.get("btn_start")->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return !RecordingJobs::last->Seen().empty() && f.get("btn_start")->isEnabled(); }, 10000));
   const auto [code, s] = RecordingJobs::last->Seen().back();
-  EXPECT_EQ(code, vl::CMD_CONVERT_LIST);
+  EXPECT_EQ(code, vl::CommandCode::kConvertList);
   EXPECT_EQ(s.mode, vl::kTextToSpeech);
   EXPECT_EQ(s.outputKind, vl::kFormatWav);
   EXPECT_EQ(s.speed, "7");
@@ -393,7 +393,7 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   f.click("btn_start");
   ASSERT_TRUE(WaitFor([&] { return RecordingJobs::last->Seen().size() == 2 && f.get("btn_start")->isEnabled(); }, 10000));
   const auto [code2, s2] = RecordingJobs::last->Seen().back();
-  EXPECT_EQ(code2, vl::CMD_CONVERT_TEXT);
+  EXPECT_EQ(code2, vl::CommandCode::kConvertText);
   EXPECT_EQ(s2.speed, "5");
   EXPECT_EQ(s2.voice, "0");
   EXPECT_EQ(s2.outputKind, vl::kFormatMp3);
