@@ -89,12 +89,22 @@ CMainDlg::CMainDlg(Options options)
   sink_ = std::make_unique<QtWindowSink>(this, *this);
   prompter_ = std::make_unique<QtPrompter>(this);
   if (!options_.config) options_.config = vl::LoadAppConfig("");
-  session_ = vl::Session::Open(*options_.config, *sink_, *prompter_, &openError_);
+  std::string why;
+  session_ = vl::Session::Open(*options_.config, *sink_, *prompter_, &why);
   if (!session_) {
-    if (openError_.empty()) openError_ = "the conversions cannot be set up";
-    return;
+    // The cloud service without its keys could only fail each run: the
+    // window serves with the local engine and says why, once it shows.
+    vl::AppConfig local = *options_.config;
+    local.engineOverride = "local";
+    std::string again;
+    session_ = vl::Session::Open(local, *sink_, *prompter_, &again);
+    if (!session_) {
+      openError_ = again.empty() ? why : again;
+      if (openError_.empty()) openError_ = "the conversions cannot be set up";
+      return;
+    }
+    engineNotice_ = why;
   }
-  openError_.clear();
   session_->ReplaceJobs(options_.makeJobs);
 
   loading_ = new LoadingDlg(this);
@@ -120,6 +130,11 @@ CMainDlg::CMainDlg(Options options)
   ApplyEngine();
   SwitchToText();
   text_->richedit_words->setFocus();
+  if (!engineNotice_.empty()) {
+    QTimer::singleShot(0, this, [this] {
+      Prompt(Notice(tr("云端服务无法使用，现用本机引擎："), QString::fromStdString(engineNotice_)));
+    });
+  }
 }
 
 CMainDlg::~CMainDlg() {

@@ -84,10 +84,12 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   // The close request: asks while a job runs; true when the window closes.
   bool RequestClose();
 
-  // Empty when the window can run; else why not (the settings chose a
-  // service that cannot work, or no run folder could be made), and the
-  // window shows nothing.
+  // Empty when the window can run; else why not (no run folder could be
+  // made, not even for the local engine), and the window must not be shown.
   const std::string& openError() const { return openError_; }
+  // Why the settings' engine could not serve (the cloud service without its
+  // keys) and the local engine does instead; said once the window shows.
+  const std::string& engineNotice() const { return engineNotice_; }
   vl::Session& session() { return *session_; }
   CTestAdapterFix& adapter() { return *adapter_; }
   PreviewPlayer& player() { return *player_; }
@@ -172,6 +174,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   std::unique_ptr<QtPrompter> prompter_;
   std::unique_ptr<vl::Session> session_;
   std::string openError_;
+  std::string engineNotice_;
   LoadingDlg* loading_ = nullptr;
   PreviewPlayer* player_ = nullptr;
   CDropTarget* drops_ = nullptr;

@@ -157,19 +157,21 @@ TEST(UiWindow, EngineShownAndOnlyItsLanguagesOffered) {
   EXPECT_EQ(f.get<QLabel>("txt_language_note")->textFormat(), Qt::PlainText);
 }
 
-// Settings that cannot work (the cloud service without its keys) are said
-// in plain words before any window shows, instead of failing each run.
-TEST(UiWindow, SettingsThatCannotWorkAreReportedBeforeTheWindowShows) {
-  vlui::CMainDlg::Options o;
-  o.config = vl::LoadAppConfig("", "cloud");
-  vlui::CMainDlg window(o);
-  EXPECT_NE(window.openError().find("no APIKey/SecretKey set in " + o.config->settingsPath), std::string::npos)
-      << window.openError();
-  EXPECT_FALSE(window.isVisible());
+// Settings that cannot work (the cloud service without its keys) would
+// fail every run: the window serves with the local engine and says why.
+TEST(UiWindow, TheCloudWithoutKeysIsSaidAndTheLocalEngineServes) {
+  WindowFixture f({}, [](vlui::CMainDlg::Options& o) { o.config = vl::LoadAppConfig("", "cloud"); });
+  EXPECT_EQ(f.window->openError(), "");
+  EXPECT_TRUE(f.window->session().LocalEngine());
+  EXPECT_NE(f.get<QLabel>("txt_engine")->text().toStdString().find("本机"), std::string::npos);
+  ASSERT_TRUE(WaitFor([&] { return !f.prompts.empty(); }, 5000));
+  EXPECT_EQ(f.prompts.back().line1, "云端服务无法使用，现用本机引擎：");
+  EXPECT_NE(f.prompts.back().line2.find("no APIKey/SecretKey set in "), std::string::npos) << f.prompts.back().line2;
 
-  o.config = vl::LoadAppConfig("");
-  vlui::CMainDlg usable(o);
-  EXPECT_EQ(usable.openError(), "");
+  WindowFixture plain;  // the defaults: no notice
+  WaitFor([] { return false; }, 100);
+  EXPECT_EQ(plain.window->engineNotice(), "");
+  EXPECT_TRUE(plain.prompts.empty());
 }
 
 TEST(UiWindow, ModeSwitchShowsPagesAndCancelKeepsListAndMode) {

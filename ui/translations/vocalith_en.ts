@@ -287,6 +287,11 @@
 <context>
     <name>vlui::CMainDlg</name>
     <message>
+        <location filename="../c_main_dlg.cpp" line="126"/>
+        <source>云端服务无法使用，现用本机引擎：</source>
+        <translation>The cloud service cannot be used; the local engine serves instead:</translation>
+    </message>
+    <message>
         <location filename="../c_main_dlg.cpp" line="56"/>
         <source>Vocalith 文字语音转换</source>
         <translation>Vocalith text and speech converter</translation>
