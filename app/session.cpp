@@ -4,6 +4,7 @@
 
 #include "app/engine_setup.h"
 #include "app/run_folder.h"
+#include "app/session_parts.h"
 #include "cloud/service_codes.h"
 #include "jobs/command_codes.h"
 #include "jobs/conversion_jobs.h"
@@ -37,21 +38,6 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 }
 
 }  // namespace
-
-// Declared in the order they are built; destroyed the other way round, so
-// the dispatcher's worker ends before the jobs, the list, the engine and
-// last the run folder go.
-struct Session::Parts {
-  AppConfig config;
-  IWindowSink* sink = nullptr;
-  IPrompter* prompter = nullptr;
-  std::unique_ptr<vl::RunFolder> run;
-  EngineSetup engine;
-  std::unique_ptr<FileList> list;
-  JobEnvironment env;
-  std::unique_ptr<ConversionJobs> jobs;
-  std::unique_ptr<CImgEvtManager> dispatcher;
-};
 
 std::unique_ptr<Session> Session::Open(const AppConfig& config, IWindowSink& sink, IPrompter& prompter,
                                        std::string* error) {

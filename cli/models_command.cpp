@@ -137,7 +137,7 @@ int RunModels(const ModelsOptions& o) {
                  vl::CatalogueNames().c_str());
     return kExitUsage;
   }
-  if (!o.settingsFile.empty() && static_cast<uint64_t>(vl::RegularFileBytes(o.settingsFile)) == UINT64_MAX) {
+  if (!o.settingsFile.empty() && vl::RegularFileBytes(o.settingsFile) < 0) {
     std::fprintf(stderr, "vocalith-cli: no such settings file: %s\n", o.settingsFile.c_str());
     return kExitUsage;
   }

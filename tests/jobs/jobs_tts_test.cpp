@@ -307,7 +307,7 @@ TEST_F(TtsJobTest, RequestTextsKeepEveryWord) {
                              vl::kTextToSpeech)
                 .succeeded,
             3);
-  EXPECT_EQ(jobs.list.Get(2).textEncoding, 1) << "UTF-8";
+  EXPECT_EQ(jobs.list.Get(2)->textEncoding, 1) << "UTF-8";
   EXPECT_EQ(jobs.ConvertList(vl::kFormatMp3, out.path()).succeeded, 3);
   const auto texts = service.SynthesisTexts();
   ASSERT_EQ(texts.size(), 4u);
