@@ -1,0 +1,206 @@
+#include "engine/local/whisper/whisper_transcribe.h"
+
+#include <cblas.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/local/whisper/timestamp_rules.h"
+#include "engine/local/whisper/whisper_encoder.h"
+
+namespace vl {
+
+namespace {
+
+constexpr double kSecondsPerTimestamp = 0.02;
+// A remainder shorter than this holds no word worth a window of its own.
+constexpr size_t kMinWindowSamples = 1600;
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+struct WindowResult {
+  std::vector<WhisperSegment> segments;  // times relative to the window
+  size_t advance = 0;                    // samples to move on
+};
+
+// Splits one window's tokens into segments at timestamp pairs and decides
+// where the next window starts.
+WindowResult SplitWindow(const WhisperModel& m, const std::vector<int>& sampled, bool finished, bool timestamps,
+                         size_t windowSamples) {
+  const WhisperGenerationConfig& g = m.config().generation;
+  const double windowSeconds = static_cast<double>(windowSamples) / 16000.0;
+  WindowResult r;
+  r.advance = windowSamples;
+  auto add = [&](double t0, double t1, const std::vector<int>& tokens) {
+    std::string text = Trim(m.vocab().Decode(tokens));
+    if (text.empty()) return;
+    t1 = std::min(t1, windowSeconds);
+    r.segments.push_back({std::min(t0, t1), t1, text});
+  };
+  if (!timestamps) {
+    add(0, windowSeconds, sampled);
+    return r;
+  }
+  double open = -1, lastClosed = -1;
+  std::vector<int> text;
+  for (int t : sampled) {
+    if (t >= g.timestampBegin) {
+      double at = (t - g.timestampBegin) * kSecondsPerTimestamp;
+      if (open < 0) {
+        open = at;
+        text.clear();
+      } else {
+        add(open, at, text);
+        lastClosed = at;
+        open = -1;
+      }
+    } else if (t < g.eotToken) {
+      text.push_back(t);
+    }
+  }
+  if (open < 0 && finished) return r;  // every segment closed
+  auto seekTo = [&](double seconds) {
+    size_t s = static_cast<size_t>(seconds * 16000.0 + 0.5);
+    if (s > 0 && s < windowSamples) r.advance = s;
+  };
+  if (open >= 0 && text.empty()) {
+    // An opening timestamp alone: the next segment starts there but did not
+    // fit; the next window begins at it.
+    seekTo(open);
+  } else if (open >= 0 && finished) {
+    add(open, windowSeconds, text);  // text ran to the window's end
+  } else if (!finished && lastClosed > 0) {
+    // Cut off mid-segment: drop the partial one and read it again.
+    seekTo(lastClosed);
+  } else if (open >= 0) {
+    add(open, windowSeconds, text);
+  }
+  return r;
+}
+
+}  // namespace
+
+void SetWhisperThreads(int threads) {
+  threads = std::max(1, threads);
+  openblas_set_num_threads(threads);
+  omp_set_num_threads(threads);
+}
+
+WhisperState::WhisperState(std::shared_ptr<const WhisperModel> model)
+    : model_(std::move(model)), decoder_(model_->weights(), model_->config().net) {}
+
+std::vector<float> WhisperState::LogMel(const float* pcm, size_t count) const {
+  return model_->frontEnd().Compute(pcm, count);
+}
+
+std::vector<float> WhisperState::Encode(const std::vector<float>& mel) const {
+  return RunWhisperEncoder(model_->weights(), model_->config().net, mel);
+}
+
+WhisperDecoder& WhisperState::DecoderFor(const std::vector<float>& encoded) {
+  decoder_.SetAudio(encoded.data());
+  return decoder_;
+}
+
+int WhisperState::DetectLanguage(const std::vector<std::string>& among) {
+  const float* logits = nullptr;
+  decoder_.Restart();
+  if (!decoder_.Step(model_->config().generation.startToken, true, &logits) || !logits) return -1;
+  int best = -1;
+  float bestScore = -std::numeric_limits<float>::infinity();
+  auto consider = [&](int token) {
+    if (token >= 0 && logits[token] > bestScore) {
+      best = token;
+      bestScore = logits[token];
+    }
+  };
+  if (among.empty()) {
+    for (const auto& [code, token] : model_->config().generation.languages) consider(token);
+  } else {
+    for (const std::string& code : among) consider(model_->LanguageToken(code));
+  }
+  return best;
+}
+
+bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, std::vector<int>* sampled,
+                                bool* finished, std::string* reason) {
+  const WhisperGenerationConfig& g = model_->config().generation;
+  const int vocab = model_->config().net.vocabSize;
+  std::vector<int> prompt{g.startToken};
+  if (languageToken >= 0) prompt.push_back(languageToken);
+  if (g.transcribeToken >= 0) prompt.push_back(g.transcribeToken);
+  if (!params.timestamps) prompt.push_back(g.noTimestampsToken);
+  decoder_.Restart();
+  const float* logits = nullptr;
+  for (size_t i = 0; i < prompt.size(); ++i) decoder_.Step(prompt[i], i + 1 == prompt.size(), &logits);
+  std::vector<float> scores(static_cast<size_t>(vocab));
+  sampled->clear();
+  *finished = false;
+  const int limit = std::min(params.maxTokensPerWindow, g.maxLength - static_cast<int>(prompt.size()));
+  while (logits && static_cast<int>(sampled->size()) < limit) {
+    if (params.stop && params.stop->load()) {
+      *reason = "stopped";
+      return false;
+    }
+    std::copy(logits, logits + vocab, scores.begin());
+    ApplyDecodingRules(g, params.timestamps, *sampled, scores.data(), vocab);
+    int token = ArgMax(scores.data(), vocab);
+    if (token == g.eotToken) {
+      *finished = true;
+      break;
+    }
+    sampled->push_back(token);
+    if (!decoder_.Step(token, true, &logits)) break;
+  }
+  return true;
+}
+
+WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const WhisperParams& params) {
+  WhisperTranscript out;
+  SetWhisperThreads(params.threads);
+  int languageToken = -1;
+  if (!params.language.empty()) {
+    languageToken = model_->LanguageToken(params.language);
+    if (languageToken < 0) {
+      out.reason = "the model does not know the language \"" + params.language + "\"";
+      return out;
+    }
+  }
+  const size_t windowSamples = static_cast<size_t>(model_->config().features.nSamples);
+  size_t seek = 0;
+  while (seek < count && (count - seek >= kMinWindowSamples || seek == 0)) {
+    if (params.stop && params.stop->load()) {
+      out.reason = "stopped";
+      return out;
+    }
+    const size_t n = std::min(windowSamples, count - seek);
+    std::vector<float> encoded = Encode(LogMel(pcm + seek, n));
+    decoder_.SetAudio(encoded.data());
+    if (languageToken < 0 && !model_->config().generation.languages.empty()) {
+      languageToken = DetectLanguage(params.detectAmong);
+    }
+    std::vector<int> sampled;
+    bool finished = false;
+    if (!DecodeWindow(params, languageToken, &sampled, &finished, &out.reason)) return out;
+    WindowResult w = SplitWindow(*model_, sampled, finished, params.timestamps, n);
+    const double offset = static_cast<double>(seek) / 16000.0;
+    for (WhisperSegment& s : w.segments) {
+      s.t0 += offset;
+      s.t1 += offset;
+      out.text += (out.text.empty() || s.text.empty() || (s.text[0] & 0x80) ? "" : " ") + s.text;
+      out.segments.push_back(std::move(s));
+    }
+    seek += w.advance;
+  }
+  out.language = model_->LanguageOf(languageToken);
+  out.ok = true;
+  return out;
+}
+
+}  // namespace vl
