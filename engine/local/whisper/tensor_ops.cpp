@@ -1,5 +1,7 @@
 #include "engine/local/whisper/tensor_ops.h"
 
+#include "engine/local/whisper/vector_math.h"
+
 #include <cblas.h>
 
 #include <algorithm>
@@ -43,20 +45,13 @@ void ApplyLayerNorm(const LayerNorm& n, const float* x, int rows, int d, float* 
 }
 
 void GeluInPlace(float* x, long count) {
-#pragma omp parallel for if (count > 65536)
-  for (long i = 0; i < count; ++i) x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
+  constexpr long kBlock = 16384;
+  const long blocks = (count + kBlock - 1) / kBlock;
+#pragma omp parallel for if (blocks > 4)
+  for (long b = 0; b < blocks; ++b) GeluKernel(x + b * kBlock, std::min(kBlock, count - b * kBlock));
 }
 
-void SoftmaxInPlace(float* x, int count) {
-  float top = *std::max_element(x, x + count);
-  double sum = 0;
-  for (int i = 0; i < count; ++i) {
-    x[i] = std::exp(x[i] - top);
-    sum += x[i];
-  }
-  const float inv = static_cast<float>(1.0 / sum);
-  for (int i = 0; i < count; ++i) x[i] *= inv;
-}
+void SoftmaxInPlace(float* x, int count) { SoftmaxKernel(x, count); }
 
 void AddInPlace(float* x, const float* y, long count) {
 #pragma omp parallel for if (count > 65536)
