@@ -140,7 +140,7 @@ double CharErrorRate(const std::string& ref, const std::string& hyp) {
 std::vector<float> SynthesizeMandarin(const std::string& text) {
   TempDir dir;
   std::string raw = dir.file("zh.wav"), wav = dir.file("zh16k.wav");
-  if (RunTool({"espeak-ng", "-v", "cmn", "-w", raw, text}) != 0) return {};
+  if (RunTool({"espeak-ng", "-v", "cmn-latn-pinyin", "-w", raw, text}) != 0) return {};
   if (RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", raw, "-ac", "1", "-ar", "16000", "-c:a",
                "pcm_s16le", wav}) != 0)
     return {};
