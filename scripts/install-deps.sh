@@ -16,6 +16,8 @@ PACKAGES=(
   # local speech engine
   libespeak-ng-dev espeak-ng espeak-ng-data
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us pocketsphinx
+  # neural recognition: the OpenMP build of OpenBLAS, linked by its own folder
+  libopenblas-openmp-dev
   # command line
   libcli11-dev
   # tests and benchmarks
@@ -23,6 +25,11 @@ PACKAGES=(
   ffmpeg sox libsox-fmt-mp3 lame openssl time procps
   libreoffice-writer-nogui antiword catdoc python3 python3-docx
   pocketsphinx-testdata
+  # Whisper tests: the reference implementation runs on Debian's torch
+  # (transformers comes from PyPI, scripts/install-whisper-reference.sh);
+  # opencc turns traditional characters into simplified ones for the
+  # Mandarin error rate
+  python3-torch python3-pip opencc
 )
 
 # Node.js may come from elsewhere on a developer's machine; only install

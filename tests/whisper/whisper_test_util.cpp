@@ -137,6 +137,16 @@ double CharErrorRate(const std::string& ref, const std::string& hyp) {
   return r.empty() ? 0.0 : 100.0 * static_cast<double>(EditDistance(r, h)) / static_cast<double>(r.size());
 }
 
+std::string ToSimplified(const std::string& text) {
+  TempDir dir;
+  std::string in = dir.file("t.txt"), out = dir.file("s.txt");
+  WriteFile(in, text);
+  if (RunTool({"opencc", "-c", "t2s.json", "-i", in, "-o", out}) != 0) return text;
+  std::string s = ReadFile(out);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
 std::vector<float> SynthesizeMandarin(const std::string& text) {
   TempDir dir;
   std::string raw = dir.file("zh.wav"), wav = dir.file("zh16k.wav");

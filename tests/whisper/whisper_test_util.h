@@ -31,6 +31,10 @@ double WordErrorRate(const std::vector<std::string>& refs, const std::vector<std
 // Character error rate in percent, ignoring spaces and punctuation.
 double CharErrorRate(const std::string& ref, const std::string& hyp);
 
+// Chinese text in simplified characters (OpenCC's t2s); the text itself
+// when opencc cannot run.
+std::string ToSimplified(const std::string& text);
+
 // Mandarin speech synthesized by espeak-ng, at 16 kHz; empty on failure.
 std::vector<float> SynthesizeMandarin(const std::string& text);
 
