@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential g++ cmake pkg-config ninja-build git ca-certificates
+  build-essential g++ cmake pkg-config ninja-build git ca-certificates curl
   # audio
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libmp3lame-dev libsndfile1-dev libsoxr-dev libopencore-amrnb-dev
