@@ -16,6 +16,7 @@
 #include "engine/local/whisper/safetensors_file.h"
 #include "engine/local/whisper/timestamp_rules.h"
 #include "engine/local/whisper/whisper_model.h"
+#include "engine/local/whisper/whisper_transcribe.h"
 #include "tests/common/test_support.h"
 #include "tests/whisper/whisper_test_util.h"
 
@@ -298,6 +299,28 @@ TEST_F(DecodingRules, SuppressedTokensAndTimestampPairs) {
       {"timestamps outweighing text force one", {13, 0}, true, 0, {14, 15, 16, 17, 18, 19}},
   };
   for (const Case& c : cases) EXPECT_EQ(Allowed(c.seq, c.timestamps, c.textBoost), c.allowed) << c.what;
+}
+
+TEST(WhisperBlas, ProgramRunsOnOpenMpOpenBlas) {
+  // The system-wide BLAS choice may be the reference BLAS: the library must
+  // be OpenBLAS's OpenMP build whatever that choice is.
+  EXPECT_TRUE(vl::WhisperBlasIsOpenMpOpenBlas()) << vl::WhisperBlasDescription();
+  EXPECT_NE(vl::WhisperBlasDescription().find("OpenBLAS"), std::string::npos) << vl::WhisperBlasDescription();
+}
+
+TEST(WhisperTestModel, UnreachableHubMarksTheModelUnavailable) {
+  // The fetch script never fails silently: with no hub it writes the reason
+  // the model tests print when they skip.
+  vltest::TempDir dir;
+  int rc = vltest::RunTool({"env", "HF_ENDPOINT=http://127.0.0.1:9", "bash",
+                            std::string(VL_SOURCE_DIR) + "/scripts/fetch-test-model.sh", "openai/whisper-tiny",
+                            dir.path(), "config.json"});
+  EXPECT_EQ(rc, 0);
+  std::string why = vltest::ReadFile(dir.file("openai/whisper-tiny.unavailable"));
+  EXPECT_NE(why.find("cannot download openai/whisper-tiny/config.json from http://127.0.0.1:9"), std::string::npos)
+      << why;
+  EXPECT_FALSE(vltest::ReadFile(dir.file("openai/whisper-tiny/config.json")).size());
+  EXPECT_TRUE(vltest::FilesIn(dir.file("openai/whisper-tiny")).empty()) << "a part file was left behind";
 }
 
 }  // namespace

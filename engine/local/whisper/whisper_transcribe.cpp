@@ -92,6 +92,13 @@ void SetWhisperThreads(int threads) {
   omp_set_num_threads(threads);
 }
 
+std::string WhisperBlasDescription() {
+  std::string s = openblas_get_config();
+  return s + (openblas_get_parallel() == 2 ? " (OpenMP)" : " (not OpenMP)");
+}
+
+bool WhisperBlasIsOpenMpOpenBlas() { return openblas_get_parallel() == 2; }
+
 WhisperState::WhisperState(std::shared_ptr<const WhisperModel> model)
     : model_(std::move(model)), decoder_(model_->weights(), model_->config().net) {}
 

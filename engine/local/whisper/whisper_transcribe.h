@@ -72,4 +72,10 @@ class WhisperState {
 // Sets the BLAS and OpenMP thread counts of the calling thread's work.
 void SetWhisperThreads(int threads);
 
+// The BLAS library the program runs on, e.g. "OpenBLAS 0.3.21 ... (OpenMP)";
+// anything but OpenBLAS's OpenMP build is a packaging fault that costs a
+// factor of 30 with the reference BLAS.
+std::string WhisperBlasDescription();
+bool WhisperBlasIsOpenMpOpenBlas();
+
 }  // namespace vl
