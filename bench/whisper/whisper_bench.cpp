@@ -3,6 +3,7 @@
 // best of the repetitions per file), the audio's length and the process's
 // peak resident memory. bench/whisper/whisper_ratios.py runs it against the
 // reference implementation.
+// The environment's VL_WHISPER_PROMPT, when set, is the prompt.
 // Usage: whisper_bench MODEL_DIR THREADS LANGUAGE(en|zh|auto) TIMESTAMPS(0|1) REPS FILE.wav...
 #include <sndfile.h>
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   params.language = std::string(argv[3]) == "auto" ? "" : argv[3];
   if (params.language.empty()) params.detectAmong = {"en", "zh"};
   params.timestamps = std::atoi(argv[4]) != 0;
+  if (const char* prompt = std::getenv("VL_WHISPER_PROMPT")) params.prompt = prompt;
   const int reps = std::max(1, std::atoi(argv[5]));
   vl::SetWhisperThreads(params.threads);
   double t0 = Now();

@@ -1,5 +1,7 @@
 #include "engine/local/whisper/bpe_vocab.h"
 
+#include <algorithm>
+
 #include <json/value.h>
 
 #include "engine/local/whisper/json_file.h"
@@ -124,6 +126,11 @@ bool BpeVocab::Load(const std::string& folder, std::string* reason) {
     *reason = folder + "/vocab.json holds no tokens";
     return false;
   }
+  for (size_t id = 0; id < bytes_.size(); ++id) {
+    if (special_[id] || bytes_[id].empty()) continue;
+    byBytes_.emplace(bytes_[id], static_cast<int>(id));
+    longest_ = std::max(longest_, bytes_[id].size());
+  }
   return true;
 }
 
@@ -139,6 +146,22 @@ bool BpeVocab::IsSpecial(int id) const {
 int BpeVocab::Find(const std::string& token) const {
   auto it = specialNames_.find(token);
   return it == specialNames_.end() ? -1 : it->second;
+}
+
+std::vector<int> BpeVocab::EncodeGreedy(const std::string& text) const {
+  std::vector<int> out;
+  for (size_t i = 0; i < text.size();) {
+    size_t len = std::min(longest_, text.size() - i);
+    for (; len > 0; --len) {
+      auto it = byBytes_.find(text.substr(i, len));
+      if (it == byBytes_.end()) continue;
+      out.push_back(it->second);
+      break;
+    }
+    if (len == 0) return {};  // a byte no token spells: no byte-level vocabulary
+    i += len;
+  }
+  return out;
 }
 
 std::string BpeVocab::Decode(const std::vector<int>& ids) const {

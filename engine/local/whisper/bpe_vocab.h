@@ -22,6 +22,11 @@ class BpeVocab {
   int Find(const std::string& token) const;
   size_t size() const { return bytes_.size(); }
 
+  // Tokens spelling the text, longest vocabulary match first. Not the
+  // merge order the model was trained with, but the same bytes: good
+  // enough for a prompt that steers the model.
+  std::vector<int> EncodeGreedy(const std::string& text) const;
+
   // UTF-8 text of the non-special tokens; malformed byte runs become U+FFFD.
   std::string Decode(const std::vector<int>& ids) const;
 
@@ -29,6 +34,8 @@ class BpeVocab {
   std::vector<std::string> bytes_;
   std::vector<bool> special_;
   std::unordered_map<std::string, int> specialNames_;
+  std::unordered_map<std::string, int> byBytes_;  // plain tokens
+  size_t longest_ = 0;
 };
 
 // Replaces every malformed UTF-8 sequence with U+FFFD.

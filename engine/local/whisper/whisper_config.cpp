@@ -106,6 +106,7 @@ bool ReadGeneration(const Json::Value& v, const std::string& file, WhisperGenera
   g->maxLength = f.Int("max_length", 448, false);
   g->suppressTokens = f.IntList("suppress_tokens");
   g->beginSuppressTokens = f.IntList("begin_suppress_tokens");
+  g->previousToken = f.Int("prev_sot_token_id", -1, false);
   if (!f.error().empty()) {
     *reason = f.error();
     return false;

@@ -35,6 +35,7 @@ struct WhisperGenerationConfig {
   int noTimestampsToken = 0;
   int timestampBegin = 0;  // <|0.00|>: the token after <|notimestamps|>
   int transcribeToken = -1;
+  int previousToken = -1;  // <|startofprev|>: text before it is a prompt
   int maxInitialTimestampIndex = 50;
   int maxLength = 448;
   std::vector<int> suppressTokens;

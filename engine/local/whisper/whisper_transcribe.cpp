@@ -139,7 +139,19 @@ bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, 
                                 bool* finished, std::string* reason) {
   const WhisperGenerationConfig& g = model_->config().generation;
   const int vocab = model_->config().net.vocabSize;
-  std::vector<int> prompt{g.startToken};
+  std::vector<int> prompt;
+  if (!params.prompt.empty() && g.previousToken >= 0) {
+    // The prompt's last tokens, at most half the context, as the model was
+    // trained with.
+    std::vector<int> text = model_->vocab().EncodeGreedy(" " + params.prompt);
+    const size_t keep = static_cast<size_t>(model_->config().net.targetPositions / 2 - 1);
+    if (text.size() > keep) text.erase(text.begin(), text.end() - static_cast<long>(keep));
+    if (!text.empty()) {
+      prompt.push_back(g.previousToken);
+      prompt.insert(prompt.end(), text.begin(), text.end());
+    }
+  }
+  prompt.push_back(g.startToken);
   if (languageToken >= 0) prompt.push_back(languageToken);
   if (g.transcribeToken >= 0) prompt.push_back(g.transcribeToken);
   if (!params.timestamps) prompt.push_back(g.noTimestampsToken);

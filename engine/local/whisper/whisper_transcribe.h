@@ -21,6 +21,10 @@ struct WhisperParams {
   // With detection, the languages to choose among; empty: any the model knows.
   std::vector<std::string> detectAmong;
   bool timestamps = true;
+  // Text shown to the model as if it came before the audio: it steers
+  // spelling and script (a simplified-Chinese prompt keeps Mandarin
+  // output in simplified characters). Empty: none.
+  std::string prompt;
   // BLAS and OpenMP threads for this call. OpenBLAS keeps one count for the
   // whole process: states transcribing at the same time should use the same.
   int threads = 1;
