@@ -1,6 +1,7 @@
 #include "engine/local/whisper/whisper_transcribe.h"
 
 #include <cblas.h>
+#include <dlfcn.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -92,12 +93,27 @@ void SetWhisperThreads(int threads) {
   omp_set_num_threads(threads);
 }
 
-std::string WhisperBlasDescription() {
-  std::string s = openblas_get_config();
-  return s + (openblas_get_parallel() == 2 ? " (OpenMP)" : " (not OpenMP)");
+namespace {
+
+// The file the program's matrix products actually bind to: another BLAS
+// loaded earlier (pocketsphinx brings the system's libblas.so.3) could
+// take the symbol.
+std::string SgemmLibrary() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&cblas_sgemm), &info) == 0 || !info.dli_fname) return "?";
+  return info.dli_fname;
 }
 
-bool WhisperBlasIsOpenMpOpenBlas() { return openblas_get_parallel() == 2; }
+}  // namespace
+
+std::string WhisperBlasDescription() {
+  std::string s = openblas_get_config();
+  return s + (openblas_get_parallel() == 2 ? " (OpenMP)" : " (not OpenMP)") + ", sgemm from " + SgemmLibrary();
+}
+
+bool WhisperBlasIsOpenMpOpenBlas() {
+  return openblas_get_parallel() == 2 && SgemmLibrary().find("openblas-openmp") != std::string::npos;
+}
 
 WhisperState::WhisperState(std::shared_ptr<const WhisperModel> model)
     : model_(std::move(model)), decoder_(model_->weights(), model_->config().net) {}
