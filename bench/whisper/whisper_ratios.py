@@ -7,7 +7,7 @@ recordings and on their concatenation four times (99 s), and CER on our
 espeak-ng Mandarin (after OpenCC's traditional-to-simplified).
 
 Usage: whisper_ratios.py BENCH_BINARY MODELS_DIR [--models tiny,base,small]
-       [--threads 1,2] [--reps 2] [--no-reference]
+       [--threads 1,2] [--reps 2] [--no-reference] [--memory-minutes 60]
 """
 import argparse
 import json
@@ -24,6 +24,7 @@ MANDARIN = [
     "这个程序可以把文字转换成语音，也可以把语音转换成文字。",
     "请在明天下午三点以前把报告发给我。",
 ]
+PROMPT = "以下是普通话的句子。"
 SPELLED = {"mr": "mister", "mrs": "missus", "dr": "doctor", "st": "saint"}
 
 
@@ -106,8 +107,8 @@ def make_audio(tmp):
     return english, (long_path, long_words), mandarin
 
 
-def run(cmd):
-    out = subprocess.run(cmd, capture_output=True, text=True)
+def run(cmd, env=None):
+    out = subprocess.run(cmd, capture_output=True, text=True, env=dict(os.environ, **(env or {})))
     if out.returncode != 0:
         sys.exit(f"{' '.join(cmd[:3])}... failed: {out.stderr[-2000:]}")
     return json.loads(out.stdout.strip().splitlines()[-1])
@@ -121,7 +122,12 @@ def main():
     ap.add_argument("--threads", default="1,2")
     ap.add_argument("--reps", default="2")
     ap.add_argument("--no-reference", action="store_true")
+    ap.add_argument("--memory-minutes", type=int, default=0,
+                    help="also compare peak RSS on 1 minute and on this many minutes (tiny, ours)")
     args = ap.parse_args()
+    if args.memory_minutes:
+        print("== memory over length")
+        memory_growth(args.bench, args.models_dir, args.memory_minutes)
     reference = [sys.executable if sys.executable.startswith("/usr/bin/") else "/usr/bin/python3",
                  os.path.join(HERE, "reference_pipeline.py")]
     with tempfile.TemporaryDirectory(prefix="vl-whisper-bench-") as tmp:
@@ -137,11 +143,14 @@ def main():
                     "zh": ("zh", [p for p, _ in mandarin], [t for _, t in mandarin]),
                 }
                 for key, (lang, files, refs) in sets.items():
-                    who = [("ours", [args.bench])]
+                    who = [("ours", [args.bench], {})]
                     if not args.no_reference:
-                        who.append(("ref", reference))
-                    for tag, prog in who:
-                        r = run(prog + [model, threads, lang, "1", args.reps] + files)
+                        who.append(("ref", reference, {}))
+                    if key == "zh":
+                        # As the local engine runs it: a simplified-Chinese prompt.
+                        who.append(("prompt", [args.bench], {"VL_WHISPER_PROMPT": PROMPT}))
+                    for tag, prog, env in who:
+                        r = run(prog + [model, threads, lang, "1", args.reps] + files, env)
                         hyps = [f["text"] for f in r["files"]]
                         row[f"{tag}_{key}_rtf"] = r["audio_seconds"] / r["seconds"]
                         row[f"{tag}_{key}_err"] = cer(refs, hyps) if key == "zh" else wer(refs, hyps)
@@ -164,6 +173,27 @@ def report(row, with_ref):
             line += (f" | reference RTF {row[f'ref_{key}_rtf']:6.2f} {unit} {row[f'ref_{key}_err']:5.1f} %"
                      f" RSS {row[f'ref_{key}_rss']:6.0f} MB | speed ratio {row[f'ours_{key}_rtf'] / row[f'ref_{key}_rtf']:5.2f}")
         print(line)
+    print(f"  Mandarin with the engine's prompt: CER {row['prompt_zh_err']:5.1f} %, RTF {row['prompt_zh_rtf']:6.2f}")
+
+
+def memory_growth(bench, models_dir, minutes):
+    """Peak RSS of tiny on 1 minute against `minutes` minutes of speech."""
+    model = os.path.join(models_dir, "openai", "whisper-tiny")
+    frames = b"".join(read_frames(os.path.join(LIBRIVOX, f)) for f in sorted(os.listdir(LIBRIVOX))
+                      if f.endswith(".wav"))
+    rss = {}
+    with tempfile.TemporaryDirectory(prefix="vl-whisper-rss-") as tmp:
+        for m in (1, minutes):
+            path = os.path.join(tmp, f"{m}min.wav")
+            want = m * 60 * 16000 * 2
+            write_wav(path, (frames * (want // len(frames) + 1))[:want])
+            r = run([bench, model, "2", "en", "1", "1", path])
+            rss[m] = r["peak_rss_kb"] / 1024.0
+            held = m * 60 * 16000 * 4 / 1048576.0  # the program's own copy of the samples as floats
+            print(f"  tiny, {m:3d} min of speech: peak RSS {rss[m]:6.0f} MB (of which the input samples {held:.0f} MB),"
+                  f" without them {rss[m] - held:6.0f} MB, RTF {r['audio_seconds'] / r['seconds']:.1f}")
+            rss[m] -= held
+    print(f"  RSS ratio without the input, {minutes} min / 1 min: {rss[minutes] / rss[1]:.3f}")
 
 
 if __name__ == "__main__":
