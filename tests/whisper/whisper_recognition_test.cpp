@@ -153,10 +153,21 @@ TEST(WhisperRecognition, EmptyInputAndSilenceAreHandled) {
   EXPECT_TRUE(t.ok) << t.reason;
   EXPECT_TRUE(t.text.empty()) << t.text;
   EXPECT_TRUE(t.segments.empty());
-  std::vector<float> quiet(16000 * 3, 0.0f);
+  // Silence, and speech after 40 s of it: no words are made up for the
+  // silent window, and the speech is still found at its time.
+  std::vector<float> quiet(16000 * 40, 0.0f);
   t = state.Transcribe(quiet.data(), quiet.size(), English());
   EXPECT_TRUE(t.ok) << t.reason;
-  for (const vl::WhisperSegment& s : t.segments) EXPECT_LE(s.t1, 3.02);
+  EXPECT_TRUE(t.segments.empty()) << t.text;
+  std::vector<vltest::Recording> recs = vltest::LibrivoxRecordings();
+  ASSERT_FALSE(recs.empty());
+  std::vector<float> speech = vltest::ReadWav16k(recs[1].wav);
+  quiet.insert(quiet.end(), speech.begin(), speech.end());
+  t = state.Transcribe(quiet.data(), quiet.size(), English());
+  ASSERT_TRUE(t.ok) << t.reason;
+  ASSERT_FALSE(t.segments.empty());
+  EXPECT_GE(t.segments.front().t0, 29.9) << t.segments.front().text;
+  EXPECT_LE(vltest::WordErrorRate({recs[1].words}, {t.text}), kTinyWerBound) << t.text;
 }
 
 TEST(WhisperRecognition, StatesOnSeveralThreadsAgreeWithOneThread) {

@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/local/whisper/timestamp_rules.h"
@@ -17,6 +18,15 @@ namespace {
 constexpr double kSecondsPerTimestamp = 0.02;
 // A remainder shorter than this holds no word worth a window of its own.
 constexpr size_t kMinWindowSamples = 1600;
+
+// Below -60 dBFS throughout, a window holds no speech to recognise.
+constexpr float kSilentPeak = 0.001f;
+
+float Peak(const float* x, size_t n) {
+  float peak = 0;
+  for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(x[i]));
+  return peak;
+}
 
 std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(' ');
@@ -131,6 +141,11 @@ WhisperDecoder& WhisperState::DecoderFor(const std::vector<float>& encoded) {
   return decoder_;
 }
 
+int WhisperState::NoSpeechToken() const {
+  int t = model_->vocab().Find("<|nocaptions|>");
+  return t >= 0 ? t : model_->vocab().Find("<|nospeech|>");
+}
+
 int WhisperState::DetectLanguage(const std::vector<std::string>& among) {
   const float* logits = nullptr;
   decoder_.Restart();
@@ -151,8 +166,28 @@ int WhisperState::DetectLanguage(const std::vector<std::string>& among) {
   return best;
 }
 
-bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, std::vector<int>* sampled,
-                                bool* finished, std::string* reason) {
+struct WhisperState::WindowTokens {
+  std::vector<int> sampled;  // after the prompt, without the end token
+  bool finished = false;     // ended with the end token
+  double noSpeech = 0;       // probability of <|nocaptions|> at the start
+  double sumLogProb = 0;     // of the chosen tokens, the end token excluded
+  double MeanLogProb() const { return sumLogProb / static_cast<double>(sampled.size() + 1); }
+};
+
+namespace {
+
+// log softmax(scores)[token]
+double LogProb(const std::vector<float>& scores, int token) {
+  const float top = *std::max_element(scores.begin(), scores.end());
+  double sum = 0;
+  for (float v : scores) sum += std::exp(static_cast<double>(v - top));
+  return static_cast<double>(scores[static_cast<size_t>(token)] - top) - std::log(sum);
+}
+
+}  // namespace
+
+bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, WindowTokens* out,
+                                std::string* reason) {
   const WhisperGenerationConfig& g = model_->config().generation;
   const int vocab = model_->config().net.vocabSize;
   std::vector<int> prompt;
@@ -173,10 +208,19 @@ bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, 
   if (!params.timestamps) prompt.push_back(g.noTimestampsToken);
   decoder_.Restart();
   const float* logits = nullptr;
-  for (size_t i = 0; i < prompt.size(); ++i) decoder_.Step(prompt[i], i + 1 == prompt.size(), &logits);
   std::vector<float> scores(static_cast<size_t>(vocab));
-  sampled->clear();
-  *finished = false;
+  *out = WindowTokens();
+  const int noSpeechToken = NoSpeechToken();
+  for (size_t i = 0; i < prompt.size(); ++i) {
+    // The scores after <|startoftranscript|> tell whether anyone speaks.
+    bool atStart = prompt[i] == g.startToken && noSpeechToken >= 0;
+    decoder_.Step(prompt[i], atStart || i + 1 == prompt.size(), &logits);
+    if (atStart && logits) {
+      std::copy(logits, logits + vocab, scores.begin());
+      out->noSpeech = std::exp(LogProb(scores, noSpeechToken));
+    }
+  }
+  std::vector<int>* sampled = &out->sampled;
   const int limit = std::min(params.maxTokensPerWindow, g.maxLength - static_cast<int>(prompt.size()));
   while (logits && static_cast<int>(sampled->size()) < limit) {
     if (params.stop && params.stop->load()) {
@@ -187,9 +231,10 @@ bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, 
     ApplyDecodingRules(g, params.timestamps, *sampled, scores.data(), vocab);
     int token = ArgMax(scores.data(), vocab);
     if (token == g.eotToken) {
-      *finished = true;
+      out->finished = true;
       break;
     }
+    out->sumLogProb += LogProb(scores, token);
     sampled->push_back(token);
     if (!decoder_.Step(token, true, &logits)) break;
   }
@@ -215,15 +260,22 @@ WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const
       return out;
     }
     const size_t n = std::min(windowSamples, count - seek);
+    if (Peak(pcm + seek, n) < kSilentPeak) {
+      seek += n;  // no signal at all: the model would still "hear" a word
+      continue;
+    }
     std::vector<float> encoded = Encode(LogMel(pcm + seek, n));
     decoder_.SetAudio(encoded.data());
     if (languageToken < 0 && !model_->config().generation.languages.empty()) {
       languageToken = DetectLanguage(params.detectAmong);
     }
-    std::vector<int> sampled;
-    bool finished = false;
-    if (!DecodeWindow(params, languageToken, &sampled, &finished, &out.reason)) return out;
-    WindowResult w = SplitWindow(*model_, sampled, finished, params.timestamps, n);
+    WindowTokens tokens;
+    if (!DecodeWindow(params, languageToken, &tokens, &out.reason)) return out;
+    if (tokens.noSpeech > params.noSpeechThreshold && tokens.MeanLogProb() < params.logProbThreshold) {
+      seek += n;  // silence: nothing to say, on to the next window
+      continue;
+    }
+    WindowResult w = SplitWindow(*model_, tokens.sampled, tokens.finished, params.timestamps, n);
     const double offset = static_cast<double>(seek) / 16000.0;
     for (WhisperSegment& s : w.segments) {
       s.t0 += offset;

@@ -30,6 +30,12 @@ struct WhisperParams {
   int threads = 1;
   // Tokens decoded per window at most: a bound on a model that repeats itself.
   int maxTokensPerWindow = 224;
+  // A window is taken as silence, and gives no text, when the model's
+  // no-speech probability is above noSpeechThreshold and its tokens' mean
+  // log-probability below logProbThreshold (the model otherwise "hears"
+  // words such as "you" in silence). A threshold above 1 turns this off.
+  double noSpeechThreshold = 0.6;
+  double logProbThreshold = -1.0;
   // Checked between decoder steps; when set, the call ends with "stopped".
   const std::atomic<bool>* stop = nullptr;
 };
@@ -66,8 +72,9 @@ class WhisperState {
 
  private:
   int DetectLanguage(const std::vector<std::string>& among);
-  bool DecodeWindow(const WhisperParams& params, int languageToken, std::vector<int>* sampled,
-                    bool* finished, std::string* reason);
+  int NoSpeechToken() const;
+  struct WindowTokens;
+  bool DecodeWindow(const WhisperParams& params, int languageToken, WindowTokens* out, std::string* reason);
 
   std::shared_ptr<const WhisperModel> model_;
   WhisperDecoder decoder_;
