@@ -7,10 +7,11 @@
 // - log-mel: ours is computed in double like the reference; 1e-4 absolute
 //   on values of order 1 (measured: 1.2e-7, the fp32 rounding of the output).
 // - encoder output: 4 transformer blocks of fp32 sums; 5e-3 absolute on
-//   values up to ~17. Measured: 1.4e-3 from the reference; the reference's
-//   own fp32 result is 1.4e-3 from its fp64 one, ours 5.6e-4.
-// - decoder scores: 2e-3 absolute on scores of order 10 (measured: 3.5e-5
-//   to 1.2e-4 over the four positions);
+//   values up to ~17. Measured: 1.8e-3 from the reference; against the
+//   same network in fp64, the reference's fp32 result is 1.4e-3 off and
+//   ours 5.0e-4 (mean 1.9e-6 and 1.1e-6).
+// - decoder scores: 2e-3 absolute on scores of order 10 (measured: 1.3e-5
+//   to 3.5e-5 over the four positions);
 //   the best token must agree at every position.
 #include <gtest/gtest.h>
 
