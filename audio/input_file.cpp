@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <mutex>
+
+#include "support/file_error.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -80,16 +83,41 @@ void InputFile::Close() {
   ctx_ = nullptr;
 }
 
+std::string InputFile::FailureReason() const {
+  if (errno_ != 0) return DescribeFileError(errno_, path_, FileAction::kRead);
+  return path_ + " is not a readable mp3, wav or amr recording";
+}
+
 bool InputFile::Open(const std::string& path) {
   Close();
   QuietFfmpegLog();
-  if (path.empty() || FileBytes(path) < 0) return false;
+  path_ = path;
+  errno_ = 0;
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    errno_ = path.empty() ? ENOENT : errno;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // A FIFO or device is never opened: reading it could block for good.
+    errno_ = S_ISDIR(st.st_mode) ? EISDIR : 0;
+    return false;
+  }
   Options opts;
   if (!opts.Set("format_whitelist", "mp3,wav,amr") || !opts.Set("protocol_whitelist", "file")) return false;
   // The "file:" prefix keeps a name such as "http:x.mp3" a local file name.
   std::string url = "file:" + path;
   AVFormatContext* ctx = nullptr;
-  if (avformat_open_input(&ctx, url.c_str(), nullptr, opts.ptr()) < 0) return false;
+  const int opened = avformat_open_input(&ctx, url.c_str(), nullptr, opts.ptr());
+  if (opened < 0) {
+    const int err = AVUNERROR(opened);
+    // FFmpeg's own codes (bad data, unknown format) are negative tags, not
+    // errno values.
+    if (err == EACCES || err == EPERM || err == ENOENT || err == EIO || err == ELOOP || err == EMFILE ||
+        err == ENFILE)
+      errno_ = err;
+    return false;
+  }
   ctx_ = ctx;
   if (avformat_find_stream_info(ctx_, nullptr) < 0) {
     Close();

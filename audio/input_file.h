@@ -21,6 +21,8 @@ class InputFile {
   // the object is then closed.
   bool Open(const std::string& path);
   void Close();
+  // Why Open failed, in plain words naming the file.
+  std::string FailureReason() const;
 
   AVFormatContext* context() const { return ctx_; }
   // The best audio stream whose rate and channel count are usable and for
@@ -29,6 +31,8 @@ class InputFile {
 
  private:
   AVFormatContext* ctx_ = nullptr;
+  std::string path_;
+  int errno_ = 0;  // a system error of the open, 0 when the content was the problem
 };
 
 // Whole seconds of audio in the file, truncated. The container's own claim is

@@ -50,9 +50,10 @@ SpeechToTextJob::SpeechToTextJob(const JobEnvironment& env, const AudioConverter
     : env_(env), converter_(converter), progress_(progress) {}
 
 bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
-  FileItem decoded = converter_.DecodeToPcm(item.workPath, item.decodedPcmPath, true);
+  AudioStatus status;
+  FileItem decoded = converter_.DecodeToPcm(item.workPath, item.decodedPcmPath, true, &status);
   if (!decoded.decoded) {
-    *error = "no audio could be decoded from the recording";
+    *error = status.reason();
     return false;
   }
   item.sampleRate = decoded.sampleRate;
@@ -67,14 +68,14 @@ bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
     *error = "the temporary folder is not writable";
     return false;
   }
-  const bool resampled =
-      ResamplePcm(item.decodedPcmPath, item.middlePcmPath, item.sampleRate, kRecognitionRate, item.channels);
+  status = ResamplePcm(item.decodedPcmPath, item.middlePcmPath, item.sampleRate, kRecognitionRate, item.channels);
   RemoveIfPresent(item.decodedPcmPath);
-  const bool mono = resampled && ConvertPcm(item.middlePcmPath, kRecognitionRate, item.channels, kSampleS16,
-                                            item.pcmPath, kRecognitionRate, 1, kSampleS16);
+  if (status)
+    status = ConvertPcm(item.middlePcmPath, kRecognitionRate, item.channels, kSampleS16, item.pcmPath,
+                        kRecognitionRate, 1, kSampleS16);
   RemoveIfPresent(item.middlePcmPath);
-  if (!mono) *error = "the recording could not be converted for recognition";
-  return mono;
+  if (!status) *error = "the recording could not be prepared for recognition: " + status.reason();
+  return status.ok();
 }
 
 ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, const std::string& textPath,
@@ -83,10 +84,12 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
   if (!complete && bytes <= 0) return Failed(failure);
   if (complete && bytes <= 0) return Failed("no speech was recognised in the recording");
   auto writer = [](const std::string& in, const std::string& out) { return RunDocumentHelper(in, out); };
-  if (!EncodeListOutput(converter_, item, outputKind, item.pcmPath, textPath, item.outputPath, kQuality,
-                        writer)) {
+  const AudioStatus written =
+      EncodeListOutput(converter_, item, outputKind, item.pcmPath, textPath, item.outputPath, kQuality, writer);
+  if (!written) {
     const bool document = outputKind == kFormatDoc || outputKind == kFormatDocx;
-    return Failed(document ? "the Word document could not be written" : "the text file could not be written");
+    if (document) return Failed(written.reason());
+    return Failed("the text file could not be written: " + written.reason());
   }
   ItemOutcome out;
   out.outputPath = item.outputPath;

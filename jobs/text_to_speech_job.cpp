@@ -95,9 +95,10 @@ TextToSpeechJob::TextToSpeechJob(const JobEnvironment& env, const AudioConverter
 std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::string& name, bool first,
                                            PcmWriter& pcm, Synthesis& result) {
   const std::string segmentPcm = TempFileName(name, ".pcm");
-  FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false);
+  AudioStatus status;
+  FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false, &status);
   RemoveIfPresent(mp3);
-  if (!decoded.decoded) return "the speech service's audio could not be decoded";
+  if (!decoded.decoded) return "the speech service's audio could not be decoded: " + status.reason();
   if (first) {
     result.sampleRate = decoded.sampleRate;
     result.channels = decoded.channels;
@@ -106,17 +107,19 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
   std::string converted;
   if (decoded.sampleRate != result.sampleRate || decoded.channels != result.channels) {
     converted = TempFileName(name, "_same.pcm");
-    if (!ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
-                    result.channels, kSampleS16)) {
+    status = ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
+                        result.channels, kSampleS16);
+    if (!status) {
       RemoveIfPresent(segmentPcm);
-      return "the speech service's audio could not be converted";
+      return "the speech service's audio could not be converted: " + status.reason();
     }
     appendPath = converted;
   }
   const bool appended = AppendFile(appendPath, pcm);
   RemoveIfPresent(segmentPcm);
   RemoveIfPresent(converted);
-  return appended ? "" : "the temporary folder is full or not writable";
+  if (appended) return "";
+  return pcm.ok() ? "the decoded audio could not be read back from " + appendPath : pcm.FailureReason();
 }
 
 // Segment N's audio is decoded and appended on a second thread while the
@@ -132,7 +135,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
   synthesizer.SetVoice(VoiceOf(ctx.settings()));
   PcmWriter pcm;
   if (!pcm.Open(pcmPath)) {
-    result.error = "the temporary folder is not writable";
+    result.error = pcm.FailureReason();
     return result;
   }
   std::future<std::string> appending;
@@ -183,7 +186,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     return result;
   }
   if (!pcm.Commit()) {
-    result.error = "the temporary folder is full or not writable";
+    result.error = pcm.FailureReason();
     return result;
   }
   result.frames = FileBytes(pcmPath) / (2 * result.channels);
@@ -199,8 +202,8 @@ ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, i
   item.bitsPerSample = 16;
   item.totalSamples = synthesis.frames;
   item.decoded = true;
-  if (!EncodeListOutput(converter_, item, format, pcm, "", out, kQuality, {}))
-    return Failed("the audio file could not be written");
+  const AudioStatus written = EncodeListOutput(converter_, item, format, pcm, "", out, kQuality, {});
+  if (!written) return Failed("the audio file could not be written: " + written.reason());
   ItemOutcome done;
   done.ok = true;
   done.outputPath = out;
