@@ -24,6 +24,7 @@ struct ItemOutcome {
   bool partial = false;     // the output holds part of the work and was kept
   std::string outputPath;   // empty when nothing was written
   std::string error;        // plain words for the user; never a secret
+  std::string note;         // something the user should know about a success ("no speech was recognised")
 };
 
 // The four messages the workers send to the window, as typed calls. Each

@@ -7,6 +7,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/progress_bar.h"
+#include "cli/display_text.h"
 #include "cli/terminal_sink.h"
 
 namespace {
@@ -43,8 +44,35 @@ TEST(JsonQuote, EscapesWhatJsonNeedsAndKeepsUtf8) {
       {"line\nbreak\ttab", "\"line\\nbreak\\ttab\""},
       {std::string("\x01", 1), "\"\\u0001\""},
       {"中文.txt", "\"中文.txt\""},
+      // Bytes that are not UTF-8 would make the whole line invalid JSON.
+      {"caf\xE9.txt", "\"caf\xEF\xBF\xBD.txt\""},
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},      // overlong '/'
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
+      {"\xE4\xB8", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // cut short
+      {"\x7F", "\"\\u007f\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(vlcli::JsonQuote(c.in), c.out);
+  for (const Case& c : cases) {
+    EXPECT_EQ(vlcli::JsonQuote(c.in), c.out) << c.in;
+    EXPECT_TRUE(vlcli::IsValidUtf8(vlcli::JsonQuote(c.in))) << c.in;
+  }
+  EXPECT_FALSE(vlcli::IsValidUtf8("caf\xE9"));
+  EXPECT_TRUE(vlcli::IsValidUtf8("中文"));
+  EXPECT_EQ(vlcli::Base64Of("caf\xE9"), "Y2Fm6Q==");
+}
+
+TEST(TerminalNames, ControlCharactersAndForeignBytesAreShownEscaped) {
+  struct Case {
+    std::string in, shown;
+  } cases[] = {
+      {"plain name.txt", "plain name.txt"},
+      {"中文.txt", "中文.txt"},
+      {"\x1b]0;owned\x07.txt", "\\x1b]0;owned\\x07.txt"},  // would set the window title
+      {"\x1b[2J.txt", "\\x1b[2J.txt"},                     // would clear the screen
+      {"two\nlines\r.txt", "two\\nlines\\r.txt"},
+      {"\xC2\x9B" "31m.txt", "\\u009b31m.txt"},              // the C1 form of ESC [
+      {"caf\xE9.txt", "caf\\xe9.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vlcli::ShownOnTerminal(c.in), c.shown);
 }
 
 TEST(OptionValues, VoicesAndFormats) {
