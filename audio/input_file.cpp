@@ -39,14 +39,14 @@ bool UsableAudio(const AVCodecParameters* par) {
          avcodec_find_decoder(par->codec_id) != nullptr;
 }
 
-// Seconds that the bytes on disk can hold for a PCM stream; -1 when the
-// codec is not one with a fixed size per sample.
-int64_t PcmSecondsBound(const AVCodecParameters* par, int64_t bytes) {
+// Microseconds that the bytes on disk can hold for a PCM stream; -1 when
+// the codec is not one with a fixed size per sample.
+int64_t PcmMicrosecondsBound(const AVCodecParameters* par, int64_t bytes) {
   int bits = av_get_bits_per_sample(par->codec_id);
   if (bits <= 0 || bytes < 0) return -1;
-  int64_t bytesPerSecond = static_cast<int64_t>(bits) * par->ch_layout.nb_channels * par->sample_rate / 8;
-  if (bytesPerSecond <= 0) return -1;
-  return bytes / bytesPerSecond;
+  int64_t bitsPerSecond = static_cast<int64_t>(bits) * par->ch_layout.nb_channels * par->sample_rate;
+  if (bitsPerSecond <= 0) return -1;
+  return av_rescale(bytes * 8, 1000000, bitsPerSecond);
 }
 
 // Sums the durations of the stream's packets, in microseconds. -1 when not a
@@ -136,24 +136,30 @@ int InputFile::AudioStreamIndex() const {
   return -1;
 }
 
-bool ProbeAudioDuration(const std::string& path, int64_t* seconds) {
+bool ProbeAudioMicroseconds(const std::string& path, int64_t* microseconds) {
   InputFile in;
   if (!in.Open(path)) return false;
   int stream = in.AudioStreamIndex();
   if (stream < 0) return false;
   AVFormatContext* ctx = in.context();
   const AVCodecParameters* par = ctx->streams[stream]->codecpar;
-  int64_t bound = PcmSecondsBound(par, FileBytes(path));
+  int64_t bound = PcmMicrosecondsBound(par, FileBytes(path));
   int64_t result = 0;
   if (bound >= 0) {
     result = bound;
-    if (ctx->duration > 0) result = std::min(result, ctx->duration / 1000000);
+    if (ctx->duration > 0) result = std::min(result, ctx->duration);
   } else {
-    int64_t us = MeasuredMicroseconds(ctx, stream);
-    if (us < 0) return false;
-    result = us / 1000000;
+    result = MeasuredMicroseconds(ctx, stream);
+    if (result < 0) return false;
   }
-  if (seconds != nullptr) *seconds = result;
+  if (microseconds != nullptr) *microseconds = result;
+  return true;
+}
+
+bool ProbeAudioDuration(const std::string& path, int64_t* seconds) {
+  int64_t us = 0;
+  if (!ProbeAudioMicroseconds(path, &us)) return false;
+  if (seconds != nullptr) *seconds = us / 1000000;
   return true;
 }
 

@@ -40,6 +40,8 @@ class InputFile {
 // codecs are measured by reading their packets. False when the file cannot be
 // opened or holds no readable audio.
 bool ProbeAudioDuration(const std::string& path, int64_t* seconds);
+// The same length in microseconds, for a duration shown with decimals.
+bool ProbeAudioMicroseconds(const std::string& path, int64_t* microseconds);
 
 // Makes FFmpeg keep quiet about damaged input; the callers report failures
 // themselves. Safe to call from any thread, any number of times.

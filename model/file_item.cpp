@@ -1,5 +1,7 @@
 #include "model/file_item.h"
 
+#include <sys/stat.h>
+
 #include "model/output_placement.h"
 #include "model/unique_path.h"
 
@@ -18,6 +20,9 @@ FileItem MakeFileItem(const std::string& path, int mode) {
     std::string candidate = TempFileName(item.baseName, "_vl.txt");
     std::string reserved = candidate.empty() ? std::string() : MakeUniquePath(candidate, true);
     if (reserved.empty() && EnsureDataFolders()) reserved = MakeUniquePath(candidate, true);
+    // The text copy holds the document's words: only the user may read it,
+    // whatever the umask (the helper writes into the file as reserved).
+    if (!reserved.empty()) chmod(reserved.c_str(), 0600);
     item.workPath = reserved;
   }
   item.pcmPath = TempFileName(item.baseName, "_pcm.pcm");

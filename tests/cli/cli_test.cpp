@@ -3,6 +3,7 @@
 // on 127.0.0.1, folders, and Ctrl-C during a long file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "support/paths.h"
 #include "tests/cli/cli_process.h"
 #include "tests/common/test_support.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -98,21 +100,79 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhat) {
 TEST_F(CliTest, ProbePrintsOneLinePerFile) {
   WriteFile(dir.file("accent.txt"), "h\xC3\xA9llo");
   Tone(dir.file("tone.wav"), 3);
+  Tone(dir.file("short.wav"), 0.6);
   WriteFile(dir.file("other.bin"), "xyz");
-  CliResult r = RunCli({"probe", dir.file("accent.txt"), dir.file("tone.wav"), dir.file("other.bin")});
+  CliResult r = RunCli({"probe", dir.file("accent.txt"), dir.file("tone.wav"), dir.file("short.wav"),
+                        dir.file("other.bin")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 3u) << r.out;
-  EXPECT_EQ(lines[0], dir.file("accent.txt") + "\ttxt\t6.00 B\t1\t5");
-  EXPECT_EQ(lines[1], dir.file("tone.wav") + "\twav\t93.79 KB\t3");
-  EXPECT_EQ(lines[2], dir.file("other.bin") + "\tunsupported\t3.00 B");
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  // Sizes in bytes, encodings by name, durations with decimals.
+  EXPECT_EQ(lines[0], dir.file("accent.txt") + "\ttxt\t6\tutf-8\t5");
+  EXPECT_EQ(lines[1], dir.file("tone.wav") + "\twav\t96044\t3.00");
+  EXPECT_EQ(lines[2], dir.file("short.wav") + "\twav\t19244\t0.60");
+  EXPECT_EQ(lines[3], dir.file("other.bin") + "\tunsupported\t3");
 
   CliResult folder = RunCli({"probe", "--json", dir.path()});
   ASSERT_EQ(folder.exitCode, 0);
   const auto objects = Lines(folder.out);
-  ASSERT_EQ(objects.size(), 3u) << folder.out;  // accent.txt, hello.txt, tone.wav
-  EXPECT_NE(objects[2].find("\"kind\":\"wav\""), std::string::npos) << objects[2];
-  EXPECT_NE(objects[2].find("\"duration\":3"), std::string::npos) << objects[2];
+  ASSERT_EQ(objects.size(), 4u) << folder.out;  // accent.txt, hello.txt, short.wav, tone.wav
+  EXPECT_EQ(objects[0], "{\"path\":\"" + dir.file("accent.txt") +
+                            "\",\"kind\":\"txt\",\"size\":6,\"encoding\":\"utf-8\",\"characters\":5}");
+  EXPECT_EQ(objects[3], "{\"path\":\"" + dir.file("tone.wav") + "\",\"kind\":\"wav\",\"size\":96044,\"duration\":3.00}");
+}
+
+// Every named path gets its line, the unreadable ones with the reason, and
+// the exit code says that some could not be read.
+TEST_F(CliTest, ProbeGivesEveryUnreadablePathALineWithTheReason) {
+  WriteFile(dir.file("bad.mp3"), "not audio at all");
+  WriteFile(dir.file("bad.doc"), "not a document");
+  ASSERT_EQ(mkfifo(dir.file("pipe.txt").c_str(), 0600), 0);
+  std::filesystem::create_symlink("loop", dir.file("loop"));
+  struct Case {
+    std::string path, text, json;
+  } cases[] = {
+      {dir.file("bad.mp3"), "\tmp3\t16\terror\tnot a readable mp3, wav or amr recording",
+       ",\"kind\":\"mp3\",\"size\":16,\"error\":\"not a readable mp3, wav or amr recording\"}"},
+      {dir.file("bad.doc"), "\tdoc\t14\terror\tthe Word document could not be converted to text",
+       ",\"kind\":\"doc\",\"size\":14,\"error\":\"the Word document could not be converted to text\"}"},
+      {dir.file("pipe.txt"), "\t-\t-\terror\tnot a regular file", ",\"error\":\"not a regular file\"}"},
+      {dir.file("loop"), "\t-\t-\terror\ta link loop (the link leads back to itself)",
+       ",\"error\":\"a link loop (the link leads back to itself)\"}"},
+      {dir.file("missing.txt"), "\t-\t-\terror\tno such file or folder", ",\"error\":\"no such file or folder\"}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CliResult plain = RunCli({"probe", c.path, text});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{c.path + c.text, text + "\ttxt\t28\tgbk\t28"}));
+    CliResult json = RunCli({"probe", "--json", c.path});
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_EQ(json.out, "{\"path\":\"" + c.path + "\"" + c.json + "\n");
+  }
+}
+
+// A document's text copy is made for the count and removed right after;
+// when it cannot be made the document is reported with the reason.
+TEST_F(CliTest, ProbeOfAWordDocumentLeavesNoTextCopy) {
+  const std::string docx = dir.file("letter.docx");
+  ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/build_3party", text, docx}), 0);
+  for (int i = 0; i < 3; ++i) {
+    CliResult r = RunCli({"probe", docx});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, docx + "\tdocx\t" + std::to_string(vl::GetFileSizeOf(docx)) + "\tutf-8 with mark\t29\n");
+  }
+  EXPECT_TRUE(FilesIn(vl::GetTempFolder()).empty()) << "no text copy of the document stays in temp";
+
+  const std::string notAFolder = dir.file("data-is-a-file");
+  WriteFile(notAFolder, "");
+  vltest::ScopedEnv data("XDG_DATA_HOME", notAFolder);
+  CliResult r = RunCli({"probe", "--json", docx});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "{\"path\":\"" + docx + "\",\"kind\":\"docx\",\"size\":" +
+                       std::to_string(vl::GetFileSizeOf(docx)) +
+                       ",\"error\":\"the document's text copy could not be made: a part of " + notAFolder +
+                       "/Vocalith/temp is not a folder\"}\n");
 }
 
 TEST_F(CliTest, TheReadmeCommandConvertsTheSampleLocally) {
