@@ -8,7 +8,6 @@
 #include "engine/local/local_chunk_recognizer.h"
 #include "engine/local/recognizer_pool.h"
 #include "engine/server/local_endpoint.h"
-#include "support/settings.h"
 
 namespace vl {
 namespace {
@@ -19,32 +18,36 @@ SpeechCredentials LocalCredentials() { return SpeechCredentials{"local", "vocali
 
 SpeechCredentials CredentialsOf(const UserSettings& s) { return SpeechCredentials{s.appId, s.apiKey, s.secretKey}; }
 
+int RecognizerCount(const AppConfig& config) {
+  if (config.recognitionJobs > 0) return config.recognitionJobs;
+  if (config.user.recognitionJobs > 0) return config.user.recognitionJobs;
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 }  // namespace
 
-EngineSetup SetUpEngine(const std::string& settingsPath, const std::string& service, bool recognition,
-                        int recognitionJobs) {
-  EngineSetup setup;
-  const UserSettings settings = ReadUserSettings(settingsPath);
-  setup.choice = ChooseEngine(settings, service);
-  const bool local = setup.choice.local;
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int jobs = recognitionJobs > 0 ? recognitionJobs : (settings.recognitionJobs > 0 ? settings.recognitionJobs : cores);
+bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error) {
+  setup->choice = ChooseEngine(config.user, config.engineOverride);
+  const bool local = setup->choice.local;
+  if (!local && (config.user.apiKey.empty() || config.user.secretKey.empty())) {
+    *error = "cloud service chosen but no APIKey/SecretKey set in " + config.settingsPath;
+    return false;
+  }
   if (local) {
     LocalEngineOptions options;
     options.recognizers = 1;  // requests through local:// are one at a time here
     SetLocalBackend(MakeLocalSpeechBackend(options));
-    if (recognition) {
-      setup.recognizerPool = std::make_shared<RecognizerPool>(RecognizerModel(), static_cast<size_t>(jobs));
-      setup.recognizer = std::make_unique<LocalChunkRecognizer>(*setup.recognizerPool, jobs);
-    }
+    const int jobs = RecognizerCount(config);
+    setup->recognizerPool = std::make_shared<RecognizerPool>(RecognizerModel(), static_cast<size_t>(jobs));
+    setup->recognizer = std::make_unique<LocalChunkRecognizer>(*setup->recognizerPool, jobs);
   }
-  const SpeechEndpoints endpoints = setup.choice.endpoints;
-  SetSpeechClientFactory([settingsPath, endpoints, local] {
-    const SpeechCredentials credentials = local ? LocalCredentials() : CredentialsOf(ReadUserSettings(settingsPath));
-    return std::make_shared<SpeechClient>(credentials, endpoints);
-  });
+  // A renewed client (after the service refused a token) uses the
+  // credentials read at start; the settings are not read again.
+  const SpeechCredentials credentials = local ? LocalCredentials() : CredentialsOf(config.user);
+  const SpeechEndpoints endpoints = setup->choice.endpoints;
+  SetSpeechClientFactory([credentials, endpoints] { return std::make_shared<SpeechClient>(credentials, endpoints); });
   RenewSpeechClient();
-  return setup;
+  return true;
 }
 
 }  // namespace vl

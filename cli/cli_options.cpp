@@ -10,7 +10,7 @@ namespace vlcli {
 namespace {
 
 void DeclareCommon(CLI::App& sub, CliOptions& o) {
-  sub.add_option("--service", o.service, "speech engine: auto (cloud when credentials are set), local or cloud")
+  sub.add_option("--service", o.service, "speech engine: auto (cloud when credentials are set), local or cloud; default: Engine in the settings")
       ->check(CLI::IsMember({"auto", "local", "cloud"}));
   sub.add_option("--settings", o.settingsFile, "settings file to use instead of the user's config.ini");
   sub.add_flag("--json", o.json, "one JSON object per file on stdout");

@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/app_config.h"
+#include "app/run_folder.h"
 #include "audio/input_file.h"
 #include "cli/batch_paths.h"
 #include "cli/cli_run.h"
@@ -52,15 +56,27 @@ int64_t SizeOf(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-void ProbeText(const std::string& path, ProbeLine& line) {
-  vl::FileItem item = vl::MakeFileItem(path, vl::kTextToSpeech);
-  const bool document = item.kind == vl::kFormatDoc || item.kind == vl::kFormatDocx;
+// Where a document's text copy is made, and how long the helper may take.
+struct ProbeSetup {
+  vl::RunFolder* run = nullptr;
+  std::string runError;  // why there is no run folder
+  std::chrono::milliseconds helperTimeout{120000};
+};
+
+void ProbeText(const std::string& path, const ProbeSetup& setup, ProbeLine& line) {
+  const int kind = vl::GetFormatCode(path, vl::kTextToSpeech);
+  const bool document = kind == vl::kFormatDoc || kind == vl::kFormatDocx;
+  if (document && !setup.run) {
+    line.error = "the document's text copy could not be made: " + setup.runError;
+    return;
+  }
+  vl::FileItem item = vl::MakeFileItem(path, vl::kTextToSpeech, setup.run ? setup.run->path() : "");
   if (item.workPath.empty()) {
-    const std::string why = TempFolderProblem();
+    const std::string why = setup.run ? TempFolderProblem(setup.run->path()) : "";
     line.error = "the document's text copy could not be made" + (why.empty() ? "" : ": " + why);
     return;
   }
-  vl::RealItemProber prober;
+  vl::RealItemProber prober(setup.helperTimeout);
   prober.ProbeText(item);
   // The document's text copy is only needed for the count: it never stays
   // behind in the temporary folder.
@@ -82,7 +98,7 @@ void ProbeAudio(const std::string& path, ProbeLine& line) {
   line.seconds = static_cast<double>(us) / 1e6;
 }
 
-ProbeLine ProbeFile(const std::string& path) {
+ProbeLine ProbeFile(const std::string& path, const ProbeSetup& setup) {
   ProbeLine line;
   line.path = path;
   line.size = SizeOf(path);
@@ -93,7 +109,7 @@ ProbeLine ProbeFile(const std::string& path) {
   }
   line.kind = vl::ExtensionOfFormat(vl::GetFormatCode(path, mode));
   if (mode == vl::kTextToSpeech)
-    ProbeText(path, line);
+    ProbeText(path, setup, line);
   else
     ProbeAudio(path, line);
   return line;
@@ -134,13 +150,18 @@ std::string Text(const ProbeLine& l) {
 }  // namespace
 
 int RunProbe(const CliOptions& o) {
-  vl::EnsureDataFolders();  // a document's text copy goes to the temporary folder
+  const vl::AppConfig config = vl::LoadAppConfig(o.settingsFile);
+  ProbeSetup setup;
+  setup.helperTimeout = config.HelperTimeout();
+  // A document's text copy lives in the run folder and goes with it.
+  std::unique_ptr<vl::RunFolder> run = vl::RunFolder::Make(vl::GetTempFolder(), &setup.runError);
+  setup.run = run.get();
   const BatchPaths batch = CollectBatchPaths(o.paths, -1);
   bool anyError = false;
   for (const BatchEntry& entry : batch.entries) {
     ProbeLine line;
     if (entry.kind == BatchEntry::kFile) {
-      line = ProbeFile(entry.path);
+      line = ProbeFile(entry.path, setup);
     } else {
       line.path = entry.path;
       line.error = entry.problem;

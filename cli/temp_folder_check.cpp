@@ -11,8 +11,7 @@
 
 namespace vlcli {
 
-std::string TempFolderProblem() {
-  const std::string temp = vl::GetTempFolder();
+std::string TempFolderProblem(const std::string& temp) {
   if (temp.empty()) return "the data folder is unknown (no home folder and no XDG_DATA_HOME)";
   std::string pattern = vl::JoinPath(temp, ".vl-check-XXXXXX");
   std::vector<char> name(pattern.begin(), pattern.end());

@@ -82,6 +82,7 @@ void TerminalSink::OnItemDone(int row, const vl::ItemOutcome& outcome) {
 
 void TerminalSink::PrintOutcome(const std::string& source, const vl::ItemOutcome& o) {
   printed_.insert(source);
+  if (!o.ok && o.error.rfind("stopped", 0) == 0) ++stopped_;
   if (options_.json) {
     std::fprintf(out_, "%s\n", OutcomeJson(source, o).c_str());
     std::fflush(out_);
@@ -110,6 +111,24 @@ void TerminalSink::ReportItem(const std::string& source, const vl::ItemOutcome& 
 bool TerminalSink::Reported(const std::string& source) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return printed_.count(source) > 0;
+}
+
+void TerminalSink::ReportSkippedFolder(const std::string& folder, const std::string& reason) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (bar_) bar_->Clear();
+  ++failed_;
+  if (options_.json) {
+    vl::ItemOutcome skipped;
+    skipped.error = reason;
+    std::fprintf(out_, "%s\n", OutcomeJson(folder, skipped).c_str());
+    std::fflush(out_);
+  }
+  std::fprintf(err_, "warning: %s: %s\n", ShownOnTerminal(folder).c_str(), ShownOnTerminal(reason).c_str());
+}
+
+int TerminalSink::StoppedItems() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stopped_;
 }
 
 std::string Shown(const std::string& source) { return source.empty() ? "typed text" : ShownOnTerminal(source); }

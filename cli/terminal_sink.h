@@ -50,6 +50,11 @@ class TerminalSink : public vl::IWindowSink {
   void ReportItem(const std::string& source, const vl::ItemOutcome& outcome);
   // Whether a line has been printed for this source.
   bool Reported(const std::string& source) const;
+  // A folder the walk did not enter: a warning, or a JSON line with
+  // "error"; counted as a failure.
+  void ReportSkippedFolder(const std::string& folder, const std::string& reason);
+  // Files that a stop ended before they were written.
+  int StoppedItems() const;
   int failedItems() const;
 
  private:
@@ -68,6 +73,7 @@ class TerminalSink : public vl::IWindowSink {
   std::unique_ptr<ProgressBar> bar_;
   int currentRow_ = -2;
   int failed_ = 0;
+  int stopped_ = 0;
 };
 
 // "typed text" for the typed text's empty source, else the name escaped

@@ -11,6 +11,7 @@
 #include "jobs/file_list.h"
 #include "jobs/item_files.h"
 #include "model/output_placement.h"
+#include "model/part_files.h"
 #include "model/unique_path.h"
 #include "support/paths.h"
 #include "text/segment_reader.h"
@@ -94,7 +95,7 @@ TextToSpeechJob::TextToSpeechJob(const JobEnvironment& env, const AudioConverter
 
 std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::string& name, bool first,
                                            PcmWriter& pcm, Synthesis& result) {
-  const std::string segmentPcm = TempFileName(name, ".pcm");
+  const std::string segmentPcm = WorkFileName(env_.workFolder, name, ".pcm");
   AudioStatus status;
   FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false, &status);
   RemoveIfPresent(mp3);
@@ -106,7 +107,7 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
   std::string appendPath = segmentPcm;
   std::string converted;
   if (decoded.sampleRate != result.sampleRate || decoded.channels != result.channels) {
-    converted = TempFileName(name, "_same.pcm");
+    converted = WorkFileName(env_.workFolder, name, "_same.pcm");
     status = ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
                         result.channels, kSampleS16);
     if (!status) {
@@ -156,7 +157,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     if (preview) text = PreviewCut(text);
     if (IsBlank(text)) continue;  // nothing to say; the service would refuse it
     const std::string name = stem + std::to_string(segment);
-    const std::string mp3 = TempFileName(name, ".mp3");
+    const std::string mp3 = WorkFileName(env_.workFolder, name, ".mp3");
     const bool synthesized = synthesizer.SynthesizeSegment(text, mp3);
     if (!finishAppending()) {
       RemoveIfPresent(mp3);
@@ -224,7 +225,7 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
   const std::string progressPath = item.previewItem ? "" : item.workPath;
   // Reserved, so two items (or two programs) with one base name never
   // write the same intermediate file.
-  item.pcmPath = MakeUniquePath(item.pcmPath, true);
+  item.pcmPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, "_pcm.pcm"), true, 0600);
   if (item.pcmPath.empty()) {
     spoken.error = "the temporary folder is not writable";
     return spoken;
@@ -266,13 +267,13 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
   if (item.mode != kTextToSpeech) return Failed("only texts have a spoken preview");
   const std::string unreadable = UnreadableReason(item);
   if (!unreadable.empty()) return Failed(unreadable);
-  const std::string wav = MakeUniquePath(ItemPreviewCandidate(item), true);
+  const std::string wav = MakeUniquePath(ItemPreviewCandidate(item, env_.workFolder), true, 0600);
   if (wav.empty()) return Failed("the temporary folder is not writable");
   item.previewPath = wav;
   item.previewItem = true;
   env_.list->Update(item);
 
-  const std::string pcm = MakeUniquePath(TempFileName(item.baseName, "_preview.pcm"), true);
+  const std::string pcm = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, "_preview.pcm"), true, 0600);
   SegmentReader reader;
   ItemOutcome outcome;
   if (pcm.empty() || !reader.Open(item.workPath, item.textEncoding)) {
@@ -303,12 +304,15 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   SegmentReader reader;
   if (!reader.Open(s.textSourceFile, encoding)) return Failed("the typed text could not be read");
 
+  // A try-listen file stays in the run folder; a conversion is made as a
+  // part file beside its final name and claims that name when whole.
   const std::string candidate =
-      preview ? TypedTextPreviewCandidate()
+      preview ? TypedTextPreviewCandidate(env_.workFolder)
               : TypedTextOutputCandidate(TypedTextOutputFolder(FolderOfOutput(s.textOutput)), format);
-  const std::string out = MakeUniquePath(candidate, true);
-  if (out.empty()) return Failed("the output file could not be created in " + FolderOf(candidate));
-  const std::string pcm = MakeUniquePath(TypedTextPcmCandidate(), true);
+  std::string why = "the output file could not be created in " + FolderOf(candidate);
+  const std::string out = preview ? MakeUniquePath(candidate, true, 0600) : env_.parts->Create(candidate, &why);
+  if (out.empty()) return Failed(why);
+  const std::string pcm = MakeUniquePath(TypedTextPcmCandidate(env_.workFolder), true, 0600);
 
   FileItem item;
   item.workPath = s.textSourceFile;
@@ -321,7 +325,16 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
     synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", 0, preview, ctx);
   ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : Failed(synthesis.error);
   RemoveIfPresent(pcm);
-  if (!outcome.ok) RemoveIfPresent(out);
+  if (preview) {
+    if (!outcome.ok) RemoveIfPresent(out);
+    return outcome;
+  }
+  if (!outcome.ok) {
+    env_.parts->Discard(out);
+    return outcome;
+  }
+  outcome.outputPath = env_.parts->Claim(out, candidate, &why);
+  if (outcome.outputPath.empty()) return Failed(why);
   return outcome;
 }
 

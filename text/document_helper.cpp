@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "support/paths.h"
-#include "support/settings.h"
 
 extern char** environ;
 
@@ -93,10 +92,8 @@ bool OutputHasData(const std::string& output) {
 
 std::string DocumentHelperPath() { return JoinPath(GetProgramFolder(), kDocumentHelperName); }
 
-bool RunDocumentHelper(const std::string& input, const std::string& output) {
-  UserSettings settings = ReadUserSettings(GetProgramDataFolder() + "config.ini");
-  int seconds = settings.helperTimeoutSeconds > 0 ? settings.helperTimeoutSeconds : 120;
-  return RunDocumentHelperAt(DocumentHelperPath(), input, output, std::chrono::seconds(seconds));
+bool RunDocumentHelper(const std::string& input, const std::string& output, std::chrono::milliseconds limit) {
+  return RunDocumentHelperAt(DocumentHelperPath(), input, output, limit);
 }
 
 bool RunDocumentHelperAt(const std::string& helperPath, const std::string& input,

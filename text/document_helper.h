@@ -12,12 +12,12 @@ constexpr const char* kDocumentHelperName = "build_3party";
 // GetProgramFolder() + "/build_3party".
 std::string DocumentHelperPath();
 
-// Runs the helper from the program folder and waits at most the user's
-// "HelperTimeout" setting (default 120 s). True only when the helper ended
+// Runs the helper from the program folder and waits at most `limit` (the
+// caller's "HelperTimeout" setting). True only when the helper ended
 // by itself with exit code 0 and the output is not empty; on any failure
 // the output file (when it exists) is left empty. Input and output naming
 // the same file is refused without running anything.
-bool RunDocumentHelper(const std::string& input, const std::string& output);
+bool RunDocumentHelper(const std::string& input, const std::string& output, std::chrono::milliseconds limit);
 
 // The same with an explicit helper program and time limit. The helper gets
 // exactly (helperPath, input, output) as its arguments, no shell, no open

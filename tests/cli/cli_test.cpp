@@ -169,10 +169,11 @@ TEST_F(CliTest, ProbeOfAWordDocumentLeavesNoTextCopy) {
   vltest::ScopedEnv data("XDG_DATA_HOME", notAFolder);
   CliResult r = RunCli({"probe", "--json", docx});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "{\"path\":\"" + docx + "\",\"kind\":\"docx\",\"size\":" +
-                       std::to_string(vl::GetFileSizeOf(docx)) +
-                       ",\"error\":\"the document's text copy could not be made: a part of " + notAFolder +
-                       "/Vocalith/temp is not a folder\"}\n");
+  const std::string head = "{\"path\":\"" + docx + "\",\"kind\":\"docx\",\"size\":" +
+                           std::to_string(vl::GetFileSizeOf(docx)) +
+                           ",\"error\":\"the document's text copy could not be made: ";
+  EXPECT_EQ(r.out.substr(0, head.size()), head) << r.out;
+  EXPECT_NE(r.out.find(notAFolder + ": a file of that name is in the way"), std::string::npos) << r.out;
 }
 
 TEST_F(CliTest, TheReadmeCommandConvertsTheSampleLocally) {

@@ -78,8 +78,8 @@ TEST(RunDocumentHelper, DefaultFindsTheHelperInTheProgramFolder) {
   const std::string txt = dir.file("a.txt"), doc = dir.file("a.doc"), back = dir.file("b.txt");
   vltest::WriteFile(txt, "默认路径\n");
   vltest::WriteFile(doc, "");
-  ASSERT_TRUE(vl::RunDocumentHelper(txt, doc));
-  ASSERT_TRUE(vl::RunDocumentHelper(doc, back));
+  ASSERT_TRUE(vl::RunDocumentHelper(txt, doc, std::chrono::seconds(120)));
+  ASSERT_TRUE(vl::RunDocumentHelper(doc, back, std::chrono::seconds(120)));
   EXPECT_EQ(vltest::NormaliseText(vltest::ReadFile(back)), "默认路径");
 }
 
