@@ -3,7 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/file_error.h"
+#include "support/paths.h"
+
 namespace vl {
+
+std::string WorkFolderProblem(const std::string& workFolder) {
+  const std::string folder = workFolder.empty() ? GetTempFolder() : workFolder;
+  const std::string why = folder.empty() ? "" : FolderWriteProblem(folder);
+  return why.empty() ? "the temporary folder is not writable" : why;
+}
 
 void RemoveIfPresent(const std::string& path) {
   if (!path.empty()) unlink(path.c_str());

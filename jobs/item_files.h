@@ -10,5 +10,8 @@ namespace vl {
 void RemoveIfPresent(const std::string& path);
 // Size of a regular file, -1 when missing.
 int64_t FileBytes(const std::string& path);
+// Why no intermediate can be made in the work folder ("" = the temporary
+// folder): the full disk or the permission by name.
+std::string WorkFolderProblem(const std::string& workFolder);
 
 }  // namespace vl

@@ -54,7 +54,7 @@ bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
   // name never share an intermediate.
   item.decodedPcmPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".pcm"), true, 0600);
   if (item.decodedPcmPath.empty()) {
-    *error = "the temporary folder is not writable";
+    *error = WorkFolderProblem(env_.workFolder);
     return false;
   }
   AudioStatus status;
@@ -72,7 +72,7 @@ bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
   item.middlePcmPath = MakeUniquePath(MiddlePcmCandidate(item, env_.workFolder), true, 0600);
   env_.list->Update(item);
   if (item.pcmPath.empty() || item.middlePcmPath.empty()) {
-    *error = "the temporary folder is not writable";
+    *error = WorkFolderProblem(env_.workFolder);
     return false;
   }
   status = ResamplePcm(item.decodedPcmPath, item.middlePcmPath, item.sampleRate, kRecognitionRate, item.channels);
@@ -112,7 +112,7 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
 ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobContext& ctx) {
   std::string error;
   const std::string textPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".txt"), true, 0600);
-  if (textPath.empty()) return Failed("the temporary folder is not writable");
+  if (textPath.empty()) return Failed(WorkFolderProblem(env_.workFolder));
   auto cleanup = [&] {
     RemoveIfPresent(item.decodedPcmPath);
     RemoveIfPresent(item.middlePcmPath);
@@ -150,7 +150,7 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   // several instances and a stop waits for 10 s of audio at most.
   const size_t chunkBytes = env_.localRecognizer ? kLocalChunkBytes : ChunkBytesFor(item.durationSeconds);
   if (text) run = RecognizeInOrder(item.pcmPath, chunkBytes, recognizer, callbacks);
-  else run.error = "the temporary folder is not writable";
+  else run.error = WorkFolderProblem(env_.workFolder);
   const bool closed = text && std::fclose(text.release()) == 0;
   if (!closed && run.ok) {
     run.ok = false;

@@ -10,9 +10,11 @@
 #include "audio/pcm_file.h"
 #include "jobs/file_list.h"
 #include "jobs/item_files.h"
+#include "jobs/speech_space.h"
 #include "model/output_placement.h"
 #include "model/part_files.h"
 #include "model/unique_path.h"
+#include "support/file_error.h"
 #include "support/paths.h"
 #include "text/segment_reader.h"
 #include "text/text_encoding.h"
@@ -55,6 +57,18 @@ SynthesisVoice VoiceOf(const ConversionSettings& s) {
   v.pit = s.pitch;
   v.vol = s.volume;
   return v;
+}
+
+// Why nothing more can be written into the work folder, or "" when it has
+// room and takes new files.
+std::string FreeSpaceOrWriteProblem(const std::string& workFolder) {
+  const std::string folder = workFolder.empty() ? GetTempFolder() : workFolder;
+  return folder.empty() ? "" : FolderWriteProblem(folder);
+}
+
+std::string SynthesisFailure(bool localEngine) {
+  return localEngine ? "the local speech engine did not synthesise the text"
+                     : "the speech service did not synthesise the text (network or service failure)";
 }
 
 ItemOutcome Failed(const std::string& error) {
@@ -130,9 +144,10 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
                                                             const std::string& pcmPath,
                                                             const std::string& progressPath,
                                                             int64_t progressTotal, bool preview,
-                                                            const JobContext& ctx) {
+                                                            const JobContext& ctx, const SpeechSpaceCheck* space) {
   Synthesis result;
-  SegmentSynthesizer synthesizer(env_.prompter, env_.sleeper);
+  // The network notice is about the cloud: the local engine never shows it.
+  SegmentSynthesizer synthesizer(env_.localEngine ? nullptr : env_.prompter, env_.sleeper);
   synthesizer.SetVoice(VoiceOf(ctx.settings()));
   PcmWriter pcm;
   if (!pcm.Open(pcmPath)) {
@@ -140,9 +155,12 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     return result;
   }
   std::future<std::string> appending;
+  // Text bytes whose PCM is appended, and those of the append in flight.
+  int64_t appendedUpTo = 0, inFlightUpTo = 0;
   auto finishAppending = [&] {
     std::string error = appending.valid() ? appending.get() : "";
     if (result.error.empty()) result.error = error;
+    appendedUpTo = inFlightUpTo;
     return result.error.empty();
   };
   int segment = 0;
@@ -165,11 +183,23 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     }
     if (!synthesized) {
       RemoveIfPresent(mp3);
-      // The notice has been shown; the item ends here, without a second one.
-      result.error = "the speech service did not synthesise the text (network or service failure)";
+      // The segment's audio may have come and found no room: a full disk is
+      // named as such, not as a failure of the service.
+      result.error = FreeSpaceOrWriteProblem(env_.workFolder);
+      // A notice may have been shown; the item ends here, without a second one.
+      if (result.error.empty()) result.error = SynthesisFailure(env_.localEngine);
       return result;
     }
+    // No append runs now: the PCM's size is settled.
+    if (space) {
+      result.error = space->During(appendedUpTo, progressTotal, pcm.written());
+      if (!result.error.empty()) {
+        RemoveIfPresent(mp3);
+        return result;
+      }
+    }
     const bool first = segment == 0;
+    inFlightUpTo = reader.FileOffset();
     appending = std::async(std::launch::async, [this, mp3, name, first, &pcm, &result] {
       return AppendSegment(mp3, name, first, pcm, result);
     });
@@ -227,10 +257,17 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
   // write the same intermediate file.
   item.pcmPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, "_pcm.pcm"), true, 0600);
   if (item.pcmPath.empty()) {
-    spoken.error = "the temporary folder is not writable";
+    spoken.error = WorkFolderProblem(env_.workFolder);
     return spoken;
   }
-  Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx);
+  const SpeechSpaceCheck space(env_.workFolder, FolderOf(item.outputPath), ctx.settings().outputKind);
+  spoken.error = space.Before(item.charCount > 0 ? item.charCount : total);
+  if (!spoken.ok()) {
+    RemoveIfPresent(item.pcmPath);
+    return spoken;
+  }
+  Synthesis synthesis =
+      SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx, &space);
   if (!synthesis.ok) {
     RemoveIfPresent(item.pcmPath);
     spoken.error = synthesis.error;
@@ -268,7 +305,7 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
   const std::string unreadable = UnreadableReason(item);
   if (!unreadable.empty()) return Failed(unreadable);
   const std::string wav = MakeUniquePath(ItemPreviewCandidate(item, env_.workFolder), true, 0600);
-  if (wav.empty()) return Failed("the temporary folder is not writable");
+  if (wav.empty()) return Failed(WorkFolderProblem(env_.workFolder));
   item.previewPath = wav;
   item.previewItem = true;
   env_.list->Update(item);
@@ -319,10 +356,15 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   item.decodedPcmPath = pcm;
   item.previewItem = preview;
   Synthesis synthesis;
+  const SpeechSpaceCheck space(env_.workFolder, FolderOf(out), format);
+  const uint64_t textBytes = GetFileSizeOf(s.textSourceFile);
+  const int64_t total = textBytes == UINT64_MAX ? 0 : static_cast<int64_t>(textBytes);
   if (pcm.empty())
-    synthesis.error = "the temporary folder is not writable";
-  else
-    synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", 0, preview, ctx);
+    synthesis.error = WorkFolderProblem(env_.workFolder);
+  else if (!preview)
+    synthesis.error = space.Before(total);
+  if (!pcm.empty() && synthesis.error.empty())
+    synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", total, preview, ctx, preview ? nullptr : &space);
   ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : Failed(synthesis.error);
   RemoveIfPresent(pcm);
   if (preview) {

@@ -1,8 +1,13 @@
 #include "support/file_error.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vl {
 
@@ -18,11 +23,44 @@ std::string FormatSpace(uint64_t bytes) {
   char buf[64];
   if (mb >= 1024.0)
     std::snprintf(buf, sizeof buf, "%.1f GB", mb / 1024.0);
+  else if (mb < 1.0)
+    std::snprintf(buf, sizeof buf, "%.0f KB", static_cast<double>(bytes) / 1024.0);
   else if (mb >= 10.0)
     std::snprintf(buf, sizeof buf, "%.0f MB", mb);
   else
     std::snprintf(buf, sizeof buf, "%.1f MB", mb);
   return buf;
+}
+
+std::string FreeSpaceProblem(const std::string& folder, uint64_t bytesNeeded, bool more) {
+  std::string dir = folder;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  struct statvfs vfs {};
+  if (statvfs(dir.c_str(), &vfs) != 0) return "";  // the write itself will say why
+  const uint64_t free = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  if (free >= bytesNeeded) return "";
+  return "the disk holding " + dir + " is too full: about " + FormatSpace(bytesNeeded) +
+         (more ? " more are needed, " : " are needed, ") + FormatSpace(free) + " are free";
+}
+
+std::string FolderWriteProblem(const std::string& folder, uint64_t bytesNeeded) {
+  std::string dir = folder;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string probe = dir + "/.vl-space-XXXXXX";
+  struct statvfs vfs {};
+  if (statvfs(dir.c_str(), &vfs) != 0) return DescribeFileError(errno, probe, FileAction::kWrite);
+  const uint64_t free = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  if (vfs.f_files > 0 && vfs.f_favail == 0) return "the disk holding " + dir + " is full (no file can be added)";
+  if (free < bytesNeeded)
+    return "the disk holding " + dir + " is full: " + FormatSpace(bytesNeeded) + " are needed, " + FormatSpace(free) +
+           " are free";
+  std::vector<char> name(probe.begin(), probe.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return DescribeFileError(errno, probe, FileAction::kWrite);
+  close(fd);
+  unlink(name.data());
+  return "";
 }
 
 std::string DescribeFileError(int err, const std::string& path, FileAction action) {

@@ -14,6 +14,18 @@ enum class FileAction { kRead, kWrite };
 // full"), reads name the file.
 std::string DescribeFileError(int err, const std::string& path, FileAction action);
 
+// Why `bytesNeeded` more bytes cannot be written into the folder now, in
+// plain words ("the disk holding /x is full: 2.0 MB are needed, 0.1 MB are
+// free"), or "" when they can. Looks at the free space and inodes and makes
+// (and removes) an empty file there, so permissions count too.
+std::string FolderWriteProblem(const std::string& folder, uint64_t bytesNeeded = 64 * 1024);
+
+// Why the disk holding the folder has not `bytesNeeded` free bytes ("the
+// disk holding /x is too full: about 40 GB are needed, 2.0 GB are free"),
+// or "" when it has. Only looks at the free space.
+// `more` says the bytes come on top of what is written already.
+std::string FreeSpaceProblem(const std::string& folder, uint64_t bytesNeeded, bool more = false);
+
 // The folder a path lies in, for messages: without the trailing '/', "." for
 // a bare name.
 std::string FolderForMessage(const std::string& path);

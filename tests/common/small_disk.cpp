@@ -11,7 +11,7 @@
 
 namespace vltest {
 
-SmallDisk::SmallDisk(size_t bytes, bool readOnly) {
+SmallDisk::SmallDisk(size_t bytes, bool readOnly, int inodes) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vl-disk-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -21,7 +21,8 @@ SmallDisk::SmallDisk(size_t bytes, bool readOnly) {
     return;
   }
   path_ = name.data();
-  const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
   unsigned long flags = MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
   if (mount("tmpfs", path_.c_str(), "tmpfs", flags, options.c_str()) != 0) {
     problem_ = std::string("mounting a tmpfs failed (") + std::strerror(errno) + "; run as root)";

@@ -10,8 +10,9 @@ namespace vltest {
 class SmallDisk {
  public:
   // `bytes` of room (rounded up to whole pages by the kernel); readOnly
-  // mounts it read-only.
-  explicit SmallDisk(size_t bytes, bool readOnly = false);
+  // mounts it read-only; inodes > 0 caps the number of files and folders
+  // (the root folder counts).
+  explicit SmallDisk(size_t bytes, bool readOnly = false, int inodes = 0);
   ~SmallDisk();
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
