@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_config.h"
+#include "cloud/client_source.h"
 #include "cloud/service_endpoints.h"
 #include "model/chunk_recognizer.h"
 
@@ -21,6 +22,8 @@ struct EngineSetup {
   // their model only when a recording needs them.
   std::shared_ptr<RecognizerPool> recognizerPool;
   std::unique_ptr<IChunkRecognizer> recognizer;
+  // The speech client of the chosen engine, handed to the jobs.
+  std::unique_ptr<SpeechClients> clients;
 };
 
 // The engine of config.engineOverride, else of the settings' Engine. False

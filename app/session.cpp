@@ -67,6 +67,7 @@ std::unique_ptr<Session> Session::Open(const AppConfig& config, IWindowSink& sin
   p->env.prompter = &prompter;
   p->env.localEngine = p->engine.choice.local;
   p->env.localRecognizer = p->engine.recognizer.get();
+  p->env.clients = p->engine.clients.get();
   p->env.workFolder = p->run->path();
   p->env.parts = &p->run->parts();
   p->env.helperTimeout = config.HelperTimeout();

@@ -8,6 +8,7 @@
 #include "audio/pcm_file.h"
 #include "audio/progress_reporter.h"
 #include "support/file_error.h"
+#include "support/files.h"
 
 namespace vl {
 

@@ -1,4 +1,5 @@
 #include "audio/input_file.h"
+#include "support/files.h"
 
 #include <sys/stat.h>
 
@@ -27,12 +28,6 @@ class Options {
  private:
   AVDictionary* dict_ = nullptr;
 };
-
-int64_t FileBytes(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
 
 bool UsableAudio(const AVCodecParameters* par) {
   return par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0 && par->ch_layout.nb_channels > 0 &&
@@ -143,7 +138,7 @@ bool ProbeAudioMicroseconds(const std::string& path, int64_t* microseconds) {
   if (stream < 0) return false;
   AVFormatContext* ctx = in.context();
   const AVCodecParameters* par = ctx->streams[stream]->codecpar;
-  int64_t bound = PcmMicrosecondsBound(par, FileBytes(path));
+  int64_t bound = PcmMicrosecondsBound(par, RegularFileBytes(path));
   int64_t result = 0;
   if (bound >= 0) {
     result = bound;

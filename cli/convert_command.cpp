@@ -18,6 +18,7 @@
 #include "cli/terminal_sink.h"
 #include "jobs/command_codes.h"
 #include "support/paths.h"
+#include "support/files.h"
 
 namespace vlcli {
 namespace {

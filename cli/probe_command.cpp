@@ -18,6 +18,7 @@
 #include "cli/temp_folder_check.h"
 #include "jobs/real_item_prober.h"
 #include "model/file_item.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "text/text_encoding.h"
 

@@ -4,6 +4,7 @@
 // The dispatcher owns one of these; it runs on one worker thread at a time.
 #include <string>
 
+#include "cloud/client_source.h"
 #include "cloud/sleeper.h"
 #include "model/prompter.h"
 
@@ -21,8 +22,10 @@ TipText NetworkNotice();
 
 class SegmentSynthesizer {
  public:
-  // prompter may be null (nothing shown); sleeper defaults to a real wait.
-  explicit SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper = SleepMilliseconds);
+  // prompter may be null (nothing shown); sleeper defaults to a real wait;
+  // clients null = the process-wide shared client.
+  explicit SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper = SleepMilliseconds,
+                              ISpeechClients* clients = nullptr);
 
   void SetVoice(const SynthesisVoice& voice) { voice_ = voice; }
 
@@ -44,6 +47,7 @@ class SegmentSynthesizer {
 
   IPrompter* prompter_;
   Sleeper sleeper_;
+  ISpeechClients* clients_;
   SynthesisVoice voice_;
   int retryCounter_ = 0;
 };

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "jobs/file_list.h"
-#include "jobs/item_files.h"
 #include "model/output_placement.h"
 #include "support/paths.h"
+#include "support/files.h"
 
 namespace vl {
 namespace {

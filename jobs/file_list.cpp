@@ -4,6 +4,7 @@
 
 #include "model/output_placement.h"
 #include "support/paths.h"
+#include "support/files.h"
 
 namespace vl {
 namespace {
@@ -126,9 +127,9 @@ bool FileList::Probe(FileItem& item) const {
   item.probed = true;
   // A source that vanished or is a folder named like a file would only
   // give an empty output later; it is refused now, in either mode.
-  uint64_t size = GetFileSizeOf(item.sourcePath);
-  if (size == UINT64_MAX) return false;
-  item.fileSize = size;
+  const int64_t size = RegularFileBytes(item.sourcePath);
+  if (size < 0) return false;
+  item.fileSize = static_cast<uint64_t>(size);
   if (item.mode == kSpeechToText) {
     if (!prober || !prober->ProbeAudio(item)) return false;
   } else if (prober) {

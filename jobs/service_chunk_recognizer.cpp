@@ -2,7 +2,6 @@
 
 #include "cloud/recognition_reply.h"
 #include "cloud/segment_synthesizer.h"
-#include "cloud/shared_client.h"
 
 namespace vl {
 namespace {
@@ -29,12 +28,13 @@ TipText PoorAudioNotice() { return Notice("当前音频文件质量过差，", "
 TipText NotConvertibleNotice() { return Notice("当前音频文件无法转换，", "请联系客服，谢谢。"); }
 
 ServiceChunkRecognizer::ServiceChunkRecognizer(std::string devPid, std::string language, IPrompter* prompter,
-                                               Sleeper sleeper, bool pauseFirst)
+                                               Sleeper sleeper, bool pauseFirst, ISpeechClients* clients)
     : devPid_(std::move(devPid)),
       language_(std::move(language)),
       prompter_(prompter),
       sleeper_(std::move(sleeper)),
-      pauseFirst_(pauseFirst) {}
+      pauseFirst_(pauseFirst),
+      clients_(clients ? clients : &ProcessSpeechClients()) {}
 
 ChunkText ServiceChunkRecognizer::GiveUp(const TipText& notice, const std::string& error) {
   if (prompter_) prompter_->ShowTip(notice);
@@ -46,7 +46,7 @@ ChunkText ServiceChunkRecognizer::GiveUp(const TipText& notice, const std::strin
 ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pcm) {
   const ParamMap options = {{"dev_pid", devPid_}, {"lan", language_}};
   auto send = [&](std::string* text) {
-    std::shared_ptr<SpeechClient> client = GetSharedSpeechClient();
+    std::shared_ptr<SpeechClient> client = clients_->Get();
     if (!client) return RecognitionOutcome::kTransportFailure;
     Json::Value reply = client->Recognize(pcm.data(), static_cast<int>(pcm.size()), "pcm", 16000, options);
     return ClassifyRecognitionReply(reply, text);
@@ -69,7 +69,7 @@ ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pc
       }
       return GiveUp(NetworkNotice(), kNetworkError);
     case RecognitionOutcome::kRenewAndRetry:
-      RenewSpeechClient();
+      clients_->Renew();
       [[fallthrough]];
     case RecognitionOutcome::kWaitAndRetry:
       sleeper_(kRetryWaitMs);

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "cloud/client_source.h"
 #include "cloud/sleeper.h"
 #include "model/chunk_recognizer.h"
 #include "model/prompter.h"
 
 namespace vl {
 
-// Through the shared speech client, one chunk at a time:
+// Through the speech client, one chunk at a time:
 //   err_no 0                 the first result
 //   transport failure        two more attempts 1 s apart, then the network notice
 //   3303, 3307               wait 1 s, one more attempt, else the network notice
@@ -21,9 +22,10 @@ namespace vl {
 class ServiceChunkRecognizer : public IChunkRecognizer {
  public:
   // pauseFirst: wait 1 s before every request (the cloud service's rate
-  // limit); the local engine needs no pause.
+  // limit); the local engine needs no pause. clients null = the
+  // process-wide shared client.
   ServiceChunkRecognizer(std::string devPid, std::string language, IPrompter* prompter, Sleeper sleeper,
-                         bool pauseFirst);
+                         bool pauseFirst, ISpeechClients* clients = nullptr);
   int Parallelism() const override { return 1; }
   ChunkText Recognize(const std::vector<unsigned char>& pcm) override;
 
@@ -34,6 +36,7 @@ class ServiceChunkRecognizer : public IChunkRecognizer {
   IPrompter* prompter_;
   Sleeper sleeper_;
   bool pauseFirst_;
+  ISpeechClients* clients_;
 };
 
 // The notices of a failed recognition.

@@ -9,11 +9,12 @@
 #include "audio/resample_pcm.h"
 #include "jobs/file_list.h"
 #include "jobs/service_chunk_recognizer.h"
-#include "jobs/item_files.h"
 #include "jobs/ordered_recognition.h"
 #include "model/output_placement.h"
 #include "model/unique_path.h"
 #include "text/document_helper.h"
+#include "support/file_error.h"
+#include "support/files.h"
 
 namespace vl {
 namespace {
@@ -76,18 +77,18 @@ bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
     return false;
   }
   status = ResamplePcm(item.decodedPcmPath, item.middlePcmPath, item.sampleRate, kRecognitionRate, item.channels);
-  RemoveIfPresent(item.decodedPcmPath);
+  RemoveFileQuietly(item.decodedPcmPath);
   if (status)
     status = ConvertPcm(item.middlePcmPath, kRecognitionRate, item.channels, kSampleS16, item.pcmPath,
                         kRecognitionRate, 1, kSampleS16);
-  RemoveIfPresent(item.middlePcmPath);
+  RemoveFileQuietly(item.middlePcmPath);
   if (!status) *error = "the recording could not be prepared for recognition: " + status.reason();
   return status.ok();
 }
 
 ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, const std::string& textPath,
                                          bool complete, const std::string& failure) {
-  const int64_t bytes = FileBytes(textPath);
+  const int64_t bytes = RegularFileBytes(textPath);
   if (!complete && bytes <= 0) return Failed(failure);
   if (complete && bytes <= 0) return Failed("no speech was recognised in the recording");
   auto writer = [this](const std::string& in, const std::string& out) {
@@ -114,10 +115,10 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   const std::string textPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".txt"), true, 0600);
   if (textPath.empty()) return Failed(WorkFolderProblem(env_.workFolder));
   auto cleanup = [&] {
-    RemoveIfPresent(item.decodedPcmPath);
-    RemoveIfPresent(item.middlePcmPath);
-    RemoveIfPresent(item.pcmPath);
-    RemoveIfPresent(textPath);
+    RemoveFileQuietly(item.decodedPcmPath);
+    RemoveFileQuietly(item.middlePcmPath);
+    RemoveFileQuietly(item.pcmPath);
+    RemoveFileQuietly(textPath);
   };
   if (!PrepareRecognition(item, &error) || ctx.StopRequested()) {
     cleanup();
@@ -128,10 +129,10 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   std::unique_ptr<IChunkRecognizer> service;
   if (!env_.localRecognizer)
     service = std::make_unique<ServiceChunkRecognizer>(ctx.settings().devPid, ctx.settings().language,
-                                                       env_.prompter, env_.sleeper, !env_.localEngine);
+                                                       env_.prompter, env_.sleeper, !env_.localEngine, env_.clients);
   IChunkRecognizer& recognizer = env_.localRecognizer ? *env_.localRecognizer : *service;
   std::string sofar;
-  const int64_t total = FileBytes(item.pcmPath);
+  const int64_t total = RegularFileBytes(item.pcmPath);
   RecognitionCallbacks callbacks;
   callbacks.append = [&](const std::string& chunk) {
     const size_t before = sofar.size();

@@ -1,5 +1,6 @@
 #include "jobs/text_to_speech_job.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -9,12 +10,12 @@
 #include "audio/output_dispatch.h"
 #include "audio/pcm_file.h"
 #include "jobs/file_list.h"
-#include "jobs/item_files.h"
 #include "jobs/speech_space.h"
 #include "model/output_placement.h"
 #include "model/part_files.h"
 #include "model/unique_path.h"
 #include "support/file_error.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "text/segment_reader.h"
 #include "text/text_encoding.h"
@@ -88,7 +89,7 @@ std::string UnreadableReason(const FileItem& item) {
 // The typed-text output field holds the file written last once a
 // conversion has run; the next file goes beside it, not inside it.
 std::string FolderOfOutput(const std::string& field) {
-  return GetFileSizeOf(field) != UINT64_MAX ? FolderOf(field) : field;
+  return RegularFileBytes(field) >= 0 ? FolderOf(field) : field;
 }
 
 }  // namespace
@@ -112,7 +113,7 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
   const std::string segmentPcm = WorkFileName(env_.workFolder, name, ".pcm");
   AudioStatus status;
   FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false, &status);
-  RemoveIfPresent(mp3);
+  RemoveFileQuietly(mp3);
   if (!decoded.decoded) return "the speech service's audio could not be decoded: " + status.reason();
   if (first) {
     result.sampleRate = decoded.sampleRate;
@@ -125,14 +126,14 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
     status = ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
                         result.channels, kSampleS16);
     if (!status) {
-      RemoveIfPresent(segmentPcm);
+      RemoveFileQuietly(segmentPcm);
       return "the speech service's audio could not be converted: " + status.reason();
     }
     appendPath = converted;
   }
   const bool appended = AppendFile(appendPath, pcm);
-  RemoveIfPresent(segmentPcm);
-  RemoveIfPresent(converted);
+  RemoveFileQuietly(segmentPcm);
+  RemoveFileQuietly(converted);
   if (appended) return "";
   return pcm.ok() ? "the decoded audio could not be read back from " + appendPath : pcm.FailureReason();
 }
@@ -147,7 +148,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
                                                             const JobContext& ctx, const SpeechSpaceCheck* space) {
   Synthesis result;
   // The network notice is about the cloud: the local engine never shows it.
-  SegmentSynthesizer synthesizer(env_.localEngine ? nullptr : env_.prompter, env_.sleeper);
+  SegmentSynthesizer synthesizer(env_.localEngine ? nullptr : env_.prompter, env_.sleeper, env_.clients);
   synthesizer.SetVoice(VoiceOf(ctx.settings()));
   PcmWriter pcm;
   if (!pcm.Open(pcmPath)) {
@@ -178,11 +179,11 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     const std::string mp3 = WorkFileName(env_.workFolder, name, ".mp3");
     const bool synthesized = synthesizer.SynthesizeSegment(text, mp3);
     if (!finishAppending()) {
-      RemoveIfPresent(mp3);
+      RemoveFileQuietly(mp3);
       return result;
     }
     if (!synthesized) {
-      RemoveIfPresent(mp3);
+      RemoveFileQuietly(mp3);
       // The segment's audio may have come and found no room: a full disk is
       // named as such, not as a failure of the service.
       result.error = FreeSpaceOrWriteProblem(env_.workFolder);
@@ -194,7 +195,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     if (space) {
       result.error = space->During(appendedUpTo, progressTotal, pcm.written());
       if (!result.error.empty()) {
-        RemoveIfPresent(mp3);
+        RemoveFileQuietly(mp3);
         return result;
       }
     }
@@ -220,7 +221,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     result.error = pcm.FailureReason();
     return result;
   }
-  result.frames = FileBytes(pcmPath) / (2 * result.channels);
+  result.frames = RegularFileBytes(pcmPath) / (2 * result.channels);
   result.ok = true;
   return result;
 }
@@ -250,8 +251,7 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
     spoken.error = "the text file could not be read";
     return spoken;
   }
-  const uint64_t size = GetFileSizeOf(item.workPath);
-  const int64_t total = size == UINT64_MAX ? 0 : static_cast<int64_t>(size);
+  const int64_t total = std::max<int64_t>(RegularFileBytes(item.workPath), 0);
   const std::string progressPath = item.previewItem ? "" : item.workPath;
   // Reserved, so two items (or two programs) with one base name never
   // write the same intermediate file.
@@ -263,13 +263,13 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
   const SpeechSpaceCheck space(env_.workFolder, FolderOf(item.outputPath), ctx.settings().outputKind);
   spoken.error = space.Before(item.charCount > 0 ? item.charCount : total);
   if (!spoken.ok()) {
-    RemoveIfPresent(item.pcmPath);
+    RemoveFileQuietly(item.pcmPath);
     return spoken;
   }
   Synthesis synthesis =
       SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx, &space);
   if (!synthesis.ok) {
-    RemoveIfPresent(item.pcmPath);
+    RemoveFileQuietly(item.pcmPath);
     spoken.error = synthesis.error;
     return spoken;
   }
@@ -290,7 +290,7 @@ ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, int outputKi
   described.frames = spoken.item.totalSamples;
   ItemOutcome outcome =
       Encode(spoken.item, described, outputKind, spoken.item.pcmPath, spoken.item.outputPath, ctx);
-  RemoveIfPresent(spoken.item.pcmPath);
+  RemoveFileQuietly(spoken.item.pcmPath);
   return outcome;
 }
 
@@ -319,9 +319,9 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
     Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, pcm, "", 0, true, ctx);
     outcome = synthesis.ok ? Encode(item, synthesis, kFormatWav, pcm, wav, ctx) : Failed(synthesis.error);
   }
-  RemoveIfPresent(pcm);
+  RemoveFileQuietly(pcm);
   if (!outcome.ok) {
-    RemoveIfPresent(wav);
+    RemoveFileQuietly(wav);
     FileItem now = env_.list->Get(row);
     if (now.workPath == item.workPath) {
       now.previewPath.clear();
@@ -357,8 +357,7 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   item.previewItem = preview;
   Synthesis synthesis;
   const SpeechSpaceCheck space(env_.workFolder, FolderOf(out), format);
-  const uint64_t textBytes = GetFileSizeOf(s.textSourceFile);
-  const int64_t total = textBytes == UINT64_MAX ? 0 : static_cast<int64_t>(textBytes);
+  const int64_t total = std::max<int64_t>(RegularFileBytes(s.textSourceFile), 0);
   if (pcm.empty())
     synthesis.error = WorkFolderProblem(env_.workFolder);
   else if (!preview)
@@ -366,9 +365,9 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   if (!pcm.empty() && synthesis.error.empty())
     synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", total, preview, ctx, preview ? nullptr : &space);
   ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : Failed(synthesis.error);
-  RemoveIfPresent(pcm);
+  RemoveFileQuietly(pcm);
   if (preview) {
-    if (!outcome.ok) RemoveIfPresent(out);
+    if (!outcome.ok) RemoveFileQuietly(out);
     return outcome;
   }
   if (!outcome.ok) {

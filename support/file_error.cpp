@@ -1,5 +1,7 @@
 #include "support/file_error.h"
 
+#include "support/paths.h"
+
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -61,6 +63,12 @@ std::string FolderWriteProblem(const std::string& folder, uint64_t bytesNeeded) 
   close(fd);
   unlink(name.data());
   return "";
+}
+
+std::string WorkFolderProblem(const std::string& workFolder) {
+  const std::string folder = workFolder.empty() ? GetTempFolder() : workFolder;
+  const std::string why = folder.empty() ? "" : FolderWriteProblem(folder);
+  return why.empty() ? "the temporary folder is not writable" : why;
 }
 
 std::string DescribeFileError(int err, const std::string& path, FileAction action) {

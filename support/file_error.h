@@ -26,6 +26,11 @@ std::string FolderWriteProblem(const std::string& folder, uint64_t bytesNeeded =
 // `more` says the bytes come on top of what is written already.
 std::string FreeSpaceProblem(const std::string& folder, uint64_t bytesNeeded, bool more = false);
 
+// Why no intermediate can be made in the work folder ("" = the program's
+// temporary folder): the full disk or the permission by name, else a
+// general line.
+std::string WorkFolderProblem(const std::string& workFolder);
+
 // The folder a path lies in, for messages: without the trailing '/', "." for
 // a bare name.
 std::string FolderForMessage(const std::string& path);

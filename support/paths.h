@@ -27,8 +27,6 @@ bool EnsureDataFolders(std::string* why = nullptr);
 // Creates a folder and its missing parents, each new one mode 0700.
 bool MakeFolderTree(const std::string& folder, std::string* why = nullptr);
 
-// Size in bytes; UINT64_MAX when the path does not exist or is no file.
-uint64_t GetFileSizeOf(const std::string& path);
 // Free bytes on the volume of the path; 0 when unknown.
 uint64_t GetFreeDiskBytes(const std::string& path);
 // Deletes every plain file directly in the folder; sub-folders stay.

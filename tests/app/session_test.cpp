@@ -13,6 +13,7 @@
 
 #include "jobs/command_codes.h"
 #include "model/prompter.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
 #include "tests/jobs/recording_window_sink.h"
@@ -133,7 +134,7 @@ TEST_F(SessionTest, SameNamedTextsAndTypedTextEachGetTheirOwnOutputAndTheRunFold
   EXPECT_EQ(done[2].item.outputPath, out.file("vlconverter.wav")) << done[2].item.error;
   EXPECT_EQ(session->TypedTextOutput(), out.file("vlconverter.wav"));
   EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"same.wav", "same_convert.wav", "vlconverter.wav"}));
-  EXPECT_LT(vl::GetFileSizeOf(out.file("same.wav")), vl::GetFileSizeOf(out.file("same_convert.wav")))
+  EXPECT_LT(vl::RegularFileBytes(out.file("same.wav")), vl::RegularFileBytes(out.file("same_convert.wav")))
       << "each output holds its own text";
   EXPECT_EQ(session->Item(0).outputPath, out.file("same.wav"));
 

@@ -15,6 +15,7 @@
 
 #include "engine/server/scripted_backend.h"
 #include "engine/server/speech_server.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "tests/cli/cli_process.h"
 #include "tests/common/test_support.h"
@@ -160,7 +161,7 @@ TEST_F(CliTest, ProbeOfAWordDocumentLeavesNoTextCopy) {
   for (int i = 0; i < 3; ++i) {
     CliResult r = RunCli({"probe", docx});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, docx + "\tdocx\t" + std::to_string(vl::GetFileSizeOf(docx)) + "\tutf-8 with mark\t29\n");
+    EXPECT_EQ(r.out, docx + "\tdocx\t" + std::to_string(vl::RegularFileBytes(docx)) + "\tutf-8 with mark\t29\n");
   }
   EXPECT_TRUE(FilesIn(vl::GetTempFolder()).empty()) << "no text copy of the document stays in temp";
 
@@ -170,7 +171,7 @@ TEST_F(CliTest, ProbeOfAWordDocumentLeavesNoTextCopy) {
   CliResult r = RunCli({"probe", "--json", docx});
   EXPECT_EQ(r.exitCode, 1);
   const std::string head = "{\"path\":\"" + docx + "\",\"kind\":\"docx\",\"size\":" +
-                           std::to_string(vl::GetFileSizeOf(docx)) +
+                           std::to_string(vl::RegularFileBytes(docx)) +
                            ",\"error\":\"the document's text copy could not be made: ";
   EXPECT_EQ(r.out.substr(0, head.size()), head) << r.out;
   EXPECT_NE(r.out.find(notAFolder + ": a file of that name is in the way"), std::string::npos) << r.out;

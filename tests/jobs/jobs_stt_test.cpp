@@ -12,6 +12,7 @@
 #include "audio/audio_converter.h"
 #include "engine/local/local_chunk_recognizer.h"
 #include "engine/local/recognizer_pool.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
 #include "tests/jobs/jobs_fixture.h"
@@ -234,7 +235,7 @@ TEST_F(SttJobTest, ARecordingThatCannotBeReadLeavesTheList) {
   ASSERT_EQ(probes.size(), 2u);
   EXPECT_EQ(probes[0].path, bad);
   EXPECT_EQ(probes[0].b, 0);
-  EXPECT_EQ(vl::GetFileSizeOf(bad), 56u) << "the file itself stays";
+  EXPECT_EQ(vl::RegularFileBytes(bad), 56) << "the file itself stays";
 }
 
 TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
