@@ -36,6 +36,8 @@ ItemOutcome Failed(const std::string& error) {
   return out;
 }
 
+const char kNoSpeech[] = "no speech was recognised";
+
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
@@ -90,7 +92,9 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
                                          bool complete, const std::string& failure) {
   const int64_t bytes = RegularFileBytes(textPath);
   if (!complete && bytes <= 0) return Failed(failure);
-  if (complete && bytes <= 0) return Failed("no speech was recognised in the recording");
+  // A recording without speech (silence, a tone) is converted all the
+  // same: its text is empty, and the user is told why.
+  const bool silent = complete && bytes <= 0;
   auto writer = [this](const std::string& in, const std::string& out) {
     const std::string helper = env_.helperPath.empty() ? DocumentHelperPath() : env_.helperPath;
     return RunDocumentHelperAt(helper, in, out, env_.helperTimeout);
@@ -107,6 +111,7 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
   out.ok = complete;
   out.partial = !complete;
   if (!complete) out.error = failure + " (the output holds the text recognised before that)";
+  if (silent) out.note = kNoSpeech;
   return out;
 }
 

@@ -283,4 +283,99 @@ TEST_F(CliTest, CtrlCDuringALongFileStopsQuicklyAndLeavesNothing) {
   EXPECT_TRUE(FilesIn(vl::GetTempFolder()).empty()) << "no intermediate file left";
 }
 
+// True once a run folder under temp holds an intermediate of synthesis.
+bool SynthesisStarted() {
+  for (const std::string& run : FilesIn(vl::GetTempFolder()))
+    for (const std::string& f : FilesIn(vl::GetTempFolder() + run))
+      if (f.find(".pcm") != std::string::npos || f.find(".mp3") != std::string::npos) return true;
+  return false;
+}
+
+std::string LastLine(const std::string& text) {
+  const auto lines = Lines(text);
+  return lines.empty() ? "" : lines.back();
+}
+
+// A stop with files still queued: every named file gets its line, the one
+// in progress as stopped, the others as not started, and one closing line
+// says so.
+TEST_F(CliTest, AStopGivesEveryNamedFileALine) {
+  std::string longText;
+  for (int i = 0; i < 600; ++i) longText += "This is a rather long sentence that keeps the engine busy. ";
+  const std::string big = dir.file("long.txt");
+  WriteFile(big, longText);
+  WriteFile(dir.file("b.txt"), "Second.");
+  WriteFile(dir.file("c.txt"), "Third.");
+  CliProcess cli({"tts", "--service", "local", "--json", "--out", out.path(), big, dir.file("b.txt"), dir.file("c.txt")});
+  ASSERT_TRUE(cli.started());
+  for (int i = 0; i < 1000 && !SynthesisStarted(); ++i) std::this_thread::sleep_for(10ms);
+  cli.Signal(SIGINT);
+  CliResult r = cli.Wait(30s);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0], "{\"source\":\"" + big +
+                          "\",\"output\":\"\",\"ok\":false,\"error\":\"stopped before the file was finished\",\"partial\":false}");
+  for (const char* name : {"b.txt", "c.txt"})
+    EXPECT_NE(r.out.find("{\"source\":\"" + dir.file(name) +
+                         "\",\"output\":\"\",\"ok\":false,\"error\":\"not started: stopped\",\"partial\":false}"),
+              std::string::npos)
+        << name;
+  EXPECT_EQ(LastLine(r.err), "stopped: the file in progress was not written; 2 files were not started");
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+}
+
+// A stop while the last file is being encoded: the encode goes to its end,
+// the file is reported written, and the closing line agrees with that.
+TEST_F(CliTest, AStopWhileTheLastFileIsEncodedTellsOneStory) {
+  std::string longText;
+  for (int i = 0; i < 300; ++i) longText += "This is a rather long sentence that keeps the engine busy. ";
+  const std::string big = dir.file("long.txt");
+  WriteFile(big, longText);
+  CliProcess cli({"tts", "--service", "local", "--json", "--format", "mp3", "--out", out.path(), big});
+  ASSERT_TRUE(cli.started());
+  // The encoder writes the output's part file in the output folder.
+  auto encoding = [&] {
+    for (const std::string& f : FilesIn(out.path()))
+      if (vl::RegularFileBytes(out.file(f)) > 0) return true;
+    return false;
+  };
+  for (int i = 0; i < 15000 && !encoding(); ++i) std::this_thread::sleep_for(2ms);
+  cli.Signal(SIGINT);
+  CliResult r = cli.Wait(60s);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  if (lines[0].find("\"ok\":true") != std::string::npos) {
+    EXPECT_EQ(FilesIn(out.path()), std::vector<std::string>{"long.mp3"});
+    EXPECT_EQ(Probe(out.file("long.mp3"), "codec_name"), "mp3");
+    EXPECT_EQ(LastLine(r.err), "stopped after the last file was finished");
+  } else {
+    EXPECT_TRUE(FilesIn(out.path()).empty()) << "a file reported unwritten is not there";
+    EXPECT_EQ(LastLine(r.err), "stopped: the file in progress was not written");
+  }
+}
+
+// A recording without speech gives an empty text, reported as a success
+// with a note, in every text format.
+TEST_F(CliTest, ASilentRecordingGivesAnEmptyTextWithANote) {
+  const std::string silent = dir.file("silent.wav");
+  ASSERT_EQ(vltest::RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", silent, "trim", "0", "3"}), 0);
+  for (const char* format : {"txt", "doc", "docx"}) {
+    SCOPED_TRACE(format);
+    const std::string output = out.file(std::string("silent.") + format);
+    CliResult r = RunCli({"stt", "--service", "local", "--json", "--format", format, "--out", out.path(), silent});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"source\":\"" + silent + "\",\"output\":\"" + output +
+                         "\",\"ok\":true,\"error\":\"\",\"partial\":false,\"note\":\"no speech was recognised\"}\n");
+    EXPECT_GE(vl::RegularFileBytes(output), 0);
+    if (std::string(format) == "txt") {
+      EXPECT_EQ(vl::RegularFileBytes(output), 0);
+    }
+  }
+  CliResult plain = RunCli({"stt", "--service", "local", "--out", out.path(), silent});
+  EXPECT_EQ(plain.exitCode, 0);
+  EXPECT_NE(plain.err.find("note: " + silent + ": no speech was recognised"), std::string::npos) << plain.err;
+}
+
 }  // namespace
