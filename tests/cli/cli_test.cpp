@@ -70,6 +70,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhat) {
   const std::string wav = dir.file("voice.wav");
   Tone(wav, 1);
   const std::string missing = dir.file("missing.txt");
+  const std::string loop = dir.file("loop.txt");
+  std::filesystem::create_symlink(loop, loop);
+  const std::string pipe = dir.file("pipe.txt");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     std::string says;
@@ -80,6 +84,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhat) {
       {{"tts", "--voice", "4", text}, "--voice"},
       {{"tts", "--format", "ogg", text}, "--format"},
       {{"tts", missing}, "no such file or folder: " + missing},
+      {{"tts", loop}, "a link loop (the link leads back to itself): " + loop},
+      {{"tts", text, pipe}, "not a regular file: " + pipe},
       {{"tts", wav}, "not a .txt, .doc or .docx file: " + wav},
       {{"stt", text}, "not a .mp3, .wav or .amr file: " + text},
       {{"stt", "--service", "local", "--language", "zh", wav}, "English only"},
@@ -376,6 +382,78 @@ TEST_F(CliTest, ASilentRecordingGivesAnEmptyTextWithANote) {
   CliResult plain = RunCli({"stt", "--service", "local", "--out", out.path(), silent});
   EXPECT_EQ(plain.exitCode, 0);
   EXPECT_NE(plain.err.find("note: " + silent + ": no speech was recognised"), std::string::npos) << plain.err;
+}
+
+// However a file is spelled on the command line, it is converted once.
+TEST_F(CliTest, AFileNamedInSeveralSpellingsIsConvertedOnce) {
+  std::filesystem::create_directory(dir.file("sub"));
+  std::filesystem::create_symlink(text, dir.file("link.txt"));
+  CliResult r = RunCli({"tts", "--service", "local", "--json", "--format", "wav", "--out", out.path(), text,
+                        dir.path() + "/./hello.txt", dir.path() + "/sub/../hello.txt", dir.file("link.txt"), text});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+  EXPECT_EQ(FilesIn(out.path()), std::vector<std::string>{"hello.wav"});
+}
+
+// A folder the walk does not enter is reported (a warning, a JSON line with
+// the error, exit 1); a file below it named directly is converted.
+TEST_F(CliTest, EverySkippedFolderIsReportedAndANamedFileNeverSkipped) {
+  std::string deep = dir.file("tree");
+  std::filesystem::create_directory(deep);
+  WriteFile(deep + "/top.txt", "Top.");
+  std::string tooDeep;
+  for (int i = 0; i < 18; ++i) {
+    deep += "/d" + std::to_string(i);
+    std::filesystem::create_directory(deep);
+    if (i == 16) tooDeep = deep;
+  }
+  WriteFile(deep + "/far.txt", "Far down.");
+  CliResult r = RunCli({"tts", "--service", "local", "--json", "--format", "wav", "--out", out.path(), dir.file("tree")});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("warning: " + tooDeep + ": folder skipped: it lies more than 16 folders deep"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("{\"source\":\"" + tooDeep +
+                       "\",\"output\":\"\",\"ok\":false,\"error\":\"folder skipped: it lies more than 16 folders deep\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(FilesIn(out.path()), std::vector<std::string>{"top.wav"});
+
+  CliResult named = RunCli({"tts", "--service", "local", "--quiet", "--format", "wav", "--out", out.path(), deep + "/far.txt"});
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"far.wav", "top.wav"}));
+}
+
+// A name is bytes: escape sequences in it never reach the terminal raw, and
+// bytes that are not UTF-8 never make a JSON line invalid; the exact name
+// travels in source_bytes. Python's strict UTF-8 and JSON readers judge.
+TEST_F(CliTest, NamesWithEscapesOrForeignBytesAreShownSafely) {
+  const std::string name = dir.file("caf\xE9 \x1b[2J\x1b]0;owned\x07.txt");
+  WriteFile(name, "Hello.");
+  CliResult json = RunCli({"tts", "--service", "local", "--json", "--format", "wav", "--out", out.path(), name});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const std::string lines = dir.file("lines.json");
+  WriteFile(lines, json.out);
+  std::string hex;
+  for (unsigned char c : name) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", c);
+    hex += b;
+  }
+  const std::string check =
+      "import base64, json, sys\n"
+      "raw = open(sys.argv[1], 'rb').read()\n"
+      "line = json.loads(raw.decode('utf-8', errors='strict'))\n"
+      "assert base64.b64decode(line['source_bytes']) == bytes.fromhex(sys.argv[2]), line\n"
+      "assert '\\ufffd' in line['source'] and '\\x1b' in line['source'], line\n"
+      "assert 'output_bytes' in line, line\n";
+  EXPECT_EQ(vltest::RunTool({"python3", "-c", check, lines, hex}), 0) << json.out;
+
+  CliResult plain = RunCli({"tts", "--service", "local", "--format", "wav", "--out", out.path(), name});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << "no raw escape on the terminal";
+  EXPECT_EQ(plain.out.find('\x07'), std::string::npos);
+  EXPECT_NE(plain.out.find("caf\\xe9 \\x1b[2J\\x1b]0;owned\\x07.txt -> "), std::string::npos) << plain.out;
 }
 
 }  // namespace
