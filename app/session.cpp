@@ -4,6 +4,7 @@
 
 #include "app/engine_setup.h"
 #include "app/run_folder.h"
+#include "cloud/service_codes.h"
 #include "jobs/command_codes.h"
 #include "jobs/conversion_jobs.h"
 #include "jobs/file_list.h"
@@ -120,7 +121,8 @@ bool Session::SetSettings(const ConversionSettings& s) {
   d.SetVolume(s.volume);
   d.SetPitch(s.pitch);
   d.SetLanguage(s.language);
-  d.SetDevPid(s.devPid);
+  // The service's model code follows from the language.
+  d.SetDevPid(DevPidOf(s.language));
   return true;
 }
 

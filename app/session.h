@@ -52,7 +52,8 @@ class Session {
   void SetOutputFolder(const std::string& folder);
 
   // The user's choices; each command runs on the snapshot taken when it
-  // starts. Refused (false) while a conversion runs.
+  // starts (devPid follows from language; voice is the service's code,
+  // cloud/service_codes.h). Refused (false) while a conversion runs.
   bool SetSettings(const ConversionSettings& settings);
   ConversionSettings Settings() const;
 

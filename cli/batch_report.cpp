@@ -7,12 +7,6 @@
 namespace vlcli {
 namespace {
 
-vl::ItemOutcome Failed(const std::string& error) {
-  vl::ItemOutcome out;
-  out.error = error;
-  return out;
-}
-
 std::string Files(int n) { return n == 1 ? "1 file was" : std::to_string(n) + " files were"; }
 
 }  // namespace
@@ -47,7 +41,7 @@ void ReportStop(const std::vector<std::string>& files, bool typedTextNamed, Term
   int notStarted = 0;
   auto notStartedLine = [&](const std::string& source) {
     if (sink.Reported(source)) return;
-    sink.ReportItem(source, Failed("not started: stopped"));
+    sink.ReportItem(source, vl::ItemOutcome::Failed("not started: stopped"));
     ++notStarted;
   };
   for (const std::string& f : files) notStartedLine(f);

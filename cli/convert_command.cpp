@@ -16,6 +16,7 @@
 #include "cli/stop_signal.h"
 #include "cli/terminal_prompter.h"
 #include "cli/terminal_sink.h"
+#include "cloud/service_codes.h"
 #include "jobs/command_codes.h"
 #include "support/paths.h"
 #include "support/files.h"
@@ -29,19 +30,12 @@ vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, 
   vl::ConversionSettings s;
   s.mode = mode;
   s.outputKind = OutputKindOf(mode == vl::kTextToSpeech ? o.audioFormat : o.textFormat);
-  s.voice = VoiceCode(o.voice);
+  s.voice = vl::VoiceCodeOf(o.voice);
   s.speed = std::to_string(o.speed);
   s.volume = std::to_string(o.volume);
   s.pitch = std::to_string(o.pitch);
   s.language = language;
-  s.devPid = language == "en" ? "1737" : "1537";
   return s;
-}
-
-vl::ItemOutcome Failed(const std::string& error) {
-  vl::ItemOutcome out;
-  out.error = error;
-  return out;
 }
 
 bool Contains(const std::vector<std::string>& list, const std::string& value) {
@@ -109,7 +103,7 @@ int RunConversion(const CliOptions& o) {
     if (!session->AddPath(f, mode)) {
       // Every path is named once here, so a refusal is a document whose
       // text copy could not be made: it must not vanish from the batch.
-      sink.ReportItem(f, Failed(UnlistedReason(session->RunFolder())));
+      sink.ReportItem(f, vl::ItemOutcome::Failed(UnlistedReason(session->RunFolder())));
       ++unlisted;
       continue;
     }

@@ -13,12 +13,6 @@
 namespace vl {
 namespace {
 
-ItemOutcome Failed(const std::string& error) {
-  ItemOutcome out;
-  out.error = error;
-  return out;
-}
-
 void Count(CommandOutcome& total, bool ok) { (ok ? total.succeeded : total.failed)++; }
 
 bool IsAudioKind(int kind) { return kind >= kFormatMp3 && kind <= kFormatAmr; }
@@ -122,7 +116,7 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
     Output output;
     if (!ReserveOutput(item, kind, &output, &error)) {
       finishEncoding();
-      Report(row, item, Output{}, Failed(error), ctx, outcome);
+      Report(row, item, Output{}, ItemOutcome::Failed(error), ctx, outcome);
       continue;
     }
     if (item.mode == kSpeechToText) {
@@ -133,7 +127,7 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
     TextToSpeechJob::SpokenText spoken = tts_.Speak(item, ctx);
     finishEncoding();
     if (!spoken.ok()) {
-      Report(row, item, output, Failed(spoken.error), ctx, outcome);
+      Report(row, item, output, ItemOutcome::Failed(spoken.error), ctx, outcome);
       continue;
     }
     encoding = std::thread([this, row, kind, &ctx, &outcome, output, spoken = std::move(spoken)] {

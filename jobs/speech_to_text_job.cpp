@@ -30,12 +30,6 @@ struct FileCloser {
   }
 };
 
-ItemOutcome Failed(const std::string& error) {
-  ItemOutcome out;
-  out.error = error;
-  return out;
-}
-
 const char kNoSpeech[] = "no speech was recognised";
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
@@ -91,7 +85,7 @@ bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
 ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, const std::string& textPath,
                                          bool complete, const std::string& failure) {
   const int64_t bytes = RegularFileBytes(textPath);
-  if (!complete && bytes <= 0) return Failed(failure);
+  if (!complete && bytes <= 0) return ItemOutcome::Failed(failure);
   // A recording without speech (silence, a tone) is converted all the
   // same: its text is empty, and the user is told why.
   const bool silent = complete && bytes <= 0;
@@ -103,8 +97,8 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
       EncodeListOutput(converter_, item, outputKind, item.pcmPath, textPath, item.outputPath, kQuality, writer);
   if (!written) {
     const bool document = outputKind == kFormatDoc || outputKind == kFormatDocx;
-    if (document) return Failed(written.reason());
-    return Failed("the text file could not be written: " + written.reason());
+    if (document) return ItemOutcome::Failed(written.reason());
+    return ItemOutcome::Failed("the text file could not be written: " + written.reason());
   }
   ItemOutcome out;
   out.outputPath = item.outputPath;
@@ -118,7 +112,7 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
 ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobContext& ctx) {
   std::string error;
   const std::string textPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".txt"), true, 0600);
-  if (textPath.empty()) return Failed(WorkFolderProblem(env_.workFolder));
+  if (textPath.empty()) return ItemOutcome::Failed(WorkFolderProblem(env_.workFolder));
   auto cleanup = [&] {
     RemoveFileQuietly(item.decodedPcmPath);
     RemoveFileQuietly(item.middlePcmPath);
@@ -127,7 +121,7 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   };
   if (!PrepareRecognition(item, &error) || ctx.StopRequested()) {
     cleanup();
-    return Failed(error.empty() ? "stopped before the file was finished" : error);
+    return ItemOutcome::Failed(error.empty() ? "stopped before the file was finished" : error);
   }
 
   std::unique_ptr<FILE, FileCloser> text(std::fopen(textPath.c_str(), "wb"));
@@ -162,7 +156,7 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
     run.ok = false;
     run.error = "the recognised text could not be written";
   }
-  ItemOutcome outcome = run.stopped ? Failed("stopped before the file was finished")
+  ItemOutcome outcome = run.stopped ? ItemOutcome::Failed("stopped before the file was finished")
                                     : WriteOutput(item, outputKind, textPath, run.ok, run.error);
   cleanup();
   return outcome;

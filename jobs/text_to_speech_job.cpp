@@ -72,12 +72,6 @@ std::string SynthesisFailure(bool localEngine) {
                      : "the speech service did not synthesise the text (network or service failure)";
 }
 
-ItemOutcome Failed(const std::string& error) {
-  ItemOutcome out;
-  out.error = error;
-  return out;
-}
-
 // Why a listed text item cannot be read, or "".
 std::string UnreadableReason(const FileItem& item) {
   const bool document = item.kind == kFormatDoc || item.kind == kFormatDocx;
@@ -228,14 +222,14 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
 
 ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, int format,
                                     const std::string& pcm, const std::string& out, const JobContext& ctx) {
-  if (ctx.StopRequested()) return Failed(kStopped);
+  if (ctx.StopRequested()) return ItemOutcome::Failed(kStopped);
   item.sampleRate = synthesis.sampleRate;
   item.channels = synthesis.channels;
   item.bitsPerSample = 16;
   item.totalSamples = synthesis.frames;
   item.decoded = true;
   const AudioStatus written = EncodeListOutput(converter_, item, format, pcm, "", out, kQuality, {});
-  if (!written) return Failed("the audio file could not be written: " + written.reason());
+  if (!written) return ItemOutcome::Failed("the audio file could not be written: " + written.reason());
   ItemOutcome done;
   done.ok = true;
   done.outputPath = out;
@@ -283,7 +277,7 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
 }
 
 ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, int outputKind, const JobContext& ctx) {
-  if (!spoken.ok()) return Failed(spoken.error);
+  if (!spoken.ok()) return ItemOutcome::Failed(spoken.error);
   Synthesis described;
   described.sampleRate = spoken.item.sampleRate;
   described.channels = spoken.item.channels;
@@ -300,12 +294,12 @@ ItemOutcome TextToSpeechJob::Convert(FileItem item, int outputKind, const JobCon
 
 ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
   FileItem item = env_.list->Get(row);
-  if (item.workPath.empty()) return Failed("the file is no longer in the list");
-  if (item.mode != kTextToSpeech) return Failed("only texts have a spoken preview");
+  if (item.workPath.empty()) return ItemOutcome::Failed("the file is no longer in the list");
+  if (item.mode != kTextToSpeech) return ItemOutcome::Failed("only texts have a spoken preview");
   const std::string unreadable = UnreadableReason(item);
-  if (!unreadable.empty()) return Failed(unreadable);
+  if (!unreadable.empty()) return ItemOutcome::Failed(unreadable);
   const std::string wav = MakeUniquePath(ItemPreviewCandidate(item, env_.workFolder), true, 0600);
-  if (wav.empty()) return Failed(WorkFolderProblem(env_.workFolder));
+  if (wav.empty()) return ItemOutcome::Failed(WorkFolderProblem(env_.workFolder));
   item.previewPath = wav;
   item.previewItem = true;
   env_.list->Update(item);
@@ -314,10 +308,10 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
   SegmentReader reader;
   ItemOutcome outcome;
   if (pcm.empty() || !reader.Open(item.workPath, item.textEncoding)) {
-    outcome = Failed("the text file could not be read");
+    outcome = ItemOutcome::Failed("the text file could not be read");
   } else {
     Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, pcm, "", 0, true, ctx);
-    outcome = synthesis.ok ? Encode(item, synthesis, kFormatWav, pcm, wav, ctx) : Failed(synthesis.error);
+    outcome = synthesis.ok ? Encode(item, synthesis, kFormatWav, pcm, wav, ctx) : ItemOutcome::Failed(synthesis.error);
   }
   RemoveFileQuietly(pcm);
   if (!outcome.ok) {
@@ -335,11 +329,11 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   const ConversionSettings& s = ctx.settings();
   const bool preview = s.preview;
   const int format = preview ? kFormatWav : s.outputKind;
-  if (format < kFormatMp3 || format > kFormatAmr) return Failed("the output format is not an audio format");
+  if (format < kFormatMp3 || format > kFormatAmr) return ItemOutcome::Failed("the output format is not an audio format");
   // Typed text is UTF-8 on this platform; a mark, when present, is skipped.
   const int encoding = DetectTextBom(s.textSourceFile) == kEncodingUtf8Mark ? kEncodingUtf8Mark : kEncodingUtf8;
   SegmentReader reader;
-  if (!reader.Open(s.textSourceFile, encoding)) return Failed("the typed text could not be read");
+  if (!reader.Open(s.textSourceFile, encoding)) return ItemOutcome::Failed("the typed text could not be read");
 
   // A try-listen file stays in the run folder; a conversion is made as a
   // part file beside its final name and claims that name when whole.
@@ -348,7 +342,7 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
               : TypedTextOutputCandidate(TypedTextOutputFolder(FolderOfOutput(s.textOutput)), format);
   std::string why = "the output file could not be created in " + FolderOf(candidate);
   const std::string out = preview ? MakeUniquePath(candidate, true, 0600) : env_.parts->Create(candidate, &why);
-  if (out.empty()) return Failed(why);
+  if (out.empty()) return ItemOutcome::Failed(why);
   const std::string pcm = MakeUniquePath(TypedTextPcmCandidate(env_.workFolder), true, 0600);
 
   FileItem item;
@@ -364,7 +358,7 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
     synthesis.error = space.Before(total);
   if (!pcm.empty() && synthesis.error.empty())
     synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", total, preview, ctx, preview ? nullptr : &space);
-  ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : Failed(synthesis.error);
+  ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : ItemOutcome::Failed(synthesis.error);
   RemoveFileQuietly(pcm);
   if (preview) {
     if (!outcome.ok) RemoveFileQuietly(out);
@@ -375,7 +369,7 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
     return outcome;
   }
   outcome.outputPath = env_.parts->Claim(out, candidate, &why);
-  if (outcome.outputPath.empty()) return Failed(why);
+  if (outcome.outputPath.empty()) return ItemOutcome::Failed(why);
   return outcome;
 }
 
