@@ -38,6 +38,7 @@ std::string UnlistedReason(const std::string& runFolder) {
 }
 
 void ReportStop(const std::vector<std::string>& files, bool typedTextNamed, TerminalSink& sink, FILE* err) {
+  const int finishedOrFailed = sink.ReportedCount();
   int notStarted = 0;
   auto notStartedLine = [&](const std::string& source) {
     if (sink.Reported(source)) return;
@@ -46,11 +47,16 @@ void ReportStop(const std::vector<std::string>& files, bool typedTextNamed, Term
   };
   for (const std::string& f : files) notStartedLine(f);
   if (typedTextNamed) notStartedLine("");
-  const bool inProgressLost = sink.StoppedItems() > 0;
-  std::string line = inProgressLost ? "stopped: the file in progress was not written" : "stopped";
-  if (!inProgressLost && notStarted > 0) line += " after the file in progress was finished";
+  std::string line;
+  if (sink.StoppedItems() > 0)
+    line = "stopped: the file in progress was not written";
+  else if (finishedOrFailed == 0)
+    line = "stopped before any file was started";
+  else if (notStarted > 0)
+    line = "stopped after the file in progress was finished";
+  else
+    line = "stopped after the last file was finished";
   if (notStarted > 0) line += "; " + Files(notStarted) + " not started";
-  if (!inProgressLost && notStarted == 0) line = "stopped after the last file was finished";
   std::fprintf(err, "%s\n", line.c_str());
 }
 

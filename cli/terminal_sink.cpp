@@ -126,6 +126,11 @@ void TerminalSink::ReportSkippedFolder(const std::string& folder, const std::str
   std::fprintf(err_, "warning: %s: %s\n", ShownOnTerminal(folder).c_str(), ShownOnTerminal(reason).c_str());
 }
 
+int TerminalSink::ReportedCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(printed_.size());
+}
+
 int TerminalSink::StoppedItems() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return stopped_;

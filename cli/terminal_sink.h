@@ -55,6 +55,8 @@ class TerminalSink : public vl::IWindowSink {
   void ReportSkippedFolder(const std::string& folder, const std::string& reason);
   // Files that a stop ended before they were written.
   int StoppedItems() const;
+  // Sources that have a line so far.
+  int ReportedCount() const;
   int failedItems() const;
 
  private:
