@@ -19,6 +19,7 @@ namespace vl {
 
 namespace {
 
+
 constexpr int kAmrRate = 8000;
 constexpr size_t kFrameSamples = 160;  // 20 ms at 8000 Hz
 constexpr size_t kMaxFrameBytes = 64;  // 32 bytes is the largest AMR-NB frame
@@ -52,14 +53,14 @@ AudioStatus Prepare(const FileItem& item, const std::string& pcmIn, TempFiles* t
   std::string current = pcmIn;
   if (item.sampleRate != kAmrRate) {
     std::string resampled = temps->Reserve(base);
-    if (resampled.empty()) return AudioStatus::Fail("no temporary file could be made beside " + base);
+    if (resampled.empty()) return AudioStatus::Fail(IntermediateProblem(base));
     AudioStatus done = ResamplePcm(current, resampled, item.sampleRate, kAmrRate, item.channels);
     if (!done) return done;
     current = resampled;
   }
   if (item.channels != 1) {
     std::string mono = temps->Reserve(base);
-    if (mono.empty()) return AudioStatus::Fail("no temporary file could be made beside " + base);
+    if (mono.empty()) return AudioStatus::Fail(IntermediateProblem(base));
     AudioStatus done = ConvertPcm(current, kAmrRate, item.channels, 1, mono, kAmrRate, 1, 1);
     if (!done) return done;
     current = mono;

@@ -15,6 +15,7 @@ namespace vl {
 
 namespace {
 
+
 struct LameClose {
   void operator()(lame_global_flags* l) const { lame_close(l); }
 };
@@ -86,7 +87,7 @@ AudioStatus AudioConverter::EncodeMp3(FileItem item, const std::string& pcmIn, c
     stereo = std::make_unique<TempFile>(MakeUniquePath(pcmIn, true));
     if (stereo->path().empty()) {
       RemoveFileQuietly(out);
-      return AudioStatus::Fail("no temporary file could be made beside " + pcmIn);
+      return AudioStatus::Fail(IntermediateProblem(pcmIn));
     }
     AudioStatus mixed = ConvertPcm(pcmIn, item.sampleRate, item.channels, 1, stereo->path(), item.sampleRate, 2, 1);
     if (!mixed) {

@@ -72,6 +72,11 @@ size_t PcmReader::Read() {
 
 std::string PcmReader::FailureReason() const { return DescribeFileError(error_, path_, FileAction::kRead); }
 
+std::string IntermediateProblem(const std::string& path) {
+  const std::string why = FolderWriteProblem(FolderForMessage(path));
+  return why.empty() ? "no temporary file could be made beside " + path : why;
+}
+
 PcmWriter::PcmWriter() = default;
 
 std::string PcmWriter::FailureReason() const { return DescribeFileError(error_, path_, FileAction::kWrite); }

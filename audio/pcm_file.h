@@ -85,4 +85,8 @@ class PcmWriter {
   bool committed_ = false;
 };
 
+// Why no intermediate file could be made beside `path` (the full disk or
+// the permission by name).
+std::string IntermediateProblem(const std::string& path);
+
 }  // namespace vl

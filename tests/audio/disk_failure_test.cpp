@@ -2,6 +2,9 @@
 // full (with its folder), a read-only disk as read-only, and no part of the
 // output stays behind. The disks are small tmpfs mounts of the test's own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include <functional>
 #include <string>
@@ -13,6 +16,7 @@
 #include "tests/audio/audio_fixtures.h"
 #include "tests/common/small_disk.h"
 #include "tests/common/test_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -90,6 +94,30 @@ TEST(AudioDiskFailures, AReadOnlyDiskIsNamedAsReadOnly) {
     const vl::AudioStatus status = step.run(in, disk.file("out.bin"));
     EXPECT_EQ(status.reason(), "the disk holding " + disk.path() + " is read-only");
   }
+}
+
+// Root writes anywhere; the permission check runs as another user.
+TEST(AudioDiskFailures, AFolderWithoutWritePermissionIsNamed) {
+  Inputs in;
+  vltest::TempDir locked;
+  chmod(locked.path().c_str(), 0555);
+  chmod(in.dir.path().c_str(), 0777);  // the encoders' own intermediates go beside the input
+  chmod(in.wav.c_str(), 0644);
+  chmod(in.pcm.c_str(), 0644);
+  chmod(in.text.c_str(), 0644);
+  const auto result = vltest::RunUnprivileged([&] {
+    for (const Step& step : kSteps) {
+      const vl::AudioStatus status = step.run(in, locked.file("out.bin"));
+      if (status.reason() != locked.path() + " is not writable (permission denied)") {
+        std::fprintf(stderr, "%s: %s\n", step.name, status.reason().c_str());
+        return false;
+      }
+    }
+    return true;
+  });
+  chmod(locked.path().c_str(), 0700);
+  if (result == vltest::UnprivilegedResult::kUnavailable) GTEST_SKIP() << "no unprivileged user to write as";
+  EXPECT_EQ(result, vltest::UnprivilegedResult::kPassed);
 }
 
 TEST(AudioDiskFailures, UnreadableInputsNameTheFile) {
