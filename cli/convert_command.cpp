@@ -51,7 +51,7 @@ int RunConversion(const CliOptions& o) {
   const BatchPaths batch = CollectBatchPaths(o.paths, mode);
   const std::string usage = BatchUsageError(batch, mode);
   if (!usage.empty()) {
-    std::fprintf(stderr, "vocalith-cli: %s\n", usage.c_str());
+    std::fprintf(stderr, "vocalith-cli: %s\n", ShownOnTerminal(usage).c_str());
     return kExitUsage;
   }
   for (const std::string& folder : batch.emptyFolders)
@@ -65,7 +65,8 @@ int RunConversion(const CliOptions& o) {
   }
   std::string why;
   if (!o.outFolder.empty() && !vl::MakeFolderTree(o.outFolder, &why)) {
-    std::fprintf(stderr, "vocalith-cli: cannot create the output folder %s: %s\n", o.outFolder.c_str(), why.c_str());
+    std::fprintf(stderr, "vocalith-cli: cannot create the output folder %s: %s\n", ShownOnTerminal(o.outFolder).c_str(),
+                 ShownOnTerminal(why).c_str());
     return kExitUsage;
   }
   vl::EnsureDataFolders(&why);
@@ -82,7 +83,7 @@ int RunConversion(const CliOptions& o) {
   std::string error;
   session = vl::Session::Open(config, sink, prompter, &error);
   if (!session) {
-    std::fprintf(stderr, "vocalith-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "vocalith-cli: %s\n", ShownOnTerminal(error).c_str());
     return kExitUsage;
   }
   // Said before any work, so a text is never sent somewhere the user did

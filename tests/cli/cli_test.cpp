@@ -454,6 +454,11 @@ TEST_F(CliTest, NamesWithEscapesOrForeignBytesAreShownSafely) {
   EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << "no raw escape on the terminal";
   EXPECT_EQ(plain.out.find('\x07'), std::string::npos);
   EXPECT_NE(plain.out.find("caf\\xe9 \\x1b[2J\\x1b]0;owned\\x07.txt -> "), std::string::npos) << plain.out;
+
+  CliResult missing = RunCli({"tts", dir.file("gone\x1b[2J.txt")});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err.find('\x1b'), std::string::npos) << "usage errors show the name escaped too";
+  EXPECT_NE(missing.err.find("gone\\x1b[2J.txt"), std::string::npos) << missing.err;
 }
 
 }  // namespace
