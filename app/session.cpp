@@ -106,7 +106,7 @@ bool Session::AddPath(const std::string& path, ConversionMode mode) { return p_-
 
 int Session::ItemCount() const { return p_->list->Count(); }
 
-FileItem Session::Item(int row) const { return p_->list->Get(row); }
+FileItem Session::Item(int row) const { return p_->list->Get(row).value_or(BlankItem()); }
 
 void Session::RemoveRow(int row) { p_->list->RemoveAt(row); }
 
@@ -129,17 +129,17 @@ bool Session::SetSettings(const ConversionSettings& s) {
 ConversionSettings Session::Settings() const { return p_->dispatcher->Settings(); }
 
 void Session::ProbeAll() {
-  p_->dispatcher->Enqueue(CMD_PROBE, 0);
+  p_->dispatcher->Enqueue(CommandCode::kProbe, 0);
   p_->dispatcher->ProcessNext();
 }
 
 void Session::ConvertList() {
-  p_->dispatcher->Enqueue(CMD_CONVERT_LIST, -1);
+  p_->dispatcher->Enqueue(CommandCode::kConvertList, -1);
   p_->dispatcher->ProcessNext();
 }
 
 void Session::PreviewItem(int row) {
-  p_->dispatcher->Enqueue(CMD_PREVIEW_ITEM, row);
+  p_->dispatcher->Enqueue(CommandCode::kPreviewItem, row);
   p_->dispatcher->ProcessNext();
 }
 
@@ -153,13 +153,13 @@ bool Session::ConvertText(const std::string& text, const std::string& outputFold
   d.SetTextSourceFile(source);
   d.SetTextOutputFolder(outputFolder);
   d.SetPreview(preview);
-  d.Enqueue(CMD_CONVERT_TEXT, -1);
+  d.Enqueue(CommandCode::kConvertText, -1);
   d.ProcessNext();
   return true;
 }
 
 void Session::Stop() {
-  p_->dispatcher->Enqueue(CMD_STOP, 0);
+  p_->dispatcher->Enqueue(CommandCode::kStop, 0);
   p_->dispatcher->ProcessNext();
 }
 

@@ -125,12 +125,12 @@ int RunConversion(const CliOptions& o) {
   vl::CommandOutcome probe, converted, typed;
   if (session->ItemCount() > 0) {
     session->ProbeAll();
-    sink.WaitFor(vl::CMD_PROBE, &probe, kForever);
+    sink.WaitFor(vl::CommandCode::kProbe, &probe, kForever);
     session->SetOutputFolder(o.outFolder);
     if (session->ItemCount() > 0 && !stop->Stopped()) {
       sink.BeginBatch(session->ItemCount());
       session->ConvertList();
-      sink.WaitFor(vl::CMD_CONVERT_LIST, &converted, kForever);
+      sink.WaitFor(vl::CommandCode::kConvertList, &converted, kForever);
     }
   }
   if (o.textGiven && !stop->Stopped()) {
@@ -139,7 +139,7 @@ int RunConversion(const CliOptions& o) {
       std::fprintf(stderr, "failed: typed text: the run folder %s is not writable\n", session->RunFolder().c_str());
       typed.failed = 1;
     } else {
-      sink.WaitFor(vl::CMD_CONVERT_TEXT, &typed, kForever);
+      sink.WaitFor(vl::CommandCode::kConvertText, &typed, kForever);
     }
   }
   session->WaitUntilIdle(std::chrono::seconds(30));

@@ -37,7 +37,8 @@ ConversionJobs::ConversionJobs(const JobEnvironment& env)
 
 CommandOutcome ConversionJobs::ProbeAll(const JobContext& ctx) {
   CommandOutcome outcome;
-  for (FileItem item = env_.list->FirstUnprobed(); !item.workPath.empty(); item = env_.list->FirstUnprobed()) {
+  for (std::optional<FileItem> next = env_.list->FirstUnprobed(); next; next = env_.list->FirstUnprobed()) {
+    FileItem& item = *next;
     const bool ok = env_.list->Probe(item);
     item.probed = true;
     if (ok)
@@ -82,10 +83,9 @@ void ConversionJobs::Report(int row, const FileItem& item, const Output& output,
     }
     // The list shows the name the output took; the next conversion of the
     // item goes beside it.
-    FileItem now = env_.list->GetByPath(item.workPath);
-    if (!now.workPath.empty()) {
-      now.outputPath = outcome.outputPath.empty() ? FolderOf(output.final) : outcome.outputPath;
-      env_.list->Update(now);
+    if (std::optional<FileItem> now = env_.list->GetByPath(item.workPath)) {
+      now->outputPath = outcome.outputPath.empty() ? FolderOf(output.final) : outcome.outputPath;
+      env_.list->Update(*now);
     }
   }
   {
@@ -110,8 +110,9 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
   const int kind = ctx.settings().outputKind;
   for (int row = 0; row < count; ++row) {
     if (ctx.StopRequested()) break;
-    FileItem item = env_.list->Get(row);
-    if (item.workPath.empty()) break;  // the list has shrunk
+    std::optional<FileItem> listed = env_.list->Get(row);
+    if (!listed) break;  // the list has shrunk
+    FileItem& item = *listed;
     std::string error;
     Output output;
     if (!ReserveOutput(item, kind, &output, &error)) {

@@ -82,32 +82,33 @@ int FileList::Count() const {
   return static_cast<int>(items_.size());
 }
 
-FileItem FileList::Get(int index) const {
+std::optional<FileItem> FileList::Get(int index) const {
   std::lock_guard<std::mutex> hold(lock_);
-  if (index < 0 || static_cast<size_t>(index) >= items_.size()) return BlankItem();
+  if (index < 0 || static_cast<size_t>(index) >= items_.size()) return std::nullopt;
   return items_[static_cast<size_t>(index)];
 }
 
-FileItem FileList::GetByPath(const std::string& workPath) const {
+std::optional<FileItem> FileList::GetByPath(const std::string& workPath) const {
   std::lock_guard<std::mutex> hold(lock_);
   int i = FindWork(workPath);
-  return i < 0 ? BlankItem() : items_[static_cast<size_t>(i)];
+  if (i < 0) return std::nullopt;
+  return items_[static_cast<size_t>(i)];
 }
 
-FileItem FileList::GetBySourcePath(const std::string& sourcePath) const {
+std::optional<FileItem> FileList::GetBySourcePath(const std::string& sourcePath) const {
   std::lock_guard<std::mutex> hold(lock_);
   for (const FileItem& it : items_) {
     if (it.sourcePath == sourcePath) return it;
   }
-  return BlankItem();
+  return std::nullopt;
 }
 
-FileItem FileList::FirstUnprobed() const {
+std::optional<FileItem> FileList::FirstUnprobed() const {
   std::lock_guard<std::mutex> hold(lock_);
   for (const FileItem& it : items_) {
     if (!it.probed) return it;
   }
-  return BlankItem();
+  return std::nullopt;
 }
 
 bool FileList::Update(const FileItem& item) {

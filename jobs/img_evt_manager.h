@@ -33,18 +33,14 @@ class CImgEvtManager {
   CImgEvtManager(const CImgEvtManager&) = delete;
   CImgEvtManager& operator=(const CImgEvtManager&) = delete;
 
-  // The process-wide dispatcher of the window; created on first use and
-  // never destroyed, so a worker still running at exit never finds it gone.
-  static CImgEvtManager& Instance();
-
   // Wiring, done once before the first command.
   void SetJobs(ICommandJobs* jobs);
   void SetWindowSink(IWindowSink* sink);
 
   // Queue. Any thread may call these.
-  void Enqueue(int32_t code, int32_t argument);
-  void EnqueueFront(int32_t code, int32_t argument);
-  // Starts the head entry unless a command is running. A CMD_STOP anywhere
+  void Enqueue(CommandCode code, int32_t argument);
+  void EnqueueFront(CommandCode code, int32_t argument);
+  // Starts the head entry unless a command is running. A CommandCode::kStop anywhere
   // in the queue is handled at once, even while another command runs.
   void ProcessNext();
 

@@ -293,8 +293,9 @@ ItemOutcome TextToSpeechJob::Convert(FileItem item, int outputKind, const JobCon
 }
 
 ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
-  FileItem item = env_.list->Get(row);
-  if (item.workPath.empty()) return ItemOutcome::Failed("the file is no longer in the list");
+  std::optional<FileItem> listed = env_.list->Get(row);
+  if (!listed) return ItemOutcome::Failed("the file is no longer in the list");
+  FileItem item = *listed;
   if (item.mode != kTextToSpeech) return ItemOutcome::Failed("only texts have a spoken preview");
   const std::string unreadable = UnreadableReason(item);
   if (!unreadable.empty()) return ItemOutcome::Failed(unreadable);
@@ -316,10 +317,10 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
   RemoveFileQuietly(pcm);
   if (!outcome.ok) {
     RemoveFileQuietly(wav);
-    FileItem now = env_.list->Get(row);
-    if (now.workPath == item.workPath) {
-      now.previewPath.clear();
-      env_.list->Update(now);
+    std::optional<FileItem> now = env_.list->Get(row);
+    if (now && now->workPath == item.workPath) {
+      now->previewPath.clear();
+      env_.list->Update(*now);
     }
   }
   return outcome;

@@ -119,12 +119,12 @@ TEST_F(SessionTest, SameNamedTextsAndTypedTextEachGetTheirOwnOutputAndTheRunFold
   s.outputKind = vl::kFormatWav;
   ASSERT_TRUE(session->SetSettings(s));
   session->ProbeAll();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_PROBE));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kProbe));
   session->SetOutputFolder(out.path());
   session->ConvertList();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, std::chrono::seconds(60)));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, std::chrono::seconds(60)));
   ASSERT_TRUE(session->ConvertText("Typed words.", out.path()));
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CONVERT_TEXT, 1, std::chrono::seconds(60)));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertText, 1, std::chrono::seconds(60)));
   ASSERT_TRUE(session->WaitUntilIdle(std::chrono::seconds(10)));
 
   const auto done = sink.Events(vl::MSG_ITEM_DONE);

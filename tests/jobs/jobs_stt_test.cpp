@@ -200,7 +200,7 @@ TEST_F(SttJobTest, EveryRecordingFormatBecomes16kMonoPcm) {
     ScriptedService service;
     JobsHarness jobs;
     ASSERT_EQ(jobs.AddAndProbe({input}, vl::kSpeechToText).succeeded, 1);
-    EXPECT_EQ(jobs.list.Get(0).durationSeconds, 3);
+    EXPECT_EQ(jobs.list.Get(0)->durationSeconds, 3);
     ASSERT_EQ(jobs.ConvertList(vl::kFormatTxt, out.path()).succeeded, 1);
     const auto lengths = service.RecognitionLengths();
     ASSERT_EQ(lengths.size(), 1u);
@@ -248,15 +248,15 @@ TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
   ASSERT_EQ(jobs.AddAndProbe({Tone("long.wav", 120)}, vl::kSpeechToText).succeeded, 1);
   jobs.list.SetOutputFolder(out.path());
   jobs.dispatcher()->SetOutputKind(vl::kFormatTxt);
-  jobs.dispatcher()->EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
   jobs.dispatcher()->ProcessNext();
   for (int i = 0; i < 500 && service.RecognitionLengths().size() < 2; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_GE(service.RecognitionLengths().size(), 2u);
 
   const auto stopAt = std::chrono::steady_clock::now();
-  jobs.dispatcher()->Enqueue(vl::CMD_STOP, 0);
+  jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
   jobs.dispatcher()->ProcessNext();
-  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, 5s));
+  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 5s));
   EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 2s);
   ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
   EXPECT_FALSE(jobs.ItemOutcomes().at(0).ok);
@@ -319,7 +319,7 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   ASSERT_EQ(jobs.AddAndProbe({joined}, vl::kSpeechToText).succeeded, 1);
   jobs.list.SetOutputFolder(out.path());
   jobs.dispatcher()->SetOutputKind(vl::kFormatTxt);
-  jobs.dispatcher()->EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
   jobs.dispatcher()->ProcessNext();
   auto recognising = [&] {
     for (const auto& e : jobs.sink.Events(vl::MSG_ITEM_PROGRESS))
@@ -334,9 +334,9 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   for (int i = 0; i < 3000 && !recognising(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(recognising());
   const int percentAtStop = highestPercent();
-  jobs.dispatcher()->Enqueue(vl::CMD_STOP, 0);
+  jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
   jobs.dispatcher()->ProcessNext();
-  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, 60s));
+  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 60s));
   // Counted in work, not seconds, so a busy machine cannot decide it: after the stop only the chunks
   // already on the two recognizers finish (each about 3 % of the row), never the rest of the recording.
   EXPECT_LE(highestPercent(), percentAtStop + 12) << "recognition went on after the stop";
