@@ -1,6 +1,7 @@
 #include "jobs/speech_to_text_job.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -132,6 +133,7 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   IChunkRecognizer& recognizer = env_.localRecognizer ? *env_.localRecognizer : *service;
   std::string sofar;
   const int64_t total = RegularFileBytes(item.pcmPath);
+  int writeError = 0;  // errno of a failed write of the recognised text
   RecognitionCallbacks callbacks;
   callbacks.append = [&](const std::string& chunk) {
     const size_t before = sofar.size();
@@ -139,7 +141,9 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
     const std::string added = sofar.substr(before);
     // Only the last character is needed to join the next chunk.
     if (sofar.size() > 16) sofar.erase(0, sofar.size() - 16);
-    return added.empty() || std::fwrite(added.data(), 1, added.size(), text.get()) == added.size();
+    if (added.empty() || std::fwrite(added.data(), 1, added.size(), text.get()) == added.size()) return true;
+    writeError = errno;
+    return false;
   };
   callbacks.progress = [&](int64_t done) { progress_.OnEncodeProgress(item.workPath, done, total); };
   callbacks.stopRequested = [&] { return ctx.StopRequested(); };
@@ -151,10 +155,12 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   const size_t chunkBytes = env_.localRecognizer ? kLocalChunkBytes : ChunkBytesFor(item.durationSeconds);
   if (text) run = RecognizeInOrder(item.pcmPath, chunkBytes, recognizer, callbacks);
   else run.error = WorkFolderProblem(env_.workFolder);
-  const bool closed = text && std::fclose(text.release()) == 0;
-  if (!closed && run.ok) {
+  const bool opened = text != nullptr;
+  const bool closed = opened && std::fclose(text.release()) == 0;
+  if (opened && !closed && writeError == 0) writeError = errno;
+  if (writeError != 0 && !run.stopped) {
     run.ok = false;
-    run.error = "the recognised text could not be written";
+    run.error = "the recognised text could not be written: " + DescribeFileError(writeError, textPath, FileAction::kWrite);
   }
   ItemOutcome outcome = run.stopped ? ItemOutcome::Failed("stopped before the file was finished")
                                     : WriteOutput(item, outputKind, textPath, run.ok, run.error);
