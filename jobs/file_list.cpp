@@ -32,11 +32,6 @@ void FileList::DeleteIntermediates(const FileItem& item) const {
 FileList::FileList(std::unique_ptr<IItemProber> prober, std::string workFolder)
     : workFolder_(std::move(workFolder)), prober_(std::move(prober)) {}
 
-void FileList::SetProber(std::unique_ptr<IItemProber> prober) {
-  std::lock_guard<std::mutex> hold(lock_);
-  prober_ = std::move(prober);
-}
-
 int FileList::FindWork(const std::string& workPath) const {
   for (size_t i = 0; i < items_.size(); ++i) {
     if (items_[i].workPath == workPath) return static_cast<int>(i);

@@ -27,8 +27,6 @@ class FileList {
   FileList(const FileList&) = delete;
   FileList& operator=(const FileList&) = delete;
 
-  void SetProber(std::unique_ptr<IItemProber> prober);
-
   // Appends the item for the path unless the path is already listed (as a
   // work path or as a source path). False when nothing was added.
   bool Add(const std::string& path, int mode);

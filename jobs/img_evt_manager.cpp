@@ -273,11 +273,6 @@ std::vector<QueuedCommand> CImgEvtManager::QueuedCommands() const {
   return out;
 }
 
-bool CImgEvtManager::IsBusy() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return busy_;
-}
-
 bool CImgEvtManager::WaitUntilIdle(std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   return idle_.wait_for(lock, timeout, [this] {

@@ -62,14 +62,11 @@ class CImgEvtManager {
   // The typed-text output field: the folder, then the file last written.
   std::string GetTextOutputPath() const;
 
-  void SetRunning(bool running) { running_.store(running); }
   bool IsRunning() const { return running_.load(); }
   int ActiveJobCount() const { return probeWorkers_.load() + jobWorkers_.load(); }
 
-  // For the window and the tests: what is queued, and whether a command has
-  // been started and not yet retired.
+  // For the window and the tests: what is queued.
   std::vector<QueuedCommand> QueuedCommands() const;
-  bool IsBusy() const;
   // Waits until nothing is queued or running; false on time-out. Never
   // called on a window thread.
   bool WaitUntilIdle(std::chrono::milliseconds timeout);

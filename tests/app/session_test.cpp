@@ -138,6 +138,16 @@ TEST_F(SessionTest, SameNamedTextsAndTypedTextEachGetTheirOwnOutputAndTheRunFold
       << "each output holds its own text";
   EXPECT_EQ(session->Item(0).outputPath, out.file("same.wav"));
 
+  // Try-listen files are intermediates too: in the run folder.
+  session->PreviewItem(1);
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kPreviewItem, 1, std::chrono::seconds(60)));
+  EXPECT_EQ(session->Item(1).previewPath.rfind(run, 0), 0u) << session->Item(1).previewPath;
+  ASSERT_TRUE(session->ConvertText("Typed words.", "", true));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertText, 2, std::chrono::seconds(60)));
+  EXPECT_EQ(session->TypedTextOutput().rfind(run, 0), 0u) << session->TypedTextOutput();
+  EXPECT_TRUE(Exists(session->TypedTextOutput()));
+  EXPECT_EQ(FilesIn(out.path()).size(), 3u) << "previews never land in the output folder";
+
   session.reset();
   EXPECT_FALSE(Exists(run));
 }

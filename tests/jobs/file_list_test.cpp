@@ -277,6 +277,34 @@ TEST_F(FileListTest, ClearEmptiesListAndTempFolder) {
   EXPECT_TRUE(fs::exists(dir_.file("b.docx")));
 }
 
+// With a run folder of its own, a list removes and clears only its own
+// intermediates: another run's folder, with files of the very same names,
+// is never touched.
+TEST_F(FileListTest, ARunFolderListCleansOnlyItsOwnFolder) {
+  vltest::TempDir mine, theirs;
+  vl::FileList list(nullptr, mine.path() + "/");
+  const std::string doc = Make("same.docx", "PK");
+  ASSERT_TRUE(list.Add(doc, 0));
+  ASSERT_TRUE(list.Add(Make("same.txt", "x"), 0));
+  const vl::FileItem item = list.Get(0).value();
+  EXPECT_EQ(item.workPath, mine.file("same_vl.txt"));
+  EXPECT_EQ(item.pcmPath, mine.file("same_pcm.pcm"));
+  for (const char* name : {"same_vl.txt", "same_pcm.pcm", "same.pcm", "lock"})
+    vltest::WriteFile(theirs.file(name), "another run's");
+  vltest::WriteFile(item.pcmPath, "pcm");
+  vltest::WriteFile(mine.file("lock"), "held");
+
+  list.RemoveAt(0);
+  EXPECT_FALSE(fs::exists(item.workPath));
+  EXPECT_FALSE(fs::exists(item.pcmPath));
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(vltest::FilesIn(theirs.path()),
+            (std::vector<std::string>{"lock", "same.pcm", "same_pcm.pcm", "same_vl.txt"}));
+  EXPECT_EQ(vltest::FilesIn(mine.path()), std::vector<std::string>{"lock"}) << "the run's own lock stays";
+  EXPECT_TRUE(fs::exists(doc));
+}
+
 // The window keeps working while a probe is slow: the probe runs with the
 // list unlocked, so adds, lookups and removals go through meanwhile.
 TEST_F(FileListTest, SlowProbeDoesNotBlockTheList) {
