@@ -10,6 +10,7 @@
 // (a full disk names the disk's folder), never as an empty file reported
 // as done.
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "audio/audio_status.h"
@@ -18,11 +19,23 @@
 
 namespace vl {
 
+// The reason of a step ended by a stop request.
+constexpr const char kAudioStopped[] = "stopped";
+
 class AudioConverter {
  public:
   // The sink may be null; it must outlive every running operation.
   void SetProgressSink(IProgressHandler* sink) { sink_.store(sink); }
   IProgressHandler* progressSink() const { return sink_.load(); }
+  // A stop request checked once per block by the decoder and the encoders,
+  // which then fail with the reason kAudioStopped and leave no output.
+  // Null (the default) never stops; the check must outlive every running
+  // operation.
+  void SetStopCheck(const std::function<bool()>* check) { stop_.store(check); }
+  bool StopRequested() const {
+    const std::function<bool()>* check = stop_.load();
+    return check != nullptr && *check && (*check)();
+  }
 
   // Decodes the best audio stream of a local mp3/wav/amr file into raw PCM
   // at its own rate and channel count. The result is a blank item with
@@ -50,6 +63,7 @@ class AudioConverter {
 
  private:
   std::atomic<IProgressHandler*> sink_{nullptr};
+  std::atomic<const std::function<bool()>*> stop_{nullptr};
 };
 
 }  // namespace vl

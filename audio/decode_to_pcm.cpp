@@ -210,6 +210,10 @@ FileItem AudioConverter::DecodeToPcm(const std::string& source, const std::strin
                             RegularFileBytes(source));
   bool ok = true;
   while (ok && av_read_frame(fmt, pkt.get()) >= 0) {
+    if (StopRequested()) {
+      result = AudioStatus::Fail(kAudioStopped);
+      return blank;
+    }
     if (pkt->stream_index == stream) ok = decoder.Feed(pkt.get());
     av_packet_unref(pkt.get());
     if (fmt->pb != nullptr) progress.Report(avio_tell(fmt->pb));

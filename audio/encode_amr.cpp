@@ -116,6 +116,7 @@ AudioStatus AudioConverter::EncodeAmr(FileItem item, const std::string& pcmIn, c
   std::vector<short> speech(kFrameSamples);
   unsigned char frame[kMaxFrameBytes];
   for (size_t got = reader.Read(); got > 0; got = reader.Read()) {
+    if (StopRequested()) return AudioStatus::Fail(kAudioStopped);
     const short* pcm = reinterpret_cast<const short*>(reader.data());
     for (size_t at = 0; at < got; at += kFrameSamples) {
       // The last frame of the file is padded with silence rather than dropped.

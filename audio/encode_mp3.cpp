@@ -59,10 +59,11 @@ bool CompleteInfoFrame(lame_global_flags* lame, PcmWriter* out, std::vector<unsi
   return out->WriteAt(0, buf->data(), size);
 }
 
-bool EncodeFrames(lame_global_flags* lame, int channels, int64_t inputBytes, PcmReader* reader, PcmWriter* out,
-                  ProgressReporter* progress) {
+bool EncodeFrames(const AudioConverter& converter, lame_global_flags* lame, int channels, int64_t inputBytes,
+                  PcmReader* reader, PcmWriter* out, ProgressReporter* progress) {
   std::vector<unsigned char> mp3(kMp3Buffer);
   for (size_t frames = reader->Read(); frames > 0; frames = reader->Read()) {
+    if (converter.StopRequested()) return false;
     short* pcm = reinterpret_cast<short*>(const_cast<unsigned char*>(reader->data()));
     int n = channels == 1 ? lame_encode_buffer(lame, pcm, pcm, static_cast<int>(frames), mp3.data(), kMp3Buffer)
                           : lame_encode_buffer_interleaved(lame, pcm, static_cast<int>(frames), mp3.data(), kMp3Buffer);
@@ -113,7 +114,8 @@ AudioStatus AudioConverter::EncodeMp3(FileItem item, const std::string& pcmIn, c
     return refused;
   }
   ProgressReporter progress(reportProgress ? progressSink() : nullptr, ProgressReporter::kEncode, item.workPath, total);
-  if (!EncodeFrames(lame.get(), item.channels, inputBytes, &reader, &writer, &progress)) {
+  if (!EncodeFrames(*this, lame.get(), item.channels, inputBytes, &reader, &writer, &progress)) {
+    if (StopRequested()) return AudioStatus::Fail(kAudioStopped);
     if (!writer.ok()) return AudioStatus::Fail(writer.FailureReason());
     if (reader.failed()) return AudioStatus::Fail(reader.FailureReason());
     return AudioStatus::Fail("the Mp3 encoder failed");

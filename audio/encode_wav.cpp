@@ -70,6 +70,7 @@ AudioStatus AudioConverter::EncodeWav(FileItem item, const std::string& pcmIn, c
   bool quiet = !reportProgress || item.previewItem;
   ProgressReporter progress(quiet ? nullptr : progressSink(), ProgressReporter::kEncode, item.workPath, total);
   for (; frames > 0; frames = reader.Read()) {
+    if (StopRequested()) return AudioStatus::Fail(kAudioStopped);
     const sf_count_t samples = static_cast<sf_count_t>(frames) * item.channels;
     const short* pcm = reinterpret_cast<const short*>(reader.data());
     errno = 0;

@@ -122,7 +122,8 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   };
   if (!PrepareRecognition(item, &error) || ctx.StopRequested()) {
     cleanup();
-    return ItemOutcome::Failed(error.empty() ? "stopped before the file was finished" : error);
+    const bool stopped = error.empty() || ctx.StopRequested();
+    return ItemOutcome::Failed(stopped ? "stopped before the file was finished" : error);
   }
 
   std::unique_ptr<FILE, FileCloser> text(std::fopen(textPath.c_str(), "wb"));

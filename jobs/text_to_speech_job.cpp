@@ -229,6 +229,7 @@ ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, i
   item.totalSamples = synthesis.frames;
   item.decoded = true;
   const AudioStatus written = EncodeListOutput(converter_, item, format, pcm, "", out, kQuality, {});
+  if (!written && ctx.StopRequested()) return ItemOutcome::Failed(kStopped);
   if (!written) return ItemOutcome::Failed("the audio file could not be written: " + written.reason());
   ItemOutcome done;
   done.ok = true;

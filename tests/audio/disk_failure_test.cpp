@@ -120,6 +120,29 @@ TEST(AudioDiskFailures, AFolderWithoutWritePermissionIsNamed) {
   EXPECT_EQ(result, vltest::UnprivilegedResult::kPassed);
 }
 
+// A stop request ends a decode or an encode at its next block, with the
+// reason kAudioStopped and nothing left behind.
+TEST(AudioStops, TheDecoderAndEveryEncoderStopWithoutOutput) {
+  Inputs in;
+  vl::AudioConverter converter;
+  const std::function<bool()> stop = [] { return true; };
+  converter.SetStopCheck(&stop);
+  vltest::TempDir outDir;
+  const std::string out = outDir.file("out.bin");
+  vl::AudioStatus decoded;
+  converter.DecodeToPcm(in.wav, out, false, &decoded);
+  const vl::AudioStatus results[] = {
+      decoded,
+      converter.EncodeMp3(PcmItem(), in.pcm, out, 0, 128, 5, false),
+      converter.EncodeWav(PcmItem(), in.pcm, out, 2, false),
+      converter.EncodeAmr(PcmItem(), in.pcm, out, 12, false),
+  };
+  for (const vl::AudioStatus& r : results) EXPECT_EQ(r.reason(), vl::kAudioStopped);
+  EXPECT_TRUE(vltest::FilesIn(outDir.path()).empty());
+  converter.SetStopCheck(nullptr);
+  EXPECT_TRUE(converter.EncodeWav(PcmItem(), in.pcm, out, 2, false).ok()) << "without a stop it runs";
+}
+
 TEST(AudioDiskFailures, UnreadableInputsNameTheFile) {
   vltest::TempDir dir;
   const std::string notAudio = dir.file("words.mp3");

@@ -331,8 +331,10 @@ TEST_F(CliTest, AStopGivesEveryNamedFileALine) {
   EXPECT_TRUE(FilesIn(out.path()).empty());
 }
 
-// A stop while the last file is being encoded: the encode goes to its end,
-// the file is reported written, and the closing line agrees with that.
+// A stop while the last file is being encoded ends the encode within a
+// block: the file is reported unwritten and is not there. Should the encode
+// have ended just before the signal, the file is there and reported
+// written. Either way the closing line tells the same story.
 TEST_F(CliTest, AStopWhileTheLastFileIsEncodedTellsOneStory) {
   std::string longText;
   for (int i = 0; i < 300; ++i) longText += "This is a rather long sentence that keeps the engine busy. ";
