@@ -1,5 +1,6 @@
 #include "jobs/speech_to_text_job.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "text/document_helper.h"
 #include "support/file_error.h"
 #include "support/files.h"
+#include "support/paths.h"
 
 namespace vl {
 namespace {
@@ -32,6 +34,8 @@ struct FileCloser {
 };
 
 const char kNoSpeech[] = "no speech was recognised";
+// 16 kHz mono 16-bit, twice: the resampled copy and the mono one.
+constexpr uint64_t kMinPreparedBytesPerSecond = 2 * 32000;
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
@@ -48,6 +52,12 @@ SpeechToTextJob::SpeechToTextJob(const JobEnvironment& env, const AudioConverter
     : env_(env), converter_(converter), progress_(progress) {}
 
 bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
+  // The recording is prepared as two copies at 16 kHz (all channels, then
+  // mono) at the least: a disk without room for them is named before the
+  // decode starts, with the sizes.
+  const std::string folder = env_.workFolder.empty() ? GetTempFolder() : env_.workFolder;
+  *error = FreeSpaceProblem(folder, kMinPreparedBytesPerSecond * static_cast<uint64_t>(std::max(0, item.durationSeconds)));
+  if (!error->empty()) return false;
   // Reserved from the nominal names each time, so two items with one base
   // name never share an intermediate.
   item.decodedPcmPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".pcm"), true, 0600);

@@ -85,7 +85,7 @@ TEST_F(CliDiskTest, SpeechToTextOnAFullDataDiskNamesTheDisk) {
   CliResult r = RunCli({"stt", "--service", "local", "--json", "--out", out.path(), wav});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.out.find("the disk holding " + disk.path() + "/Vocalith/temp/run-"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" is full"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" is too full: about 312 KB are needed, "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("no audio could be decoded"), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find(kNetworkNotice), std::string::npos) << r.err;
   EXPECT_TRUE(vltest::FilesIn(out.path()).empty());
