@@ -77,11 +77,14 @@ int RunConversion(const CliOptions& o) {
   sinkOptions.json = o.json;
   sinkOptions.quiet = o.quiet;
   sinkOptions.progress = isatty(STDERR_FILENO) == 1;
-  std::unique_ptr<vl::Session> session;
-  TerminalSink sink(sinkOptions, [&session](int row) { return session ? session->Item(row).sourcePath : ""; });
+  // The sink and the prompter outlive the session (declared after them):
+  // its end still reports to them.
+  vl::Session* live = nullptr;
+  TerminalSink sink(sinkOptions, [&live](int row) { return live ? live->Item(row).sourcePath : ""; });
   TerminalPrompter prompter(stderr, [&sink] { sink.ClearLine(); });
   std::string error;
-  session = vl::Session::Open(config, sink, prompter, &error);
+  std::unique_ptr<vl::Session> session = vl::Session::Open(config, sink, prompter, &error);
+  live = session.get();
   if (!session) {
     std::fprintf(stderr, "vocalith-cli: %s\n", ShownOnTerminal(error).c_str());
     return kExitUsage;
@@ -119,7 +122,6 @@ int RunConversion(const CliOptions& o) {
 
   // A second signal removes this run's part files and run folder before
   // the process ends, so nothing half-written outlives it.
-  vl::Session* live = session.get();
   auto stop = std::make_unique<StopSignal>([live] { live->Stop(); }, [live] { live->AbandonFiles(); });
 
   vl::CommandOutcome probe, converted, typed;
@@ -145,6 +147,7 @@ int RunConversion(const CliOptions& o) {
   session->WaitUntilIdle(std::chrono::seconds(30));
   const bool stopped = stop->Stopped();
   stop.reset();  // before the session it points at
+  live = nullptr;
   session.reset();
 
   if (stopped) {
