@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -101,6 +102,9 @@ void ConversionJobs::Report(int row, const FileItem& item, const Output& output,
 // is in flight, and items are reported in row order.
 CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
   forwarder_.SetSink(&ctx.sink());
+  // A stop ends a long decode or encode too, not only the next segment.
+  const std::function<bool()> stop = [&ctx] { return ctx.StopRequested(); };
+  converter_.SetStopCheck(&stop);
   CommandOutcome outcome;
   std::thread encoding;
   auto finishEncoding = [&] {
@@ -136,6 +140,7 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
     });
   }
   finishEncoding();
+  converter_.SetStopCheck(nullptr);
   forwarder_.SetSink(nullptr);
   return outcome;
 }
@@ -151,7 +156,10 @@ CommandOutcome ConversionJobs::PreviewItem(int row, const JobContext& ctx) {
 
 CommandOutcome ConversionJobs::ConvertText(const JobContext& ctx, std::string* writtenPath) {
   forwarder_.SetSink(&ctx.sink());
+  const std::function<bool()> stop = [&ctx] { return ctx.StopRequested(); };
+  converter_.SetStopCheck(&stop);
   ItemOutcome item = tts_.ConvertTyped(ctx);
+  converter_.SetStopCheck(nullptr);
   forwarder_.SetSink(nullptr);
   if (item.ok && writtenPath) *writtenPath = item.outputPath;
   CommandOutcome outcome;

@@ -1,5 +1,6 @@
 #include "jobs/text_to_speech_job.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -9,9 +10,12 @@
 #include "audio/output_dispatch.h"
 #include "audio/pcm_file.h"
 #include "jobs/file_list.h"
+#include "jobs/speech_space.h"
 #include "model/output_placement.h"
 #include "model/part_files.h"
 #include "model/unique_path.h"
+#include "support/file_error.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "text/segment_reader.h"
 #include "text/text_encoding.h"
@@ -56,6 +60,20 @@ SynthesisVoice VoiceOf(const ConversionSettings& s) {
   v.pit = s.pitch;
   v.vol = s.volume;
   return v;
+}
+
+// Why nothing more can be written into the work folder, or "" when it has
+// room and takes new files.
+std::string FreeSpaceOrWriteProblem(const std::string& workFolder) {
+  const std::string folder = workFolder.empty() ? GetTempFolder() : workFolder;
+  return folder.empty() ? "" : FolderWriteProblem(folder);
+}
+
+std::string SynthesisFailure(bool localEngine, const std::string& reason) {
+  const std::string what = localEngine ? "the local speech engine did not synthesise the text"
+                                       : "the speech service did not synthesise the text";
+  if (!reason.empty()) return what + ": " + reason;
+  return localEngine ? what : what + " (network or service failure)";
 }
 
 // Why a listed text item cannot be read, or "".
@@ -106,9 +124,10 @@ TextToSpeechJob::TextToSpeechJob(const JobEnvironment& env, const AudioConverter
 std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::string& name, bool first,
                                            PcmWriter& pcm, Synthesis& result) {
   const std::string segmentPcm = WorkFileName(env_.workFolder, name, ".pcm");
-  FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false);
+  AudioStatus status;
+  FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false, &status);
   RemoveFileQuietly(mp3);
-  if (!decoded.decoded) return "the speech service's audio could not be decoded";
+  if (!decoded.decoded) return "the speech service's audio could not be decoded: " + status.reason();
   if (first) {
     result.sampleRate = decoded.sampleRate;
     result.channels = decoded.channels;
@@ -117,17 +136,19 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
   std::string converted;
   if (decoded.sampleRate != result.sampleRate || decoded.channels != result.channels) {
     converted = WorkFileName(env_.workFolder, name, "_same.pcm");
-    if (!ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
-                    result.channels, kSampleS16)) {
+    status = ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
+                        result.channels, kSampleS16);
+    if (!status) {
       RemoveFileQuietly(segmentPcm);
-      return "the speech service's audio could not be converted";
+      return "the speech service's audio could not be converted: " + status.reason();
     }
     appendPath = converted;
   }
   const bool appended = AppendFile(appendPath, pcm);
   RemoveFileQuietly(segmentPcm);
   RemoveFileQuietly(converted);
-  return appended ? "" : "the temporary folder is full or not writable";
+  if (appended) return "";
+  return pcm.ok() ? "the decoded audio could not be read back from " + appendPath : pcm.FailureReason();
 }
 
 // Segment N's audio is decoded and appended on a second thread while the
@@ -137,20 +158,24 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
                                                             const std::string& pcmPath,
                                                             const std::string& progressPath,
                                                             int64_t progressTotal, bool preview,
-                                                            const JobContext& ctx) {
+                                                            const JobContext& ctx, const SpeechSpaceCheck* space) {
   Synthesis result;
-  SegmentSynthesizer synthesizer(env_.prompter, env_.sleeper, env_.clients);
+  // The network notice is about the cloud: the local engine never shows it.
+  SegmentSynthesizer synthesizer(env_.localEngine ? nullptr : env_.prompter, env_.sleeper, env_.clients);
   synthesizer.SetVoice(VoiceOf(ctx.settings()));
   synthesizer.SetCancel([&ctx] { return ctx.StopRequested(); });
   PcmWriter pcm;
   if (!pcm.Open(pcmPath)) {
-    result.error = "the temporary folder is not writable";
+    result.error = pcm.FailureReason();
     return result;
   }
   std::future<std::string> appending;
+  // Text bytes whose PCM is appended, and those of the append in flight.
+  int64_t appendedUpTo = 0, inFlightUpTo = 0;
   auto finishAppending = [&] {
     std::string error = appending.valid() ? appending.get() : "";
     if (result.error.empty()) result.error = error;
+    appendedUpTo = inFlightUpTo;
     return result.error.empty();
   };
   int segment = 0;
@@ -172,12 +197,23 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     }
     if (!synthesized) {
       RemoveFileQuietly(mp3);
-      // The notice has been shown; the item ends here, without a second one.
-      result.error = ctx.StopRequested() ? kStopped
-                                         : "the speech service did not synthesise the text: " + synthesizer.lastError();
+      // A stop is a stop; the segment's audio may have come and found no
+      // room: a full disk is named as such, not as a failure of the service.
+      result.error = ctx.StopRequested() ? kStopped : FreeSpaceOrWriteProblem(env_.workFolder);
+      // A notice may have been shown; the item ends here, without a second one.
+      if (result.error.empty()) result.error = SynthesisFailure(env_.localEngine, synthesizer.lastError());
       return result;
     }
+    // No append runs now: the PCM's size is settled.
+    if (space) {
+      result.error = space->During(appendedUpTo, progressTotal, pcm.written());
+      if (!result.error.empty()) {
+        RemoveFileQuietly(mp3);
+        return result;
+      }
+    }
     const bool first = segment == 0;
+    inFlightUpTo = reader.FileOffset();
     appending = std::async(std::launch::async, [this, mp3, name, first, &pcm, &result] {
       return AppendSegment(mp3, name, first, pcm, result);
     });
@@ -195,7 +231,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     return result;
   }
   if (!pcm.Commit()) {
-    result.error = "the temporary folder is full or not writable";
+    result.error = pcm.FailureReason();
     return result;
   }
   result.frames = RegularFileBytes(pcmPath) / (2 * result.channels);
@@ -211,8 +247,9 @@ ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, i
   item.bitsPerSample = 16;
   item.totalSamples = synthesis.frames;
   item.decoded = true;
-  if (!EncodeListOutput(converter_, item, format, pcm, "", out, kQuality, {}))
-    return ItemOutcome::Failed("the audio file could not be written");
+  const AudioStatus written = EncodeListOutput(converter_, item, format, pcm, "", out, kQuality, {});
+  if (!written && ctx.StopRequested()) return ItemOutcome::Failed(kStopped);
+  if (!written) return ItemOutcome::Failed("the audio file could not be written: " + written.reason());
   ItemOutcome done;
   done.ok = true;
   done.outputPath = out;
@@ -234,10 +271,17 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
   // write the same intermediate file.
   item.pcmPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, "_pcm.pcm"), true, 0600);
   if (item.pcmPath.empty()) {
-    spoken.error = "the temporary folder is not writable";
+    spoken.error = WorkFolderProblem(env_.workFolder);
     return spoken;
   }
-  Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx);
+  const SpeechSpaceCheck space(env_.workFolder, FolderOf(item.outputPath), ctx.settings().outputKind);
+  spoken.error = space.Before(item.charCount > 0 ? item.charCount : total);
+  if (!spoken.ok()) {
+    RemoveFileQuietly(item.pcmPath);
+    return spoken;
+  }
+  Synthesis synthesis =
+      SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx, &space);
   if (!synthesis.ok) {
     RemoveFileQuietly(item.pcmPath);
     spoken.error = synthesis.error;
@@ -276,7 +320,7 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
   const std::string unreadable = UnreadableReason(item);
   if (!unreadable.empty()) return ItemOutcome::Failed(unreadable);
   const std::string wav = MakeUniquePath(ItemPreviewCandidate(item, env_.workFolder), true, 0600);
-  if (wav.empty()) return ItemOutcome::Failed("the temporary folder is not writable");
+  if (wav.empty()) return ItemOutcome::Failed(WorkFolderProblem(env_.workFolder));
   item.previewPath = wav;
   item.previewItem = true;
   env_.list->Update(item);
@@ -327,10 +371,14 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   item.decodedPcmPath = pcm;
   item.previewItem = preview;
   Synthesis synthesis;
+  const SpeechSpaceCheck space(env_.workFolder, FolderOf(out), format);
+  const int64_t total = std::max<int64_t>(RegularFileBytes(s.textSourceFile), 0);
   if (pcm.empty())
-    synthesis.error = "the temporary folder is not writable";
-  else
-    synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", 0, preview, ctx);
+    synthesis.error = WorkFolderProblem(env_.workFolder);
+  else if (!preview)
+    synthesis.error = space.Before(total);
+  if (!pcm.empty() && synthesis.error.empty())
+    synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", total, preview, ctx, preview ? nullptr : &space);
   ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : ItemOutcome::Failed(synthesis.error);
   RemoveFileQuietly(pcm);
   if (preview) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -170,6 +173,28 @@ TEST_F(RealItemProberTest, ListProbeEndToEnd) {
   EXPECT_EQ(done.durationSeconds, 2);
   EXPECT_EQ(done.sizeText, vl::FormatFileSize(static_cast<int64_t>(fs::file_size(wav))));
   EXPECT_TRUE(fs::exists(dir_.file("fake.mp3")));
+}
+
+// The text copy of a Word document holds its words: it is private to the
+// user, in a private folder, whatever the umask.
+TEST_F(RealItemProberTest, ADocumentsTextCopyIsPrivate) {
+  const std::string txt = dir_.file("words.txt");
+  vltest::WriteFile(txt, "private words");
+  const std::string docx = dir_.file("words.docx");
+  ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/build_3party", txt, docx}), 0);
+  const mode_t old = umask(022);
+  vl::FileItem item = vl::MakeFileItem(docx, vl::kTextToSpeech);
+  vl::RealItemProber prober;
+  prober.ProbeText(item);
+  umask(old);
+  ASSERT_NE(item.workPath, docx);
+  EXPECT_EQ(item.charCount, 14);
+  struct stat file {}, folder {};
+  ASSERT_EQ(stat(item.workPath.c_str(), &file), 0);
+  ASSERT_EQ(stat(vl::FolderOf(item.workPath).c_str(), &folder), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
+  EXPECT_EQ(folder.st_mode & 0077, 0u) << "the folder of intermediates is the user's alone";
+  unlink(item.workPath.c_str());
 }
 
 }  // namespace
