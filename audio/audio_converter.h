@@ -11,8 +11,8 @@
 #include <atomic>
 #include <string>
 
-#include "core/file_item.h"
-#include "core/progress_handler.h"
+#include "model/file_item.h"
+#include "model/progress_handler.h"
 
 namespace vl {
 

@@ -12,7 +12,7 @@
 #include "audio/pcm_file.h"
 #include "audio/progress_reporter.h"
 #include "audio/resample_pcm.h"
-#include "core/unique_path.h"
+#include "model/unique_path.h"
 
 namespace vl {
 

@@ -8,7 +8,7 @@
 #include "audio/convert_pcm.h"
 #include "audio/pcm_file.h"
 #include "audio/progress_reporter.h"
-#include "core/unique_path.h"
+#include "model/unique_path.h"
 
 namespace vl {
 

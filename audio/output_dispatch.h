@@ -4,7 +4,7 @@
 #include <string>
 
 #include "audio/audio_converter.h"
-#include "core/file_item.h"
+#include "model/file_item.h"
 
 namespace vl {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/progress_handler.h"
+#include "model/progress_handler.h"
 
 namespace vl {
 

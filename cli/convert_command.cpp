@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "cli/cli_run.h"
-#include "cli/engine_setup.h"
+#include "app/engine_setup.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal_prompter.h"
 #include "cli/terminal_sink.h"
-#include "core/dispatch/img_evt_manager.h"
-#include "core/file_list.h"
-#include "core/jobs/conversion_jobs.h"
-#include "core/jobs/folder_walk.h"
-#include "core/output_placement.h"
-#include "core/real_item_prober.h"
+#include "jobs/img_evt_manager.h"
+#include "jobs/file_list.h"
+#include "jobs/conversion_jobs.h"
+#include "jobs/folder_walk.h"
+#include "model/output_placement.h"
+#include "jobs/real_item_prober.h"
 #include "support/paths.h"
 #include "support/settings.h"
 
@@ -112,7 +112,7 @@ int RunConversion(const CliOptions& o) {
                  settingsPath.c_str());
     return kExitUsage;
   }
-  EngineSetup engine = SetUpEngine(settingsPath, o.service, mode == vl::kSpeechToText, o.jobs);
+  vl::EngineSetup engine = vl::SetUpEngine(settingsPath, o.service, mode == vl::kSpeechToText, o.jobs);
   if (!o.quiet && !o.json) std::fprintf(stderr, "using the %s\n", engine.choice.description.c_str());
 
   vl::FileList list(std::make_unique<vl::RealItemProber>());
@@ -131,8 +131,7 @@ int RunConversion(const CliOptions& o) {
   env.list = &list;
   env.prompter = &prompter;
   env.localEngine = engine.choice.local;
-  env.recognizers = engine.recognizers.get();
-  env.recognitionJobs = o.jobs;
+  env.localRecognizer = engine.recognizer.get();
   vl::ConversionJobs jobs(env);
   vl::CImgEvtManager dispatcher;
   dispatcher.SetJobs(&jobs);

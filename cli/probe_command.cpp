@@ -10,11 +10,11 @@
 
 #include "cli/cli_run.h"
 #include "cli/terminal_sink.h"
-#include "core/dispatch/img_evt_manager.h"
-#include "core/file_list.h"
-#include "core/jobs/conversion_jobs.h"
-#include "core/jobs/folder_walk.h"
-#include "core/real_item_prober.h"
+#include "jobs/img_evt_manager.h"
+#include "jobs/file_list.h"
+#include "jobs/conversion_jobs.h"
+#include "jobs/folder_walk.h"
+#include "jobs/real_item_prober.h"
 #include "support/paths.h"
 #include "support/settings.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <mutex>
 
-#include "core/prompter.h"
+#include "model/prompter.h"
 
 namespace vlcli {
 

@@ -1,6 +1,6 @@
 #include "cli/terminal_sink.h"
 
-#include "core/dispatch/command_codes.h"
+#include "jobs/command_codes.h"
 #include "support/paths.h"
 
 namespace vlcli {

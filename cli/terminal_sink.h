@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cli/progress_bar.h"
-#include "core/window_sink.h"
+#include "model/window_sink.h"
 
 namespace vlcli {
 

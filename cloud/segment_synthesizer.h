@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cloud/sleeper.h"
-#include "core/prompter.h"
+#include "model/prompter.h"
 
 namespace vl {
 

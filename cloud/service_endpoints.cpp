@@ -80,9 +80,6 @@ EngineChoice ChooseEngine(const UserSettings& settings, const std::string& overr
     out.name = "local";
     out.description = "local engine (espeak-ng, pocketsphinx)";
     out.endpoints = EndpointsFor(kLocalEngineBase, kLocalEngineBase, kLocalEngineBase);
-    out.credentials = {settings.appId, settings.apiKey, settings.secretKey};
-    if (out.credentials.apiKey.empty()) out.credentials.apiKey = "vocalith-local";
-    if (out.credentials.secretKey.empty()) out.credentials.secretKey = "vocalith-local";
     return out;
   }
   const std::string synthesis = SafeBase(settings.synthesisUrl, kDefaultSynthesisBase);
@@ -90,13 +87,7 @@ EngineChoice ChooseEngine(const UserSettings& settings, const std::string& overr
   out.description = "cloud service (" + HostOf(synthesis) + ")";
   out.endpoints = EndpointsFor(SafeBase(settings.tokenUrl, kDefaultTokenBase), synthesis,
                                SafeBase(settings.recognitionUrl, kDefaultRecognitionBase));
-  out.credentials = {settings.appId, settings.apiKey, settings.secretKey};
   return out;
-}
-
-std::shared_ptr<SpeechClient> MakeSpeechClient(const EngineChoice& choice,
-                                               const TransportSettings& transport) {
-  return std::make_shared<SpeechClient>(choice.credentials, choice.endpoints, transport);
 }
 
 }  // namespace vl

@@ -14,11 +14,6 @@ struct EngineChoice {
   std::string name;         // "local" or "cloud"
   std::string description;  // printable: which engine and where (no secrets)
   SpeechEndpoints endpoints;
-  // The credentials the client sends: the settings' for the cloud. The local
-  // engine takes any credentials but, like the service, refuses empty ones,
-  // so an install without an account sends a fixed local identity (no
-  // secret: it never leaves the machine).
-  SpeechCredentials credentials;
 };
 
 // The base address of the in-process local engine.
@@ -31,10 +26,6 @@ extern const char kLocalEngineBase[];  // "local://engine"
 // is upgraded to "https://" unless its host is loopback, because the token
 // rides in every request.
 EngineChoice ChooseEngine(const UserSettings& settings, const std::string& override);
-
-// A client for the chosen engine.
-std::shared_ptr<SpeechClient> MakeSpeechClient(const EngineChoice& choice,
-                                               const TransportSettings& transport = {});
 
 // True for "auto", "local", "cloud" (command-line validation).
 bool IsEngineName(const std::string& name);

@@ -5,7 +5,7 @@
 
 #include "cloud/curl_global.h"
 #include "cloud/curl_handle.h"
-#include "cloud/local_transfer.h"
+#include "cloud/local_transport.h"
 
 namespace vl {
 

@@ -4,7 +4,7 @@
 // result code (0 = the transfer completed, whatever the HTTP status).
 //
 // URLs starting with "local://" never touch a socket: they are handed to
-// the request handler of the in-process local engine (engine/local_endpoint.h).
+// whatever in-process service is installed (cloud/local_transport.h).
 #include <string>
 
 #include <json/value.h>

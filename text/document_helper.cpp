@@ -71,9 +71,11 @@ void KillAndReap(pid_t pid) {
 }
 
 // A failed conversion leaves the reserved output empty, never half written.
+// Best effort: a file that cannot be emptied is still reported as failed.
 void EmptyOutput(const std::string& output) {
   struct stat st;
-  if (stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) truncate(output.c_str(), 0);
+  if (stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (truncate(output.c_str(), 0) != 0) return;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

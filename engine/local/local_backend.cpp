@@ -11,8 +11,8 @@
 #include "engine/local/recognition_request.h"
 #include "engine/local/recognizer_pool.h"
 #include "engine/local/synthesis_request.h"
-#include "engine/service_replies.h"
-#include "engine/url_form.h"
+#include "engine/server/service_replies.h"
+#include "engine/server/url_form.h"
 
 namespace vl {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "engine/local/local_recognizer.h"
 #include "engine/local/token_registry.h"
-#include "engine/speech_backend.h"
+#include "engine/server/speech_backend.h"
 
 namespace vl {
 

@@ -2,8 +2,8 @@
 
 #include <json/value.h>
 
-#include "engine/base64_decode.h"
-#include "engine/json_document.h"
+#include "engine/server/base64_decode.h"
+#include "engine/server/json_document.h"
 
 namespace vl {
 

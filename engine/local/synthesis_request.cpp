@@ -1,6 +1,6 @@
 #include "engine/local/synthesis_request.h"
 
-#include "engine/url_form.h"
+#include "engine/server/url_form.h"
 
 namespace vl {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/local/synthesis_params.h"
-#include "engine/speech_backend.h"
+#include "engine/server/speech_backend.h"
 
 namespace vl {
 

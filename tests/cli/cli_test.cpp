@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/scripted_backend.h"
-#include "engine/speech_server.h"
+#include "engine/server/scripted_backend.h"
+#include "engine/server/speech_server.h"
 #include "support/paths.h"
 #include "tests/cli/cli_process.h"
 #include "tests/common/test_support.h"

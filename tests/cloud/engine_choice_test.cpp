@@ -5,8 +5,8 @@
 #include "cloud/recognition_reply.h"
 #include "cloud/service_endpoints.h"
 #include "cloud/speech_client.h"
-#include "engine/local_endpoint.h"
-#include "engine/scripted_backend.h"
+#include "engine/server/local_endpoint.h"
+#include "engine/server/scripted_backend.h"
 
 namespace vl {
 namespace {
@@ -84,8 +84,8 @@ TEST(ChooseEngineTest, LocalAddressesReachTheInstalledBackend) {
   auto backend = std::make_shared<ScriptedBackend>();
   SetLocalBackend(backend);
   const EngineChoice choice = ChooseEngine(Settings("", "", "auto"), "");
-  EXPECT_FALSE(choice.credentials.apiKey.empty());
-  std::shared_ptr<SpeechClient> client = MakeSpeechClient(choice);
+  auto client = std::make_shared<SpeechClient>(SpeechCredentials{"local", "vocalith-local", "vocalith-local"},
+                                               choice.endpoints);
   std::string audio;
   client->Synthesize("x", {}, audio);
   EXPECT_EQ(audio, ScriptedBackend::DefaultAudio());

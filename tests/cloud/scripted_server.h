@@ -7,8 +7,8 @@
 #include <string>
 
 #include "cloud/speech_client.h"
-#include "engine/scripted_backend.h"
-#include "engine/speech_server.h"
+#include "engine/server/scripted_backend.h"
+#include "engine/server/speech_server.h"
 
 namespace vltest {
 

@@ -8,7 +8,7 @@
 
 #include "cloud/segment_synthesizer.h"
 #include "cloud/shared_client.h"
-#include "engine/service_replies.h"
+#include "engine/server/service_replies.h"
 #include "scripted_server.h"
 #include "tests/common/test_support.h"
 

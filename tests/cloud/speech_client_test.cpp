@@ -10,7 +10,7 @@
 
 #include "cloud/json_fields.h"
 #include "cloud/speech_client.h"
-#include "engine/service_replies.h"
+#include "engine/server/service_replies.h"
 #include "scripted_server.h"
 
 namespace vl {

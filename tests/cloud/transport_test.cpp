@@ -6,8 +6,8 @@
 
 #include "cloud/service_http.h"
 #include "cloud/speech_transport.h"
-#include "engine/local_endpoint.h"
-#include "engine/service_replies.h"
+#include "engine/server/local_endpoint.h"
+#include "engine/server/service_replies.h"
 #include "scripted_server.h"
 #include "tests/common/test_support.h"
 

@@ -7,8 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/base64_decode.h"
+#include "engine/server/base64_decode.h"
 #include "engine/local/local_backend.h"
+#include "engine/local/local_chunk_recognizer.h"
 #include "engine/local/local_recognizer.h"
 #include "engine/local/recognizer_pool.h"
 #include "tests/common/test_support.h"
@@ -132,6 +133,12 @@ TEST(RecognizerPool, WaitsForAFreeDecoderAtTheLimit) {
   EXPECT_TRUE(got);
   EXPECT_EQ(second, held);
   EXPECT_EQ(pool.created(), 1u);
+}
+
+TEST(LocalChunkRecognizer, ParallelismDefaultsToThePoolSize) {
+  vl::RecognizerPool pool(vl::RecognizerModel(), 3);  // loads nothing until used
+  EXPECT_EQ(vl::LocalChunkRecognizer(pool, 0).Parallelism(), 3);
+  EXPECT_EQ(vl::LocalChunkRecognizer(pool, 2).Parallelism(), 2);
 }
 
 TEST(RecognizerPool, MissingModelGivesEmptyLeaseAndServiceError) {

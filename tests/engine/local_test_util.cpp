@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "cloud/base64.h"
-#include "engine/json_document.h"
+#include "engine/server/json_document.h"
 #include "tests/common/test_support.h"
 
 namespace vltest {

@@ -7,7 +7,7 @@
 
 #include <json/value.h>
 
-#include "engine/speech_backend.h"
+#include "engine/server/speech_backend.h"
 
 namespace vltest {
 

@@ -6,11 +6,11 @@
 
 #include <functional>
 
-#include "engine/base64_decode.h"
-#include "engine/json_document.h"
-#include "engine/request_handler.h"
-#include "engine/scripted_backend.h"
-#include "engine/url_form.h"
+#include "engine/server/base64_decode.h"
+#include "engine/server/json_document.h"
+#include "engine/server/request_handler.h"
+#include "engine/server/scripted_backend.h"
+#include "engine/server/url_form.h"
 
 namespace vl {
 namespace {

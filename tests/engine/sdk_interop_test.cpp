@@ -8,8 +8,8 @@
 #include "cloud/base64.h"
 #include "cloud/json_fields.h"
 #include "cloud/speech_client.h"
-#include "engine/scripted_backend.h"
-#include "engine/speech_server.h"
+#include "engine/server/scripted_backend.h"
+#include "engine/server/speech_server.h"
 #include "tests/common/test_support.h"
 
 namespace vl {

@@ -5,23 +5,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/scripted_backend.h"
-#include "engine/speech_server.h"
-#include "tools/speechd/speechd_options.h"
-
-#ifdef VL_HAVE_LOCAL_ENGINE
 #include "engine/local/local_backend.h"
-constexpr bool kHaveLocal = true;
-#else
-constexpr bool kHaveLocal = false;
-#endif
+#include "engine/server/scripted_backend.h"
+#include "engine/server/speech_server.h"
+#include "tools/speechd/speechd_options.h"
 
 namespace {
 
 std::shared_ptr<vl::ISpeechBackend> MakeBackend(const std::string& name) {
-#ifdef VL_HAVE_LOCAL_ENGINE
   if (name == "local") return vl::MakeLocalSpeechBackend();
-#endif
   if (name == "scripted") return std::make_shared<vl::ScriptedBackend>();
   return nullptr;
 }
@@ -42,7 +34,7 @@ sigset_t BlockStopSignals() {
 int main(int argc, char** argv) {
   vl::SpeechdOptions options;
   int exitCode = 0;
-  if (!vl::ParseSpeechdOptions(argc, argv, kHaveLocal, options, &exitCode)) return exitCode;
+  if (!vl::ParseSpeechdOptions(argc, argv, /*haveLocal=*/true, options, &exitCode)) return exitCode;
   std::shared_ptr<vl::ISpeechBackend> backend = MakeBackend(options.backend);
   if (!backend) {
     std::fprintf(stderr, "backend %s is not built in\n", options.backend.c_str());

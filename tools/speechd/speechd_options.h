@@ -2,7 +2,7 @@
 // Command line of vocalith-speechd.
 #include <string>
 
-#include "engine/speech_server.h"
+#include "engine/server/speech_server.h"
 
 namespace vl {
 

@@ -1,0 +1,66 @@
+#include "cloud/local_transport.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace vl {
+
+namespace {
+
+const char kScheme[] = "local://";
+
+struct LocalTransportSlot {
+  std::mutex mutex;
+  std::shared_ptr<ILocalTransport> transport;
+};
+
+LocalTransportSlot& Slot() {
+  static LocalTransportSlot slot;
+  return slot;
+}
+
+}  // namespace
+
+void SetLocalTransport(std::shared_ptr<ILocalTransport> transport) {
+  std::lock_guard<std::mutex> lock(Slot().mutex);
+  Slot().transport = std::move(transport);
+}
+
+std::shared_ptr<ILocalTransport> GetLocalTransport() {
+  std::lock_guard<std::mutex> lock(Slot().mutex);
+  return Slot().transport;
+}
+
+bool IsLocalUrl(const std::string& url) { return url.rfind(kScheme, 0) == 0; }
+
+int LocalTransfer(const std::string& url, const std::string* body, const ParamMap* headers,
+                  long timeoutMs, size_t maxReplyBytes, std::string& response, ReplyInfo* info) {
+  std::shared_ptr<ILocalTransport> transport = GetLocalTransport();
+  if (!transport) return CURLE_COULDNT_CONNECT;
+  LocalTransferReply reply = transport->Transfer(url, body, headers, timeoutMs);
+  switch (reply.end) {
+    case LocalTransferEnd::kNoService:
+      return CURLE_COULDNT_CONNECT;
+    case LocalTransferEnd::kBadAddress:
+      return CURLE_URL_MALFORMAT;
+    case LocalTransferEnd::kTimedOut:
+      return CURLE_OPERATION_TIMEDOUT;
+    default:
+      break;
+  }
+  if (info) {
+    info->httpStatus = reply.httpStatus;
+    info->contentType = reply.contentType;
+  }
+  if (reply.end == LocalTransferEnd::kTooLarge) return CURLE_WRITE_ERROR;  // the reply cap strikes
+  if (reply.end == LocalTransferEnd::kCutShort) {
+    response += reply.body;
+    return CURLE_PARTIAL_FILE;
+  }
+  if (reply.body.size() > maxReplyBytes) return CURLE_WRITE_ERROR;
+  response += reply.body;
+  return CURLE_OK;
+}
+
+}  // namespace vl

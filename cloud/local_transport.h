@@ -1,0 +1,52 @@
+#pragma once
+// The transport behind "local://" addresses: an in-process speech service
+// answers them without a socket. The client knows only this interface; the
+// program that composes the process installs the implementation (the
+// service's request handler lives in a layer above this one).
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "cloud/http_text.h"
+#include "cloud/speech_transport.h"
+
+namespace vl {
+
+// How an in-process transfer ended, in the terms of a network transfer.
+enum class LocalTransferEnd {
+  kComplete,
+  kNoService,   // nothing installed, or it refused: as a refused connection
+  kBadAddress,  // the address could not be parsed
+  kTimedOut,    // the answer did not come within the time limit
+  kCutShort,    // the body was cut off part way (what arrived is kept)
+  kTooLarge,    // the body outgrew any limit
+};
+
+struct LocalTransferReply {
+  LocalTransferEnd end = LocalTransferEnd::kComplete;
+  long httpStatus = 0;
+  std::string contentType;
+  std::string body;
+};
+
+class ILocalTransport {
+ public:
+  virtual ~ILocalTransport() = default;
+  // body null = GET; headers may be null. timeoutMs bounds the whole answer.
+  virtual LocalTransferReply Transfer(const std::string& url, const std::string* body, const ParamMap* headers,
+                                      long timeoutMs) = 0;
+};
+
+// Replacing it while a request runs is safe: that request keeps its own
+// reference. null removes it (local:// requests then fail to connect).
+void SetLocalTransport(std::shared_ptr<ILocalTransport> transport);
+std::shared_ptr<ILocalTransport> GetLocalTransport();
+
+bool IsLocalUrl(const std::string& url);
+
+// One transfer through the installed local transport, with the result a
+// libcurl transfer of the same kind would end with (a libcurl code).
+int LocalTransfer(const std::string& url, const std::string* body, const ParamMap* headers,
+                  long timeoutMs, size_t maxReplyBytes, std::string& response, ReplyInfo* info);
+
+}  // namespace vl

@@ -1,0 +1,31 @@
+#include "engine/local/local_chunk_recognizer.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/local/recognizer_pool.h"
+
+namespace vl {
+
+LocalChunkRecognizer::LocalChunkRecognizer(RecognizerPool& pool, int jobs)
+    : pool_(pool), jobs_(jobs > 0 ? jobs : std::max(1, static_cast<int>(pool.maxInstances()))) {}
+
+ChunkText LocalChunkRecognizer::Recognize(const std::vector<unsigned char>& pcm) {
+  ChunkText out;
+  RecognizerPool::Lease lease = pool_.Acquire();
+  if (!lease) {
+    out.error = "the local speech recognizer could not load its English model";
+    return out;
+  }
+  std::vector<int16_t> samples(pcm.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+  if (!lease->Recognize(samples.data(), samples.size(), &out.text)) {
+    out.error = "the local speech recognizer failed on this recording";
+    return out;
+  }
+  out.ok = true;
+  return out;
+}
+
+}  // namespace vl

@@ -1,0 +1,149 @@
+#include "engine/server/speech_server.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+#include "engine/server/request_handler.h"
+#include "engine/server/url_form.h"
+
+namespace vl {
+
+namespace {
+
+// How long an endless body keeps streaming when the peer never gives up.
+constexpr auto kEndlessBodyLimit = std::chrono::seconds(60);
+constexpr size_t kEndlessBlock = 64 * 1024;
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+ServiceRequest ToServiceRequest(const httplib::Request& in) {
+  ServiceRequest req;
+  req.method = in.method;
+  req.path = in.path;
+  const size_t q = in.target.find('?');
+  if (q != std::string::npos) ParseUrlEncoded(in.target.substr(q + 1), req.params);
+  for (const auto& [name, value] : in.headers) req.headers.emplace(Lower(name), value);
+  req.contentType = in.get_header_value("Content-Type");
+  req.body = in.body;
+  return req;
+}
+
+// Sleeps in short slices so a stopping server does not wait out a delay.
+void Delay(int ms, const std::atomic<bool>& stopping) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!stopping && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void SendReply(const ServiceReply& reply, httplib::Response& res,
+               std::shared_ptr<std::atomic<bool>> stopping) {
+  res.status = reply.status;
+  if (reply.endlessBody) {
+    res.set_chunked_content_provider(
+        reply.contentType, [stopping, start = std::chrono::steady_clock::now()](
+                               size_t, httplib::DataSink& sink) {
+          static const std::string block(kEndlessBlock, 'x');
+          if (*stopping || std::chrono::steady_clock::now() - start > kEndlessBodyLimit) return false;
+          return sink.write(block.data(), block.size());
+        });
+    return;
+  }
+  if (reply.closeMidReply) {
+    // Announce the whole length, deliver half, then drop the connection.
+    auto body = std::make_shared<std::string>(reply.body);
+    res.set_content_provider(body->size(), reply.contentType,
+                             [body](size_t offset, size_t, httplib::DataSink& sink) {
+                               const size_t half = body->size() / 2;
+                               if (offset >= half) return false;
+                               return sink.write(body->data() + offset, half - offset);
+                             });
+    return;
+  }
+  res.set_content(reply.body, reply.contentType.c_str());
+}
+
+}  // namespace
+
+SpeechServer::SpeechServer(std::shared_ptr<ISpeechBackend> backend)
+    : backend_(std::move(backend)), stopping_(std::make_shared<std::atomic<bool>>(false)) {}
+
+SpeechServer::~SpeechServer() { Stop(); }
+
+bool SpeechServer::Start(const SpeechServerOptions& options, std::string* why) {
+  auto fail = [why](const std::string& text) {
+    if (why) *why = text;
+    return false;
+  };
+  if (server_) return fail("already started");
+  if (!backend_) return fail("no backend");
+  *stopping_ = false;
+  tls_ = !options.certFile.empty() || !options.keyFile.empty();
+  if (tls_) {
+    auto ssl = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
+    if (!ssl->is_valid()) return fail("cannot load the TLS certificate or key");
+    server_ = std::move(ssl);
+  } else {
+    server_ = std::make_unique<httplib::Server>();
+  }
+  const size_t threads = static_cast<size_t>(std::max(1, options.workerThreads));
+  server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server_->set_payload_max_length(options.maxBodyBytes);
+  server_->set_read_timeout(30, 0);
+  server_->set_write_timeout(30, 0);
+  Route();
+  // The library listens with a backlog of 5; eight clients connecting at
+  // once would see dropped SYNs and a one-second retransmit. Keep the
+  // socket so the backlog can be raised once it listens.
+  auto listenFd = std::make_shared<int>(-1);
+  server_->set_socket_options([listenFd](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    *listenFd = sock;
+  });
+  port_ = options.port == 0 ? server_->bind_to_any_port(options.host)
+                            : (server_->bind_to_port(options.host, options.port) ? options.port : -1);
+  if (port_ <= 0) {
+    server_.reset();
+    return fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
+  }
+  if (*listenFd >= 0) ::listen(*listenFd, SOMAXCONN);
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() only takes effect once the accept loop runs: wait for it, so a
+  // Stop() right after Start() cannot leave the loop running.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void SpeechServer::Route() {
+  auto handle = [backend = backend_, stopping = stopping_](const httplib::Request& in,
+                                                            httplib::Response& res) {
+    ServiceReply reply = HandleServiceRequest(*backend, ToServiceRequest(in));
+    if (reply.delayMs > 0) Delay(reply.delayMs, *stopping);
+    SendReply(reply, res, stopping);
+  };
+  for (const char* path : {kTokenPath, kSynthesisPath, kRecognitionPath}) {
+    server_->Get(path, handle);
+    server_->Post(path, handle);
+  }
+}
+
+void SpeechServer::Stop() {
+  if (!server_) return;
+  *stopping_ = true;
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+  server_.reset();
+}
+
+}  // namespace vl

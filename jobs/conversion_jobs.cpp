@@ -1,0 +1,155 @@
+#include "jobs/conversion_jobs.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+#include <thread>
+
+#include "jobs/file_list.h"
+#include "jobs/item_files.h"
+#include "model/output_placement.h"
+#include "model/unique_path.h"
+#include "support/paths.h"
+
+namespace vl {
+namespace {
+
+ItemOutcome Failed(const std::string& error) {
+  ItemOutcome out;
+  out.error = error;
+  return out;
+}
+
+void Count(CommandOutcome& total, bool ok) { (ok ? total.succeeded : total.failed)++; }
+
+bool IsAudioKind(int kind) { return kind >= kFormatMp3 && kind <= kFormatAmr; }
+bool IsTextKind(int kind) { return kind >= kFormatTxt && kind <= kFormatDocx; }
+
+// An item converted before holds its last output file in outputPath; the
+// next output goes beside it, not inside it.
+std::string OutputFolderOf(const FileItem& item) {
+  struct stat st;
+  if (!item.outputPath.empty() && stat(item.outputPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    return FolderOf(item.outputPath);
+  return item.outputPath;
+}
+
+}  // namespace
+
+ConversionJobs::ConversionJobs(const JobEnvironment& env)
+    : env_(env), forwarder_(*env.list), tts_(env_, converter_, forwarder_), stt_(env_, converter_, forwarder_) {
+  converter_.SetProgressSink(&forwarder_);
+}
+
+CommandOutcome ConversionJobs::ProbeAll(const JobContext& ctx) {
+  CommandOutcome outcome;
+  for (FileItem item = env_.list->FirstUnprobed(); !item.workPath.empty(); item = env_.list->FirstUnprobed()) {
+    const bool ok = env_.list->Probe(item);
+    item.probed = true;
+    if (ok)
+      env_.list->Update(item);
+    else
+      env_.list->RemoveByPath(item.workPath);
+    Count(outcome, ok);
+    ctx.sink().OnProbeDone(item.workPath, ok);
+  }
+  return outcome;
+}
+
+bool ConversionJobs::ReserveOutput(FileItem& item, int kind, std::string* error) {
+  const bool speech = item.mode == kSpeechToText;
+  if (speech ? !IsTextKind(kind) : !IsAudioKind(kind)) {
+    *error = speech ? "a recording converts to txt, doc or docx" : "a text converts to mp3, wav or amr";
+    return false;
+  }
+  item.outputPath = OutputFolderOf(item);
+  const std::string candidate = ItemOutputCandidate(item, kind);
+  const std::string out = MakeUniquePath(candidate, true);
+  if (out.empty()) {
+    *error = "the output file could not be created in " + FolderOf(candidate);
+    return false;
+  }
+  item.outputPath = out;
+  env_.list->Update(item);
+  return true;
+}
+
+void ConversionJobs::Report(int row, const std::string& reserved, ItemOutcome outcome, const JobContext& ctx,
+                            CommandOutcome& total) {
+  if (!outcome.ok && !outcome.partial) {
+    RemoveIfPresent(reserved);
+    outcome.outputPath.clear();
+  }
+  {
+    std::lock_guard<std::mutex> lock(countMutex_);
+    Count(total, outcome.ok);
+  }
+  ctx.sink().OnItemDone(row, outcome);
+}
+
+// Items run one after the other, except that a text item's output is
+// encoded on a second thread while the next text is being synthesised: the
+// encoder and the speech engine then use a core each. At most one encode
+// is in flight, and items are reported in row order.
+CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
+  forwarder_.SetSink(&ctx.sink());
+  CommandOutcome outcome;
+  std::thread encoding;
+  auto finishEncoding = [&] {
+    if (encoding.joinable()) encoding.join();
+  };
+  const int count = env_.list->Count();
+  const int kind = ctx.settings().outputKind;
+  for (int row = 0; row < count; ++row) {
+    if (ctx.StopRequested()) break;
+    FileItem item = env_.list->Get(row);
+    if (item.workPath.empty()) break;  // the list has shrunk
+    std::string error;
+    if (!ReserveOutput(item, kind, &error)) {
+      finishEncoding();
+      Report(row, "", Failed(error), ctx, outcome);
+      continue;
+    }
+    if (item.mode == kSpeechToText) {
+      finishEncoding();
+      Report(row, item.outputPath, stt_.Convert(item, kind, ctx), ctx, outcome);
+      continue;
+    }
+    TextToSpeechJob::SpokenText spoken = tts_.Speak(item, ctx);
+    finishEncoding();
+    if (!spoken.ok()) {
+      Report(row, item.outputPath, Failed(spoken.error), ctx, outcome);
+      continue;
+    }
+    encoding = std::thread([this, row, kind, &ctx, &outcome, spoken = std::move(spoken)] {
+      Report(row, spoken.item.outputPath, tts_.EncodeSpoken(spoken, kind, ctx), ctx, outcome);
+    });
+  }
+  finishEncoding();
+  forwarder_.SetSink(nullptr);
+  return outcome;
+}
+
+CommandOutcome ConversionJobs::PreviewItem(int row, const JobContext& ctx) {
+  forwarder_.SetSink(nullptr);  // previews report no progress
+  ItemOutcome item = tts_.Preview(row, ctx);
+  CommandOutcome outcome;
+  Count(outcome, item.ok);
+  if (!item.ok) ctx.sink().OnItemDone(row, item);
+  return outcome;
+}
+
+CommandOutcome ConversionJobs::ConvertText(const JobContext& ctx, std::string* writtenPath) {
+  forwarder_.SetSink(&ctx.sink());
+  ItemOutcome item = tts_.ConvertTyped(ctx);
+  forwarder_.SetSink(nullptr);
+  if (item.ok && writtenPath) *writtenPath = item.outputPath;
+  CommandOutcome outcome;
+  Count(outcome, item.ok);
+  ctx.sink().OnItemDone(-1, item);
+  return outcome;
+}
+
+void ConversionJobs::ClearList() { env_.list->Clear(); }
+
+}  // namespace vl

@@ -1,0 +1,173 @@
+#include "jobs/file_list.h"
+
+#include <unistd.h>
+
+#include "model/output_placement.h"
+#include "support/paths.h"
+
+namespace vl {
+namespace {
+
+// Only files the program made itself are deleted with an item: a path
+// outside the temporary folder is never touched, whatever the item holds.
+void DeleteTempFile(const std::string& path, const std::string& temp) {
+  if (path.empty() || temp.empty() || path.compare(0, temp.size(), temp) != 0) return;
+  if (path.find("/../", temp.size() - 1) != std::string::npos) return;
+  unlink(path.c_str());
+}
+
+void DeleteIntermediates(const FileItem& item) {
+  const std::string temp = GetTempFolder();
+  DeleteTempFile(item.decodedPcmPath, temp);
+  DeleteTempFile(item.pcmPath, temp);
+  DeleteTempFile(item.middlePcmPath, temp);
+  DeleteTempFile(item.previewPath, temp);
+  if (item.kind == kFormatDoc || item.kind == kFormatDocx) DeleteTempFile(item.workPath, temp);
+}
+
+}  // namespace
+
+FileList::FileList(std::unique_ptr<IItemProber> prober) : prober_(std::move(prober)) {}
+
+void FileList::SetProber(std::unique_ptr<IItemProber> prober) {
+  std::lock_guard<std::mutex> hold(lock_);
+  prober_ = std::move(prober);
+}
+
+int FileList::FindWork(const std::string& workPath) const {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].workPath == workPath) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool FileList::Add(const std::string& path, int mode) {
+  auto listed = [&] {
+    for (const FileItem& it : items_) {
+      // A .doc/.docx item's work path is a temporary file, so its source
+      // path is what a second Add of the same document matches.
+      if (it.workPath == path || it.sourcePath == path) return true;
+    }
+    return false;
+  };
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (path.empty() || listed()) return false;
+  }
+  // Built outside the lock: it stats the file and may reserve a name.
+  FileItem item = MakeFileItem(path, mode);
+  if (item.workPath.empty()) return false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!listed()) {
+      items_.push_back(std::move(item));
+      return true;
+    }
+  }
+  // Another thread added the same path meanwhile: drop our reservation.
+  DeleteIntermediates(item);
+  return false;
+}
+
+int FileList::IndexOf(const std::string& workPath) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return FindWork(workPath);
+}
+
+int FileList::Count() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return static_cast<int>(items_.size());
+}
+
+FileItem FileList::Get(int index) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (index < 0 || static_cast<size_t>(index) >= items_.size()) return BlankItem();
+  return items_[static_cast<size_t>(index)];
+}
+
+FileItem FileList::GetByPath(const std::string& workPath) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  int i = FindWork(workPath);
+  return i < 0 ? BlankItem() : items_[static_cast<size_t>(i)];
+}
+
+FileItem FileList::GetBySourcePath(const std::string& sourcePath) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const FileItem& it : items_) {
+    if (it.sourcePath == sourcePath) return it;
+  }
+  return BlankItem();
+}
+
+FileItem FileList::FirstUnprobed() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const FileItem& it : items_) {
+    if (!it.probed) return it;
+  }
+  return BlankItem();
+}
+
+bool FileList::Update(const FileItem& item) {
+  std::lock_guard<std::mutex> hold(lock_);
+  int i = FindWork(item.workPath);
+  if (i < 0 || item.workPath.empty()) return false;
+  items_[static_cast<size_t>(i)] = item;
+  return true;
+}
+
+bool FileList::Probe(FileItem& item) const {
+  std::shared_ptr<IItemProber> prober;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    prober = prober_;
+  }
+  item.probed = true;
+  // A source that vanished or is a folder named like a file would only
+  // give an empty output later; it is refused now, in either mode.
+  uint64_t size = GetFileSizeOf(item.sourcePath);
+  if (size == UINT64_MAX) return false;
+  item.fileSize = size;
+  if (item.mode == kSpeechToText) {
+    if (!prober || !prober->ProbeAudio(item)) return false;
+  } else if (prober) {
+    prober->ProbeText(item);
+  } else {
+    item.textEncoding = -1;
+    item.charCount = 0;
+  }
+  item.sizeText = FormatFileSize(static_cast<int64_t>(item.fileSize));
+  return true;
+}
+
+void FileList::RemoveAt(int index) {
+  FileItem removed;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (index < 0 || static_cast<size_t>(index) >= items_.size()) return;
+    removed = std::move(items_[static_cast<size_t>(index)]);
+    items_.erase(items_.begin() + index);
+  }
+  DeleteIntermediates(removed);
+}
+
+void FileList::RemoveByPath(const std::string& workPath) {
+  std::lock_guard<std::mutex> hold(lock_);
+  int i = FindWork(workPath);
+  if (i >= 0) items_.erase(items_.begin() + i);
+}
+
+void FileList::Clear() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    items_.clear();
+  }
+  std::string temp = GetTempFolder();
+  if (!temp.empty()) DeleteFilesInFolder(temp);
+}
+
+void FileList::SetOutputFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (FileItem& it : items_) it.outputPath = folder.empty() ? SourceFolderOf(it) : folder;
+}
+
+}  // namespace vl

@@ -1,0 +1,71 @@
+#pragma once
+// The conversion list: every file the user added, in order, behind one lock.
+// Callers always get copies and write them back with Update; the lock is held
+// only while an item is copied out or written back, never across file I/O,
+// a probe or a callback, so a slow probe never freezes the window and a
+// progress sink may look the list up from inside its callback.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "model/file_item.h"
+#include "jobs/item_prober.h"
+#include "model/progress_handler.h"
+
+namespace vl {
+
+class FileList {
+ public:
+  // The prober may be null: speech items then fail their probe and text
+  // items are listed as unreadable.
+  explicit FileList(std::unique_ptr<IItemProber> prober = nullptr);
+  FileList(const FileList&) = delete;
+  FileList& operator=(const FileList&) = delete;
+
+  void SetProber(std::unique_ptr<IItemProber> prober);
+
+  // Appends the item for the path unless the path is already listed (as a
+  // work path or as a source path). False when nothing was added.
+  bool Add(const std::string& path, int mode);
+  // First item whose workPath equals the path, or -1.
+  int IndexOf(const std::string& workPath) const;
+  int Count() const;
+  // Copies; the blank item when nothing matches.
+  FileItem Get(int index) const;
+  FileItem GetByPath(const std::string& workPath) const;
+  FileItem GetBySourcePath(const std::string& sourcePath) const;
+  FileItem FirstUnprobed() const;
+  // Overwrites the first item with the same workPath; false when it is gone.
+  bool Update(const FileItem& item);
+
+  // Probes the caller's copy (the list is not locked meanwhile); the caller
+  // writes it back with Update, or removes the item when this is false.
+  bool Probe(FileItem& item) const;
+
+  // Removes the item and deletes its intermediate files in the temporary
+  // folder (never a file outside it).
+  void RemoveAt(int index);
+  // Removes the first item with this workPath; deletes no file.
+  void RemoveByPath(const std::string& workPath);
+  // Removes every item and empties the temporary folder.
+  void Clear();
+
+  // With a folder: every item's outputPath becomes the folder as given.
+  // With "": each item's own folder (the source's for .doc/.docx).
+  void SetOutputFolder(const std::string& folder);
+
+  void SetProgressSink(IProgressHandler* sink) { sink_.store(sink); }
+  IProgressHandler* GetProgressSink() const { return sink_.load(); }
+
+ private:
+  int FindWork(const std::string& workPath) const;  // lock held by caller
+
+  mutable std::mutex lock_;
+  std::vector<FileItem> items_;
+  std::shared_ptr<IItemProber> prober_;  // copied out under the lock for a probe
+  std::atomic<IProgressHandler*> sink_{nullptr};
+};
+
+}  // namespace vl

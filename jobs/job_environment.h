@@ -1,0 +1,30 @@
+#pragma once
+// The layers the conversion jobs work with, chosen once by the program (the
+// window or the command line) and shared by every command.
+#include <string>
+
+#include "cloud/sleeper.h"
+#include "model/chunk_recognizer.h"
+#include "model/prompter.h"
+
+namespace vl {
+
+class FileList;
+
+struct JobEnvironment {
+  FileList* list = nullptr;
+  // Notices of the service's failures; null shows none.
+  IPrompter* prompter = nullptr;
+  // The waits before and between service requests (tests record them).
+  Sleeper sleeper = SleepMilliseconds;
+  // The local engine answers the requests: no rate-limit pause before each
+  // recognition request (the cloud service needs it, the local engine not).
+  bool localEngine = false;
+  // When set, recordings are recognised directly on it (the local engine's
+  // recognizer instances, as many chunks at once as it allows); otherwise
+  // chunk by chunk through the shared speech client. Chosen by the program,
+  // so the jobs never name an engine.
+  IChunkRecognizer* localRecognizer = nullptr;
+};
+
+}  // namespace vl

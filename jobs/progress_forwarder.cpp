@@ -1,0 +1,49 @@
+#include "jobs/progress_forwarder.h"
+
+#include <algorithm>
+
+#include "jobs/file_list.h"
+
+namespace vl {
+
+void ProgressForwarder::SetSink(IWindowSink* sink) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sink_ = sink;
+  lastRow_ = -2;
+  lastPercent_ = -1;
+}
+
+int ProgressForwarder::Percent(int64_t done, int64_t total, bool secondStage) {
+  if (total <= 0) return secondStage ? 100 : 50;
+  done = std::clamp<int64_t>(done, 0, total);
+  // Single-precision quotient, widened, halved, shifted for the second
+  // stage: the window's historic rounding, so 49 never appears for a
+  // finished first stage.
+  double share = static_cast<double>(static_cast<float>(done) / static_cast<float>(total)) * 0.5;
+  if (secondStage) share += 0.5;
+  return static_cast<int>(static_cast<float>(share) * 100.0f);
+}
+
+void ProgressForwarder::OnDecodeProgress(const std::string& path, int64_t done, int64_t total) {
+  Forward(path, Percent(done, total, false));
+}
+
+void ProgressForwarder::OnEncodeProgress(const std::string& path, int64_t done, int64_t total) {
+  Forward(path, Percent(done, total, true));
+}
+
+void ProgressForwarder::Forward(const std::string& path, int percent) {
+  if (percent % 2 != 0) return;
+  const int row = list_.IndexOf(path);
+  IWindowSink* sink = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!sink_ || (row == lastRow_ && percent == lastPercent_)) return;
+    lastRow_ = row;
+    lastPercent_ = percent;
+    sink = sink_;
+  }
+  sink->OnItemProgress(row, percent);
+}
+
+}  // namespace vl

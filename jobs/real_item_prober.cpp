@@ -1,0 +1,29 @@
+#include "jobs/real_item_prober.h"
+
+#include "audio/input_file.h"
+#include "text/document_helper.h"
+#include "text/text_encoding.h"
+
+namespace vl {
+
+bool RealItemProber::ProbeAudio(FileItem& item) {
+  int64_t seconds = 0;
+  if (!ProbeAudioDuration(item.workPath, &seconds)) return false;
+  item.durationSeconds = seconds > INT32_MAX ? INT32_MAX : static_cast<int>(seconds);
+  return true;
+}
+
+void RealItemProber::ProbeText(FileItem& item) {
+  bool document = item.kind == kFormatDoc || item.kind == kFormatDocx;
+  // A document the helper could not convert has no text to read: it is
+  // listed as unreadable rather than as an empty text.
+  if (document && !RunDocumentHelper(item.sourcePath, item.workPath)) {
+    item.textEncoding = kEncodingUnreadable;
+    item.charCount = 0;
+    return;
+  }
+  item.textEncoding = DetectTextEncoding(item.workPath);
+  item.charCount = item.textEncoding == kEncodingUnreadable ? 0 : CountTextCharacters(item.workPath, item.textEncoding);
+}
+
+}  // namespace vl

@@ -1,0 +1,152 @@
+#include "jobs/speech_to_text_job.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "audio/convert_pcm.h"
+#include "audio/output_dispatch.h"
+#include "audio/resample_pcm.h"
+#include "jobs/file_list.h"
+#include "jobs/service_chunk_recognizer.h"
+#include "jobs/item_files.h"
+#include "jobs/ordered_recognition.h"
+#include "model/output_placement.h"
+#include "model/unique_path.h"
+#include "text/document_helper.h"
+
+namespace vl {
+namespace {
+
+constexpr int kRecognitionRate = 16000;
+constexpr int kSampleS16 = 1;
+constexpr int kQuality = 128;
+constexpr size_t kLocalChunkBytes = 320000;
+
+struct FileCloser {
+  void operator()(FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
+ItemOutcome Failed(const std::string& error) {
+  ItemOutcome out;
+  out.error = error;
+  return out;
+}
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+void AppendChunkText(std::string& sofar, const std::string& next) {
+  if (next.empty()) return;
+  if (!sofar.empty() && IsWordChar(sofar.back()) && IsWordChar(next.front())) sofar += ' ';
+  sofar += next;
+}
+
+SpeechToTextJob::SpeechToTextJob(const JobEnvironment& env, const AudioConverter& converter,
+                                 IProgressHandler& progress)
+    : env_(env), converter_(converter), progress_(progress) {}
+
+bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
+  FileItem decoded = converter_.DecodeToPcm(item.workPath, item.decodedPcmPath, true);
+  if (!decoded.decoded) {
+    *error = "no audio could be decoded from the recording";
+    return false;
+  }
+  item.sampleRate = decoded.sampleRate;
+  item.channels = decoded.channels;
+  item.bitsPerSample = decoded.bitsPerSample;
+  item.totalSamples = decoded.totalSamples;
+  item.decoded = true;
+  item.pcmPath = MakeUniquePath(item.pcmPath, true);
+  item.middlePcmPath = MakeUniquePath(MiddlePcmCandidate(item), true);
+  env_.list->Update(item);
+  if (item.pcmPath.empty() || item.middlePcmPath.empty()) {
+    *error = "the temporary folder is not writable";
+    return false;
+  }
+  const bool resampled =
+      ResamplePcm(item.decodedPcmPath, item.middlePcmPath, item.sampleRate, kRecognitionRate, item.channels);
+  RemoveIfPresent(item.decodedPcmPath);
+  const bool mono = resampled && ConvertPcm(item.middlePcmPath, kRecognitionRate, item.channels, kSampleS16,
+                                            item.pcmPath, kRecognitionRate, 1, kSampleS16);
+  RemoveIfPresent(item.middlePcmPath);
+  if (!mono) *error = "the recording could not be converted for recognition";
+  return mono;
+}
+
+ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, const std::string& textPath,
+                                         bool complete, const std::string& failure) {
+  const int64_t bytes = FileBytes(textPath);
+  if (!complete && bytes <= 0) return Failed(failure);
+  if (complete && bytes <= 0) return Failed("no speech was recognised in the recording");
+  auto writer = [](const std::string& in, const std::string& out) { return RunDocumentHelper(in, out); };
+  if (!EncodeListOutput(converter_, item, outputKind, item.pcmPath, textPath, item.outputPath, kQuality,
+                        writer)) {
+    const bool document = outputKind == kFormatDoc || outputKind == kFormatDocx;
+    return Failed(document ? "the Word document could not be written" : "the text file could not be written");
+  }
+  ItemOutcome out;
+  out.outputPath = item.outputPath;
+  out.ok = complete;
+  out.partial = !complete;
+  if (!complete) out.error = failure + " (the output holds the text recognised before that)";
+  return out;
+}
+
+ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobContext& ctx) {
+  std::string error;
+  const std::string textPath = MakeUniquePath(TempFileName(item.baseName, ".txt"), true);
+  if (textPath.empty()) return Failed("the temporary folder is not writable");
+  auto cleanup = [&] {
+    RemoveIfPresent(item.decodedPcmPath);
+    RemoveIfPresent(item.middlePcmPath);
+    RemoveIfPresent(item.pcmPath);
+    RemoveIfPresent(textPath);
+  };
+  if (!PrepareRecognition(item, &error) || ctx.StopRequested()) {
+    cleanup();
+    return Failed(error.empty() ? "stopped before the file was finished" : error);
+  }
+
+  std::unique_ptr<FILE, FileCloser> text(std::fopen(textPath.c_str(), "wb"));
+  std::unique_ptr<IChunkRecognizer> service;
+  if (!env_.localRecognizer)
+    service = std::make_unique<ServiceChunkRecognizer>(ctx.settings().devPid, ctx.settings().language,
+                                                       env_.prompter, env_.sleeper, !env_.localEngine);
+  IChunkRecognizer& recognizer = env_.localRecognizer ? *env_.localRecognizer : *service;
+  std::string sofar;
+  const int64_t total = FileBytes(item.pcmPath);
+  RecognitionCallbacks callbacks;
+  callbacks.append = [&](const std::string& chunk) {
+    const size_t before = sofar.size();
+    AppendChunkText(sofar, chunk);
+    const std::string added = sofar.substr(before);
+    // Only the last character is needed to join the next chunk.
+    if (sofar.size() > 16) sofar.erase(0, sofar.size() - 16);
+    return added.empty() || std::fwrite(added.data(), 1, added.size(), text.get()) == added.size();
+  };
+  callbacks.progress = [&](int64_t done) { progress_.OnEncodeProgress(item.workPath, done, total); };
+  callbacks.stopRequested = [&] { return ctx.StopRequested(); };
+
+  RecognitionRun run;
+  // The service's chunk sizes are its own limits; the local recognizers
+  // take 10 s chunks always, so a short recording still spreads over
+  // several instances and a stop waits for 10 s of audio at most.
+  const size_t chunkBytes = env_.localRecognizer ? kLocalChunkBytes : ChunkBytesFor(item.durationSeconds);
+  if (text) run = RecognizeInOrder(item.pcmPath, chunkBytes, recognizer, callbacks);
+  else run.error = "the temporary folder is not writable";
+  const bool closed = text && std::fclose(text.release()) == 0;
+  if (!closed && run.ok) {
+    run.ok = false;
+    run.error = "the recognised text could not be written";
+  }
+  ItemOutcome outcome = run.stopped ? Failed("stopped before the file was finished")
+                                    : WriteOutput(item, outputKind, textPath, run.ok, run.error);
+  cleanup();
+  return outcome;
+}
+
+}  // namespace vl

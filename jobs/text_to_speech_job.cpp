@@ -1,0 +1,325 @@
+#include "jobs/text_to_speech_job.h"
+
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "audio/convert_pcm.h"
+#include "audio/output_dispatch.h"
+#include "audio/pcm_file.h"
+#include "jobs/file_list.h"
+#include "jobs/item_files.h"
+#include "model/output_placement.h"
+#include "model/unique_path.h"
+#include "support/paths.h"
+#include "text/segment_reader.h"
+#include "text/text_encoding.h"
+
+namespace vl {
+namespace {
+
+constexpr int kQuality = 128;
+constexpr int kSampleS16 = 1;  // FFmpeg's signed 16-bit sample format
+
+const char kStopped[] = "stopped before the file was finished";
+
+bool IsBlank(const std::string& text) {
+  for (unsigned char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return false;
+  return true;
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
+// Appends the whole of `from` to the writer.
+bool AppendFile(const std::string& from, PcmWriter& to) {
+  std::unique_ptr<FILE, FileCloser> in(std::fopen(from.c_str(), "rb"));
+  if (!in) return false;
+  std::vector<char> buf(1 << 16);
+  size_t got;
+  while ((got = std::fread(buf.data(), 1, buf.size(), in.get())) > 0)
+    if (!to.Write(buf.data(), got)) return false;
+  return !std::ferror(in.get());
+}
+
+SynthesisVoice VoiceOf(const ConversionSettings& s) {
+  SynthesisVoice v;
+  v.per = s.voice;
+  v.spd = s.speed;
+  v.pit = s.pitch;
+  v.vol = s.volume;
+  return v;
+}
+
+ItemOutcome Failed(const std::string& error) {
+  ItemOutcome out;
+  out.error = error;
+  return out;
+}
+
+// Why a listed text item cannot be read, or "".
+std::string UnreadableReason(const FileItem& item) {
+  const bool document = item.kind == kFormatDoc || item.kind == kFormatDocx;
+  if (item.textEncoding < kEncodingAnsi || item.textEncoding > kEncodingUtf8Mark)
+    return document ? "the Word document could not be converted to text" : "the text file could not be read";
+  return "";
+}
+
+// The typed-text output field holds the file written last once a
+// conversion has run; the next file goes beside it, not inside it.
+std::string FolderOfOutput(const std::string& field) {
+  return GetFileSizeOf(field) != UINT64_MAX ? FolderOf(field) : field;
+}
+
+}  // namespace
+
+std::string PreviewCut(const std::string& utf8, size_t limit) {
+  size_t chars = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+    if (chars == limit) return utf8.substr(0, i);
+    ++chars;
+  }
+  return utf8;
+}
+
+TextToSpeechJob::TextToSpeechJob(const JobEnvironment& env, const AudioConverter& converter,
+                                 IProgressHandler& progress)
+    : env_(env), converter_(converter), progress_(progress) {}
+
+std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::string& name, bool first,
+                                           PcmWriter& pcm, Synthesis& result) {
+  const std::string segmentPcm = TempFileName(name, ".pcm");
+  FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false);
+  RemoveIfPresent(mp3);
+  if (!decoded.decoded) return "the speech service's audio could not be decoded";
+  if (first) {
+    result.sampleRate = decoded.sampleRate;
+    result.channels = decoded.channels;
+  }
+  std::string appendPath = segmentPcm;
+  std::string converted;
+  if (decoded.sampleRate != result.sampleRate || decoded.channels != result.channels) {
+    converted = TempFileName(name, "_same.pcm");
+    if (!ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
+                    result.channels, kSampleS16)) {
+      RemoveIfPresent(segmentPcm);
+      return "the speech service's audio could not be converted";
+    }
+    appendPath = converted;
+  }
+  const bool appended = AppendFile(appendPath, pcm);
+  RemoveIfPresent(segmentPcm);
+  RemoveIfPresent(converted);
+  return appended ? "" : "the temporary folder is full or not writable";
+}
+
+// Segment N's audio is decoded and appended on a second thread while the
+// service synthesises segment N+1; one decode is in flight at most, so the
+// PCM still grows in segment order.
+TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reader, const std::string& stem,
+                                                            const std::string& pcmPath,
+                                                            const std::string& progressPath,
+                                                            int64_t progressTotal, bool preview,
+                                                            const JobContext& ctx) {
+  Synthesis result;
+  SegmentSynthesizer synthesizer(env_.prompter, env_.sleeper);
+  synthesizer.SetVoice(VoiceOf(ctx.settings()));
+  PcmWriter pcm;
+  if (!pcm.Open(pcmPath)) {
+    result.error = "the temporary folder is not writable";
+    return result;
+  }
+  std::future<std::string> appending;
+  auto finishAppending = [&] {
+    std::string error = appending.valid() ? appending.get() : "";
+    if (result.error.empty()) result.error = error;
+    return result.error.empty();
+  };
+  int segment = 0;
+  std::string text;
+  int64_t sourceBytes = 0;
+  while (reader.Next(text, sourceBytes)) {
+    if (ctx.StopRequested()) {
+      finishAppending();
+      result.error = kStopped;
+      return result;
+    }
+    if (preview) text = PreviewCut(text);
+    if (IsBlank(text)) continue;  // nothing to say; the service would refuse it
+    const std::string name = stem + std::to_string(segment);
+    const std::string mp3 = TempFileName(name, ".mp3");
+    const bool synthesized = synthesizer.SynthesizeSegment(text, mp3);
+    if (!finishAppending()) {
+      RemoveIfPresent(mp3);
+      return result;
+    }
+    if (!synthesized) {
+      RemoveIfPresent(mp3);
+      // The notice has been shown; the item ends here, without a second one.
+      result.error = "the speech service did not synthesise the text (network or service failure)";
+      return result;
+    }
+    const bool first = segment == 0;
+    appending = std::async(std::launch::async, [this, mp3, name, first, &pcm, &result] {
+      return AppendSegment(mp3, name, first, pcm, result);
+    });
+    ++segment;
+    if (!progressPath.empty()) progress_.OnDecodeProgress(progressPath, reader.FileOffset(), progressTotal);
+    if (preview) break;
+  }
+  if (!finishAppending()) return result;
+  if (reader.ReadFailed()) {
+    result.error = "the text could not be read";
+    return result;
+  }
+  if (segment == 0) {
+    result.error = "the text is empty";
+    return result;
+  }
+  if (!pcm.Commit()) {
+    result.error = "the temporary folder is full or not writable";
+    return result;
+  }
+  result.frames = FileBytes(pcmPath) / (2 * result.channels);
+  result.ok = true;
+  return result;
+}
+
+ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, int format,
+                                    const std::string& pcm, const std::string& out, const JobContext& ctx) {
+  if (ctx.StopRequested()) return Failed(kStopped);
+  item.sampleRate = synthesis.sampleRate;
+  item.channels = synthesis.channels;
+  item.bitsPerSample = 16;
+  item.totalSamples = synthesis.frames;
+  item.decoded = true;
+  if (!EncodeListOutput(converter_, item, format, pcm, "", out, kQuality, {}))
+    return Failed("the audio file could not be written");
+  ItemOutcome done;
+  done.ok = true;
+  done.outputPath = out;
+  return done;
+}
+
+TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobContext& ctx) {
+  SpokenText spoken;
+  spoken.error = UnreadableReason(item);
+  if (!spoken.ok()) return spoken;
+  SegmentReader reader;
+  if (!reader.Open(item.workPath, item.textEncoding)) {
+    spoken.error = "the text file could not be read";
+    return spoken;
+  }
+  const uint64_t size = GetFileSizeOf(item.workPath);
+  const int64_t total = size == UINT64_MAX ? 0 : static_cast<int64_t>(size);
+  const std::string progressPath = item.previewItem ? "" : item.workPath;
+  // Reserved, so two items (or two programs) with one base name never
+  // write the same intermediate file.
+  item.pcmPath = MakeUniquePath(item.pcmPath, true);
+  if (item.pcmPath.empty()) {
+    spoken.error = "the temporary folder is not writable";
+    return spoken;
+  }
+  Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx);
+  if (!synthesis.ok) {
+    RemoveIfPresent(item.pcmPath);
+    spoken.error = synthesis.error;
+    return spoken;
+  }
+  item.sampleRate = synthesis.sampleRate;
+  item.channels = synthesis.channels;
+  item.bitsPerSample = 16;
+  item.totalSamples = synthesis.frames;
+  item.decoded = true;
+  spoken.item = item;
+  return spoken;
+}
+
+ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, int outputKind, const JobContext& ctx) {
+  if (!spoken.ok()) return Failed(spoken.error);
+  Synthesis described;
+  described.sampleRate = spoken.item.sampleRate;
+  described.channels = spoken.item.channels;
+  described.frames = spoken.item.totalSamples;
+  ItemOutcome outcome =
+      Encode(spoken.item, described, outputKind, spoken.item.pcmPath, spoken.item.outputPath, ctx);
+  RemoveIfPresent(spoken.item.pcmPath);
+  return outcome;
+}
+
+ItemOutcome TextToSpeechJob::Convert(FileItem item, int outputKind, const JobContext& ctx) {
+  return EncodeSpoken(Speak(std::move(item), ctx), outputKind, ctx);
+}
+
+ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
+  FileItem item = env_.list->Get(row);
+  if (item.workPath.empty()) return Failed("the file is no longer in the list");
+  if (item.mode != kTextToSpeech) return Failed("only texts have a spoken preview");
+  const std::string unreadable = UnreadableReason(item);
+  if (!unreadable.empty()) return Failed(unreadable);
+  const std::string wav = MakeUniquePath(ItemPreviewCandidate(item), true);
+  if (wav.empty()) return Failed("the temporary folder is not writable");
+  item.previewPath = wav;
+  item.previewItem = true;
+  env_.list->Update(item);
+
+  const std::string pcm = MakeUniquePath(TempFileName(item.baseName, "_preview.pcm"), true);
+  SegmentReader reader;
+  ItemOutcome outcome;
+  if (pcm.empty() || !reader.Open(item.workPath, item.textEncoding)) {
+    outcome = Failed("the text file could not be read");
+  } else {
+    Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, pcm, "", 0, true, ctx);
+    outcome = synthesis.ok ? Encode(item, synthesis, kFormatWav, pcm, wav, ctx) : Failed(synthesis.error);
+  }
+  RemoveIfPresent(pcm);
+  if (!outcome.ok) {
+    RemoveIfPresent(wav);
+    FileItem now = env_.list->Get(row);
+    if (now.workPath == item.workPath) {
+      now.previewPath.clear();
+      env_.list->Update(now);
+    }
+  }
+  return outcome;
+}
+
+ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
+  const ConversionSettings& s = ctx.settings();
+  const bool preview = s.preview;
+  const int format = preview ? kFormatWav : s.outputKind;
+  if (format < kFormatMp3 || format > kFormatAmr) return Failed("the output format is not an audio format");
+  // Typed text is UTF-8 on this platform; a mark, when present, is skipped.
+  const int encoding = DetectTextBom(s.textSourceFile) == kEncodingUtf8Mark ? kEncodingUtf8Mark : kEncodingUtf8;
+  SegmentReader reader;
+  if (!reader.Open(s.textSourceFile, encoding)) return Failed("the typed text could not be read");
+
+  const std::string candidate =
+      preview ? TypedTextPreviewCandidate()
+              : TypedTextOutputCandidate(TypedTextOutputFolder(FolderOfOutput(s.textOutput)), format);
+  const std::string out = MakeUniquePath(candidate, true);
+  if (out.empty()) return Failed("the output file could not be created in " + FolderOf(candidate));
+  const std::string pcm = MakeUniquePath(TypedTextPcmCandidate(), true);
+
+  FileItem item;
+  item.workPath = s.textSourceFile;
+  item.decodedPcmPath = pcm;
+  item.previewItem = preview;
+  Synthesis synthesis;
+  if (pcm.empty())
+    synthesis.error = "the temporary folder is not writable";
+  else
+    synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", 0, preview, ctx);
+  ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : Failed(synthesis.error);
+  RemoveIfPresent(pcm);
+  if (!outcome.ok) RemoveIfPresent(out);
+  return outcome;
+}
+
+}  // namespace vl

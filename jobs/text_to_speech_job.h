@@ -1,0 +1,72 @@
+#pragma once
+// Text to speech: a text cut into segments, each segment synthesised by the
+// speech service, its MP3 decoded and appended to one PCM file, the PCM
+// encoded into the chosen format. Synthesis reports 0-50 percent of the
+// row, encoding 50-100.
+#include <string>
+
+#include "audio/audio_converter.h"
+#include "cloud/segment_synthesizer.h"
+#include "jobs/command_jobs.h"
+#include "model/file_item.h"
+#include "jobs/job_environment.h"
+
+namespace vl {
+
+class PcmWriter;
+class SegmentReader;
+
+// The first `limit` characters of UTF-8 text (a character starts at every
+// byte that is not a continuation byte).
+std::string PreviewCut(const std::string& utf8, size_t limit = 25);
+
+class TextToSpeechJob {
+ public:
+  TextToSpeechJob(const JobEnvironment& env, const AudioConverter& converter, IProgressHandler& progress);
+
+  // A list item's synthesised PCM, described and ready to encode.
+  struct SpokenText {
+    FileItem item;      // pcmPath holds the PCM; rate, channels, frames set
+    std::string error;  // why there is none
+    bool ok() const { return error.empty(); }
+  };
+
+  // The list item into its reserved output (item.outputPath): Speak, then
+  // EncodeSpoken. The caller deletes the output of a failed item.
+  ItemOutcome Convert(FileItem item, int outputKind, const JobContext& ctx);
+  // Synthesis, progress 0-50 percent.
+  SpokenText Speak(FileItem item, const JobContext& ctx);
+  // Encoding, progress 50-100 percent; removes the PCM. Safe to run on
+  // another thread while the next item is spoken.
+  ItemOutcome EncodeSpoken(const SpokenText& spoken, int outputKind, const JobContext& ctx);
+  // The first 25 characters of the row's text as a WAV file in the
+  // temporary folder, stored as the row's previewPath.
+  ItemOutcome Preview(int row, const JobContext& ctx);
+  // The typed text (settings.textSourceFile) into textOutput's folder, or
+  // with settings.preview into a WAV file in the temporary folder.
+  ItemOutcome ConvertTyped(const JobContext& ctx);
+
+ private:
+  struct Synthesis {
+    bool ok = false;
+    std::string error;
+    int sampleRate = 16000;
+    int channels = 1;
+    int64_t frames = 0;
+  };
+  Synthesis SynthesizeToPcm(SegmentReader& reader, const std::string& stem, const std::string& pcmPath,
+                            const std::string& progressPath, int64_t progressTotal, bool preview,
+                            const JobContext& ctx);
+  // Decodes one segment's MP3 and appends its PCM (in the first segment's
+  // rate and channels); "" or the reason it failed.
+  std::string AppendSegment(const std::string& mp3, const std::string& name, bool first, PcmWriter& pcm,
+                            Synthesis& result);
+  ItemOutcome Encode(FileItem item, const Synthesis& synthesis, int format, const std::string& pcm,
+                     const std::string& out, const JobContext& ctx);
+
+  const JobEnvironment& env_;
+  const AudioConverter& converter_;
+  IProgressHandler& progress_;
+};
+
+}  // namespace vl

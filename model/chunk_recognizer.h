@@ -1,0 +1,28 @@
+#pragma once
+// Recognising one chunk of 16000 Hz mono 16-bit PCM. The jobs cut a
+// recording into chunks and hand them to whichever recognizer the program
+// chose: the speech service through its client, or local recognizer
+// instances.
+#include <string>
+#include <vector>
+
+namespace vl {
+
+// The text of a chunk, or why the item ends (the notice, if any, has been
+// shown already).
+struct ChunkText {
+  bool ok = false;
+  std::string text;
+  std::string error;  // plain words for the user
+};
+
+class IChunkRecognizer {
+ public:
+  virtual ~IChunkRecognizer() = default;
+  // How many chunks may be recognised at once; Recognize is safe to call
+  // from that many threads.
+  virtual int Parallelism() const = 0;
+  virtual ChunkText Recognize(const std::vector<unsigned char>& pcm) = 0;
+};
+
+}  // namespace vl

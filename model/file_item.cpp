@@ -1,0 +1,39 @@
+#include "model/file_item.h"
+
+#include "model/output_placement.h"
+#include "model/unique_path.h"
+
+namespace vl {
+
+FileItem MakeFileItem(const std::string& path, int mode) {
+  FileItem item;
+  item.sourcePath = path;
+  item.workPath = path;
+  item.fileSize = GetFileSizeOf(path);
+  item.fileName = FileNameOf(path);
+  item.displayName = item.fileName;
+  item.baseName = BaseNameOf(path);
+  item.kind = GetFormatCode(path, mode);
+  if (item.kind == kFormatDoc || item.kind == kFormatDocx) {
+    std::string candidate = TempFileName(item.baseName, "_vl.txt");
+    std::string reserved = candidate.empty() ? std::string() : MakeUniquePath(candidate, true);
+    if (reserved.empty() && EnsureDataFolders()) reserved = MakeUniquePath(candidate, true);
+    item.workPath = reserved;
+  }
+  item.pcmPath = TempFileName(item.baseName, "_pcm.pcm");
+  item.decodedPcmPath = TempFileName(item.baseName, ".pcm");
+  item.segmentCount = 0;
+  item.outputPath = SourceFolderOf(item);
+  item.mode = mode;
+  item.previewItem = false;
+  item.probed = false;
+  item.decoded = false;
+  item.totalSamples = 0;
+  // Placeholders until a decoder reports the real format.
+  item.sampleRate = 8000;
+  item.bitsPerSample = 16;
+  item.channels = 2;
+  return item;
+}
+
+}  // namespace vl

@@ -1,0 +1,34 @@
+#pragma once
+// Where each written file goes and what it is called before MakeUniquePath
+// picks the free variant. Folders end with '/'; names never pass the
+// 255-byte file name limit (long stems are shortened).
+#include <string>
+
+#include "model/file_item.h"
+
+namespace vl {
+
+// The item's own folder: that of sourcePath for .doc/.docx (their work path
+// is a temporary file), else that of workPath.
+std::string SourceFolderOf(const FileItem& item);
+
+// temp + stem + tail ("" when the data folder is unknown).
+std::string TempFileName(const std::string& stem, const std::string& tail);
+
+// The item's output: its outputPath folder (as typed, with or without '/';
+// its own folder when empty) + baseName + "." + extension of the kind.
+std::string ItemOutputCandidate(const FileItem& item, int outputKind);
+
+// The folder for the typed text's output: the chosen folder when given,
+// else the Desktop (created when missing, the home folder when it cannot be).
+std::string TypedTextOutputFolder(const std::string& chosenFolder);
+// folder + "vlconverter." + extension of the kind.
+std::string TypedTextOutputCandidate(const std::string& folder, int outputKind);
+
+std::string ItemPreviewCandidate(const FileItem& item);  // temp + baseName + ".wav"
+std::string MiddlePcmCandidate(const FileItem& item);    // temp + baseName + "_middle.pcm"
+std::string TypedTextPreviewCandidate();                 // temp + "vlconverter.wav"
+std::string TypedTextPcmCandidate();                     // temp + "vlconverter.pcm"
+std::string TypedTextEditFile();                         // temp + "vledit.txt"
+
+}  // namespace vl

@@ -1,0 +1,451 @@
+// The dispatcher with small real jobs: files are probed by reading their
+// size and "converted" by copying them, so the queue, the flags and the
+// messages are exercised without the speech layers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jobs/img_evt_manager.h"
+#include "tests/common/test_support.h"
+#include "tests/jobs/recording_window_sink.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vl::CImgEvtManager;
+using vltest::RecordingWindowSink;
+using vltest::SinkEvent;
+
+// Holds a job until the test opens it; every wait is bounded.
+class Gate {
+ public:
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(m_);
+    entered_ = true;
+    cv_.notify_all();
+    cv_.wait_for(lock, 10s, [&] { return open_; });
+  }
+  bool WaitEntered() {
+    std::unique_lock<std::mutex> lock(m_);
+    return cv_.wait_for(lock, 10s, [&] { return entered_; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = false;
+  bool entered_ = false;
+};
+
+// Probes files by their size and converts them by copying into a folder.
+class CopyJobs : public vl::ICommandJobs {
+ public:
+  CopyJobs(std::string outFolder) : out_(std::move(outFolder)) {}
+
+  void Add(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_);
+    files_.push_back({path, false});
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(m_);
+    return files_.size();
+  }
+
+  vl::CommandOutcome ProbeAll(const vl::JobContext& ctx) override {
+    probeRuns++;
+    if (probeGate) probeGate->Wait();
+    vl::CommandOutcome outcome;
+    for (;;) {
+      std::string path;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        for (File& f : files_)
+          if (!f.probed) {
+            f.probed = true;
+            path = f.path;
+            break;
+          }
+      }
+      if (path.empty()) break;
+      struct stat st;
+      const bool ok = stat(path.c_str(), &st) == 0;
+      (ok ? outcome.succeeded : outcome.failed)++;
+      ctx.sink().OnProbeDone(path, ok);
+    }
+    return outcome;
+  }
+
+  vl::CommandOutcome ConvertList(const vl::JobContext& ctx) override {
+    listRuns++;
+    seenKind = ctx.settings().outputKind;
+    seenVoice = ctx.settings().voice;
+    if (listGate) listGate->Wait();
+    vl::CommandOutcome outcome;
+    const size_t n = Count();
+    for (size_t row = 0; row < n; ++row) {
+      if (ctx.StopRequested()) break;
+      std::string src;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        src = files_[row].path;
+      }
+      const std::string dst = out_ + "/" + std::filesystem::path(src).filename().string();
+      std::error_code ec;
+      std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec);
+      vl::ItemOutcome item;
+      item.ok = !ec;
+      item.outputPath = item.ok ? dst : "";
+      item.error = item.ok ? "" : "cannot read the file";
+      (item.ok ? outcome.succeeded : outcome.failed)++;
+      ctx.sink().OnItemDone(static_cast<int>(row), item);
+    }
+    return outcome;
+  }
+
+  vl::CommandOutcome PreviewItem(int, const vl::JobContext&) override {
+    previewRuns++;
+    return vl::CommandOutcome{1, 0};
+  }
+
+  vl::CommandOutcome ConvertText(const vl::JobContext& ctx, std::string* written) override {
+    textRuns++;
+    const std::string out = ctx.settings().textOutput + "/vlconverter.txt";
+    vltest::WriteFile(out, "typed");
+    *written = out;
+    return vl::CommandOutcome{1, 0};
+  }
+
+  void ClearList() override {
+    std::lock_guard<std::mutex> lock(m_);
+    files_.clear();
+    clears++;
+  }
+
+  Gate* probeGate = nullptr;
+  Gate* listGate = nullptr;
+  std::atomic<int> probeRuns{0}, listRuns{0}, previewRuns{0}, textRuns{0}, clears{0};
+  std::atomic<int> seenKind{-1};
+  std::string seenVoice;
+
+ private:
+  struct File {
+    std::string path;
+    bool probed;
+  };
+  std::mutex m_;
+  std::vector<File> files_;
+  std::string out_;
+};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  DispatcherTest() : jobs(dir.path()) {
+    dispatcher.SetJobs(&jobs);
+    dispatcher.SetWindowSink(&sink);
+  }
+  std::string AddFile(const std::string& name, bool exists = true) {
+    const std::string path = src.file(name);
+    if (exists) vltest::WriteFile(path, "content of " + name);
+    jobs.Add(path);
+    return path;
+  }
+  std::vector<int> CompletedCodes() {
+    std::vector<int> codes;
+    for (const SinkEvent& e : sink.Events(vl::MSG_COMMAND_DONE)) codes.push_back(e.b);
+    return codes;
+  }
+
+  vltest::TempDir dir, src;
+  CopyJobs jobs;
+  RecordingWindowSink sink;
+  CImgEvtManager dispatcher;  // last: destroyed first, while jobs and sink live
+};
+
+TEST_F(DispatcherTest, ConversionQueuedDuringAProbeRunsOnceAfterIt) {
+  Gate probe;
+  jobs.probeGate = &probe;
+  AddFile("a.txt");
+  dispatcher.Enqueue(vl::CMD_PROBE, 0);
+  dispatcher.ProcessNext();
+  ASSERT_TRUE(probe.WaitEntered());
+
+  dispatcher.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.ProcessNext();  // the probe is busy: the conversion waits in front
+  auto queued = dispatcher.QueuedCommands();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0].code, vl::CMD_CONVERT_LIST);
+  EXPECT_EQ(queued[1].code, vl::CMD_PROBE);
+  EXPECT_EQ(jobs.listRuns, 0);
+
+  probe.Open();
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CONVERT_LIST));
+  ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
+  EXPECT_EQ(jobs.probeRuns, 1);
+  EXPECT_EQ(jobs.listRuns, 1);
+  EXPECT_EQ(CompletedCodes(), (std::vector<int>{vl::CMD_PROBE, vl::CMD_CONVERT_LIST}));
+}
+
+// Start pressed while probes wait, then a file dropped during the
+// conversion: every probe runs, and the conversion runs exactly once.
+TEST_F(DispatcherTest, FileDroppedDuringAFrontInsertedConversionKeepsItsProbe) {
+  Gate firstProbe, list;
+  jobs.probeGate = &firstProbe;
+  AddFile("a.txt");
+  dispatcher.Enqueue(vl::CMD_PROBE, 0);
+  dispatcher.ProcessNext();
+  ASSERT_TRUE(firstProbe.WaitEntered());
+  AddFile("b.txt");
+  dispatcher.Enqueue(vl::CMD_PROBE, 1);
+  jobs.listGate = &list;
+  dispatcher.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.ProcessNext();
+  jobs.probeGate = nullptr;
+  firstProbe.Open();
+  ASSERT_TRUE(list.WaitEntered());
+
+  AddFile("c.txt");
+  dispatcher.Enqueue(vl::CMD_PROBE, 2);
+  dispatcher.ProcessNext();
+  auto queued = dispatcher.QueuedCommands();
+  ASSERT_EQ(queued.size(), 3u);
+  EXPECT_EQ(queued[0].code, vl::CMD_CONVERT_LIST);
+
+  list.Open();
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_PROBE, 3));
+  ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
+  EXPECT_EQ(jobs.listRuns, 1);
+  EXPECT_EQ(CompletedCodes(), (std::vector<int>{vl::CMD_PROBE, vl::CMD_CONVERT_LIST,
+                                                vl::CMD_PROBE, vl::CMD_PROBE}));
+  EXPECT_EQ(sink.Events(vl::MSG_PROBE_DONE).size(), 3u);
+}
+
+TEST_F(DispatcherTest, OneProbeWorkerProbesFilesAddedQuickly) {
+  Gate probe;
+  jobs.probeGate = &probe;
+  for (int i = 0; i < 3; ++i) {
+    AddFile("f" + std::to_string(i) + ".txt");
+    dispatcher.Enqueue(vl::CMD_PROBE, i);
+    dispatcher.ProcessNext();
+  }
+  ASSERT_TRUE(probe.WaitEntered());
+  EXPECT_EQ(dispatcher.ActiveJobCount(), 1);
+  probe.Open();
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_PROBE, 3));
+  ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
+
+  const auto events = sink.Events();
+  ASSERT_EQ(events.size(), 6u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(events[i].message, vl::MSG_PROBE_DONE) << i;
+  const auto done = sink.Events(vl::MSG_COMMAND_DONE);
+  ASSERT_EQ(done.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(done[i].a, i) << "a probe completes with its own row";
+    EXPECT_EQ(done[i].command.succeeded, i == 0 ? 3 : 0);
+  }
+  EXPECT_EQ(dispatcher.ActiveJobCount(), 0);
+}
+
+TEST_F(DispatcherTest, SettingsChangedDuringAConversionDoNotReachIt) {
+  Gate list;
+  jobs.listGate = &list;
+  AddFile("a.txt");
+  ASSERT_TRUE(dispatcher.SetOutputKind(vl::kFormatWav));
+  dispatcher.SetVoice("3");
+  dispatcher.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.ProcessNext();
+  ASSERT_TRUE(list.WaitEntered());
+
+  EXPECT_FALSE(dispatcher.SetOutputKind(vl::kFormatAmr)) << "refused while a job runs";
+  EXPECT_EQ(dispatcher.Settings().outputKind, vl::kFormatWav);
+  dispatcher.SetVoice("1");  // accepted, but only for later commands
+  list.Open();
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CONVERT_LIST));
+  ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
+  EXPECT_EQ(jobs.seenKind, vl::kFormatWav);
+  EXPECT_EQ(jobs.seenVoice, "3");
+  EXPECT_TRUE(dispatcher.SetOutputKind(vl::kFormatAmr));
+}
+
+TEST_F(DispatcherTest, ListCompletionCarriesTheOutcomeAfterEveryItem) {
+  AddFile("a.txt");
+  AddFile("missing.txt", false);
+  AddFile("c.txt");
+  dispatcher.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  EXPECT_TRUE(dispatcher.IsRunning());
+  dispatcher.ProcessNext();
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CONVERT_LIST));
+  ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
+
+  const auto events = sink.Events();
+  ASSERT_EQ(events.size(), 4u);
+  const bool expectOk[] = {true, false, true};
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(events[row].message, vl::MSG_ITEM_DONE);
+    EXPECT_EQ(events[row].a, row);
+    EXPECT_EQ(events[row].item.ok, expectOk[row]) << row;
+  }
+  EXPECT_EQ(events[3].message, vl::MSG_COMMAND_DONE);
+  EXPECT_EQ(events[3].a, 0);
+  EXPECT_EQ(events[3].command.succeeded, 2);
+  EXPECT_EQ(events[3].command.failed, 1);
+  EXPECT_FALSE(dispatcher.IsRunning()) << "the last conversion clears the flag";
+}
+
+TEST_F(DispatcherTest, StopPassesARunningConversionAndEmptiesTheQueue) {
+  Gate list;
+  jobs.listGate = &list;
+  AddFile("a.txt");
+  AddFile("b.txt");
+  dispatcher.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.ProcessNext();
+  ASSERT_TRUE(list.WaitEntered());
+  dispatcher.Enqueue(vl::CMD_CONVERT_TEXT, -1);
+  dispatcher.Enqueue(vl::CMD_PROBE, 1);
+  dispatcher.Enqueue(vl::CMD_STOP, 0);
+  dispatcher.ProcessNext();
+
+  EXPECT_FALSE(dispatcher.IsRunning());
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_STOP));
+  auto queued = dispatcher.QueuedCommands();
+  ASSERT_EQ(queued.size(), 2u) << "the running conversion and the probe stay";
+  EXPECT_EQ(queued[0].code, vl::CMD_CONVERT_LIST);
+  EXPECT_EQ(queued[1].code, vl::CMD_PROBE);
+
+  list.Open();
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_PROBE));
+  ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
+  EXPECT_EQ(jobs.listRuns, 1);
+  EXPECT_EQ(jobs.textRuns, 0) << "a conversion waiting behind a stop never starts";
+  EXPECT_TRUE(sink.Events(vl::MSG_ITEM_DONE).empty()) << "the job saw the stop before its first file";
+  EXPECT_EQ(CompletedCodes(), (std::vector<int>{vl::CMD_STOP, vl::CMD_CONVERT_LIST, vl::CMD_PROBE}));
+}
+
+TEST_F(DispatcherTest, CommandsThatCompleteAtOnce) {
+  struct Case {
+    int code;
+    int reportedCode;
+  } cases[] = {{vl::CMD_NOOP, 0}, {vl::CMD_CLEAR, vl::CMD_CLEAR}, {vl::CMD_STOP, vl::CMD_STOP}};
+  for (const Case& c : cases) {
+    RecordingWindowSink local;
+    dispatcher.SetWindowSink(&local);
+    dispatcher.Enqueue(c.code, 0);
+    dispatcher.ProcessNext();
+    ASSERT_TRUE(local.WaitForCommandDone(c.reportedCode)) << c.code;
+    ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
+    const auto events = local.Events();
+    ASSERT_EQ(events.size(), 1u) << c.code;
+    EXPECT_EQ(events[0].a, 0);
+    dispatcher.SetWindowSink(&sink);
+  }
+  EXPECT_EQ(jobs.clears, 1);
+}
+
+TEST_F(DispatcherTest, ClearEmptiesTheListAndTheQueue) {
+  Gate probe;
+  jobs.probeGate = &probe;
+  AddFile("a.txt");
+  dispatcher.Enqueue(vl::CMD_PROBE, 0);
+  dispatcher.ProcessNext();
+  ASSERT_TRUE(probe.WaitEntered());
+  dispatcher.Enqueue(vl::CMD_CLEAR, 0);
+  dispatcher.Enqueue(vl::CMD_PROBE, 1);
+  dispatcher.Enqueue(vl::CMD_PREVIEW_ITEM, 0);
+  probe.Open();
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CLEAR));
+  ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
+  EXPECT_EQ(jobs.Count(), 0u);
+  EXPECT_TRUE(dispatcher.QueuedCommands().empty());
+  EXPECT_EQ(jobs.previewRuns, 0);
+  EXPECT_EQ(CompletedCodes(), (std::vector<int>{vl::CMD_PROBE, vl::CMD_CLEAR}));
+}
+
+TEST_F(DispatcherTest, TypedTextOutputPathAndPreviewRow) {
+  dispatcher.SetTextOutputFolder(dir.path());
+  dispatcher.Enqueue(vl::CMD_CONVERT_TEXT, -1);
+  dispatcher.Enqueue(vl::CMD_PREVIEW_ITEM, 4);
+  dispatcher.ProcessNext();
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_PREVIEW_ITEM));
+  ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
+  EXPECT_EQ(dispatcher.GetTextOutputPath(), dir.file("vlconverter.txt"));
+  const auto done = sink.Events(vl::MSG_COMMAND_DONE);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].b, vl::CMD_CONVERT_TEXT);
+  EXPECT_EQ(done[0].a, 0);
+  EXPECT_EQ(done[1].b, vl::CMD_PREVIEW_ITEM);
+  EXPECT_EQ(done[1].a, 4);
+}
+
+// A second conversion queued while the first runs keeps the running flag
+// up: the first one's end must not switch it off under the second.
+TEST_F(DispatcherTest, RunningFlagSurvivesUntilTheLastQueuedConversion) {
+  Gate list;
+  jobs.listGate = &list;
+  AddFile("a.txt");
+  dispatcher.Enqueue(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.ProcessNext();
+  ASSERT_TRUE(list.WaitEntered());
+  dispatcher.Enqueue(vl::CMD_CONVERT_LIST, -1);
+  jobs.listGate = nullptr;
+  list.Open();
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 2));
+  ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
+  const auto items = sink.Events(vl::MSG_ITEM_DONE);
+  ASSERT_EQ(items.size(), 2u) << "both conversions converted the file";
+  EXPECT_FALSE(dispatcher.IsRunning());
+}
+
+// The window may call ProcessNext from its completion handler, as it did
+// with a window-driven queue; nothing runs twice.
+TEST_F(DispatcherTest, ProcessNextFromTheCompletionHandlerIsHarmless) {
+  sink.onCommandDone = [&](int, int) { dispatcher.ProcessNext(); };
+  AddFile("a.txt");
+  dispatcher.Enqueue(vl::CMD_PROBE, 0);
+  dispatcher.Enqueue(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.Enqueue(vl::CMD_NOOP, 0);
+  dispatcher.ProcessNext();
+  ASSERT_TRUE(sink.WaitForCommandDone(0, 2));
+  ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
+  EXPECT_EQ(jobs.probeRuns, 1);
+  EXPECT_EQ(jobs.listRuns, 1);
+  EXPECT_EQ(CompletedCodes(), (std::vector<int>{vl::CMD_PROBE, vl::CMD_CONVERT_LIST, 0}));
+}
+
+// A dispatcher going away while a job runs asks it to stop and waits.
+TEST(DispatcherLifetime, DestructionStopsARunningJob) {
+  struct SlowJobs : CopyJobs {
+    SlowJobs() : CopyJobs("/nonexistent") {}
+    vl::CommandOutcome ConvertList(const vl::JobContext& ctx) override {
+      for (int i = 0; i < 1000 && !ctx.StopRequested(); ++i) std::this_thread::sleep_for(10ms);
+      stopped = ctx.StopRequested();
+      return {};
+    }
+    std::atomic<bool> stopped{false};
+  } jobs;
+  RecordingWindowSink sink;
+  const auto begin = std::chrono::steady_clock::now();
+  {
+    CImgEvtManager dispatcher;
+    dispatcher.SetJobs(&jobs);
+    dispatcher.SetWindowSink(&sink);
+    dispatcher.Enqueue(vl::CMD_CONVERT_LIST, -1);
+    dispatcher.ProcessNext();
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(jobs.stopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+}
+
+}  // namespace

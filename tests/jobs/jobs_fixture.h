@@ -1,0 +1,107 @@
+#pragma once
+// The pieces the job tests share: a scripted speech service behind the
+// in-process local:// address, a prompter that records its notices, a
+// dispatcher wired to the real jobs over a real file list, and fixtures
+// made on the spot with ffmpeg and sox.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "jobs/img_evt_manager.h"
+#include "jobs/file_list.h"
+#include "jobs/conversion_jobs.h"
+#include "model/prompter.h"
+#include "engine/server/scripted_backend.h"
+#include "tests/jobs/recording_window_sink.h"
+
+#include "tests/common/test_support.h"
+
+namespace vltest {
+
+// Installs a scripted backend for local:// and a shared client that talks
+// to it; everything is removed again on destruction.
+class ScriptedService {
+ public:
+  ScriptedService();
+  ~ScriptedService();
+  vl::ScriptedBackend& backend() { return *backend_; }
+
+  // Synthesis replies of real MP3 audio (a short tone made by ffmpeg).
+  void AnswerSynthesisWithAudio(int sampleRate = 16000);
+  void PushAudio(int sampleRate = 16000);
+  void PushJson(vl::ServiceEndpoint endpoint, const std::string& json, int status = 200);
+  void PushRecognized(const std::string& text);
+  void PushRecognitionError(int errNo);
+  // A reply cut in the middle: a transport failure for the client.
+  void PushCut(vl::ServiceEndpoint endpoint);
+
+  std::vector<std::string> SynthesisTexts() const;
+  std::vector<int> RecognitionLengths() const;
+  size_t TokenRequests() const;
+
+ private:
+  std::shared_ptr<vl::ScriptedBackend> backend_;
+};
+
+// An MP3 tone of `seconds` at the rate, made once per rate and cached.
+std::string ToneMp3(int sampleRate, double seconds = 0.3);
+
+class RecordingPrompter : public vl::IPrompter {
+ public:
+  int ShowTip(const vl::TipText& tip) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shown_.push_back(tip);
+    return vl::kTipOk;
+  }
+  std::vector<vl::TipText> Shown() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shown_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<vl::TipText> shown_;
+};
+
+// A real list, the real jobs and a dispatcher, as the window has them.
+class JobsHarness {
+ public:
+  // recognizer: chunks go straight to it (the local recognizers), else
+  // through the shared speech client.
+  explicit JobsHarness(bool localEngine = false, vl::IChunkRecognizer* recognizer = nullptr);
+  ~JobsHarness();
+
+  // Adds the files and probes them; returns the probe's outcome.
+  vl::CommandOutcome AddAndProbe(const std::vector<std::string>& paths, int mode);
+  // Runs a list conversion into `outFolder` ("" = next to each source).
+  vl::CommandOutcome ConvertList(int outputKind, const std::string& outFolder = "");
+  vl::CommandOutcome Preview(int row);
+  vl::CommandOutcome ConvertTyped(const std::string& text, int outputKind, bool preview,
+                                  const std::string& outFolder);
+
+  std::vector<int> Sleeps() const;
+  std::vector<vl::ItemOutcome> ItemOutcomes() const;
+
+  vl::FileList list;
+  RecordingWindowSink sink;
+  RecordingPrompter prompter;
+  vl::CImgEvtManager* dispatcher() { return dispatcher_.get(); }
+
+ private:
+  vl::CommandOutcome RunAndWait(int code, int argument, bool front);
+
+  mutable std::mutex sleepMutex_;
+  std::vector<int> sleeps_;
+  vl::JobEnvironment env_;
+  std::unique_ptr<vl::ConversionJobs> jobs_;
+  std::unique_ptr<vl::CImgEvtManager> dispatcher_;
+};
+
+// Runs a tool and fails the test unless it exits with 0.
+void MustRun(const std::vector<std::string>& argv);
+// A mono 16-bit WAV of a sine, `seconds` long, at the rate (sox).
+void MakeToneWav(const std::string& path, double seconds, int rate = 16000, int channels = 1);
+// ffprobe's value of one entry of the first audio stream ("codec_name", "sample_rate", "channels").
+std::string ProbeStream(const std::string& path, const std::string& entry);
+}  // namespace vltest
