@@ -8,6 +8,7 @@ if(VOCALITH_FUZZ)
     message(FATAL_ERROR "VOCALITH_FUZZ needs clang: configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
-                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+                      -U_FORTIFY_SOURCE)
   add_link_options(-fsanitize=address,undefined)
 endif()

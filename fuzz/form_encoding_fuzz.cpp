@@ -11,8 +11,8 @@
 
 #include "cloud/base64.h"
 #include "cloud/http_text.h"
-#include "engine/base64_decode.h"
-#include "engine/url_form.h"
+#include "engine/server/base64_decode.h"
+#include "engine/server/url_form.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "engine/local/recognition_request.h"
 #include "engine/local/synthesis_params.h"
 #include "engine/local/synthesis_request.h"
-#include "engine/request_handler.h"
-#include "engine/service_replies.h"
-#include "engine/url_form.h"
+#include "engine/server/request_handler.h"
+#include "engine/server/service_replies.h"
+#include "engine/server/url_form.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_utf8.h"
 

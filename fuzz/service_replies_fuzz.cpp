@@ -19,7 +19,7 @@
 #include "cloud/segment_synthesizer.h"
 #include "cloud/shared_client.h"
 #include "cloud/speech_client.h"
-#include "engine/local_endpoint.h"
+#include "engine/server/local_endpoint.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_temp_file.h"
 
