@@ -21,9 +21,25 @@ namespace {
 // reason we print says enough.
 void SilentLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space
+// for their shadow memory at start; under them the cap would make every
+// run fail, and the sanitizers bound nothing themselves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kShadowMemory = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kShadowMemory = true;
+#else
+constexpr bool kShadowMemory = false;
+#endif
+#else
+constexpr bool kShadowMemory = false;
+#endif
+
 // Caps the address space so that no input, however crafted, can make the
 // helper take the machine's memory.
 void LimitMemory() {
+  if (kShadowMemory) return;
   const rlim_t kLimit = 3ull * 1024 * 1024 * 1024;
   struct rlimit rl;
   if (getrlimit(RLIMIT_AS, &rl) != 0) return;
