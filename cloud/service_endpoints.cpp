@@ -1,5 +1,10 @@
 #include "cloud/service_endpoints.h"
 
+#include <curl/curl.h>
+
+#include <cstring>
+#include <memory>
+
 namespace vl {
 
 const char kLocalEngineBase[] = "local://engine";
@@ -38,17 +43,46 @@ bool IsLoopbackIpv4(const std::string& host) {
   return parts == 4 && digits > 0;
 }
 
-bool IsLoopbackHost(const std::string& host) {
-  return host == "localhost" || host == "::1" || IsLoopbackIpv4(host);
+// A host as libcurl's URL parser gives it (IPv6 addresses in brackets).
+bool IsLoopbackUrlHost(const std::string& host) {
+  return host == "localhost" || host == "[::1]" || IsLoopbackIpv4(host);
 }
 
-// Trailing '/' removed; plain http only to loopback.
+// The address with https in place of a plain http scheme that names no
+// loopback host; unchanged otherwise. The scheme and host are the ones
+// libcurl's own parser reads with the leniencies of its transfers ("HTTP:",
+// one slash, no scheme at all: all plain http to it), so no spelling of an
+// address sends the token in clear to another machine.
+std::string UpgradedToHttps(const std::string& url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+  if (!u) return url;
+  if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(),
+                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return url;  // the transfer refuses it too
+  }
+  char* scheme = nullptr;
+  char* host = nullptr;
+  const bool plainRemote =
+      curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      std::strcmp(scheme, "http") == 0 && !IsLoopbackUrlHost(host);
+  curl_free(scheme);
+  curl_free(host);
+  if (!plainRemote) return url;
+  char* rebuilt = nullptr;
+  if (curl_url_set(u.get(), CURLUPART_SCHEME, "https", 0) != CURLUE_OK ||
+      curl_url_get(u.get(), CURLUPART_URL, &rebuilt, 0) != CURLUE_OK) {
+    return "";  // never the plain address: an empty one fails as malformed
+  }
+  std::string out = rebuilt;
+  curl_free(rebuilt);
+  return out;
+}
+
+// Trailing '/' removed.
 std::string SafeBase(std::string base, const char* fallback) {
   if (base.empty()) base = fallback;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  if (base.rfind("http://", 0) == 0 && !IsLoopbackHost(HostOf(base))) {
-    base = "https://" + base.substr(7);
-  }
   return base;
 }
 
@@ -56,6 +90,13 @@ SpeechEndpoints EndpointsFor(const std::string& token, const std::string& synthe
                              const std::string& recognition) {
   return SpeechEndpoints{token + "/oauth/2.0/token", synthesis + "/text2audio",
                          recognition + "/server_api"};
+}
+
+// Plain http only to loopback, judged on the whole address the client
+// uses: a base that is no address alone can become one with the path.
+SpeechEndpoints SafeEndpoints(const SpeechEndpoints& e) {
+  return SpeechEndpoints{UpgradedToHttps(e.tokenUrl), UpgradedToHttps(e.synthesisUrl),
+                         UpgradedToHttps(e.recognitionUrl)};
 }
 
 bool WantsLocal(const UserSettings& settings, const std::string& choice) {
@@ -85,8 +126,8 @@ EngineChoice ChooseEngine(const UserSettings& settings, const std::string& overr
   const std::string synthesis = SafeBase(settings.synthesisUrl, kDefaultSynthesisBase);
   out.name = "cloud";
   out.description = "cloud service (" + HostOf(synthesis) + ")";
-  out.endpoints = EndpointsFor(SafeBase(settings.tokenUrl, kDefaultTokenBase), synthesis,
-                               SafeBase(settings.recognitionUrl, kDefaultRecognitionBase));
+  out.endpoints = SafeEndpoints(EndpointsFor(SafeBase(settings.tokenUrl, kDefaultTokenBase), synthesis,
+                                             SafeBase(settings.recognitionUrl, kDefaultRecognitionBase)));
   return out;
 }
 

@@ -68,6 +68,12 @@ TEST(ChooseEngineTest, AddressesAndPlainHttpOnlyToLoopback) {
       {"http://127.0.0.1:1@evil.example", "https://127.0.0.1:1@evil.example/text2audio"},
       {"http://127.0.0.1", "http://127.0.0.1/text2audio"},
       {"", "https://tsn.baidu.com/text2audio"},
+      // Spellings libcurl also reads as plain http (found by fuzzing).
+      {"HTTP://tsn.example.org", "https://tsn.example.org/text2audio"},
+      {"http:/tsn.example.org", "https://tsn.example.org/text2audio"},
+      {"tsn.example.org", "https://tsn.example.org/text2audio"},
+      {"http:", "https://text2audio/"},  // the path completes the address
+      {"http:/]127.0.0.1@example.org", "https://]127.0.0.1@example.org/text2audio"},
   };
   for (const auto& c : cases) {
     UserSettings s = Settings("k", "s", "cloud");
