@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 
@@ -15,11 +16,13 @@
 
 namespace {
 
-// The scheme and host libcurl itself sees in url; false when it refuses it.
+// The scheme and host libcurl itself sees in url, read with the flags of
+// its transfers (a missing scheme is guessed); false when it refuses it.
 bool CurlParts(const std::string& url, std::string& scheme, std::string& host) {
   CURLU* u = curl_url();
   FUZZ_CHECK(u != nullptr);
-  bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+  bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(),
+                         CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
   char* s = nullptr;
   char* h = nullptr;
   ok = ok && curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK &&
@@ -42,7 +45,9 @@ bool IsLoopback(const std::string& host) {
 void CheckPlainHttpIsLoopback(const std::string& url) {
   std::string scheme, host;
   if (!CurlParts(url, scheme, host)) return;
-  if (scheme == "http") FUZZ_CHECK(IsLoopback(host));
+  if (scheme != "http" || IsLoopback(host)) return;
+  std::fprintf(stderr, "plain http to %s: %s\n", host.c_str(), url.c_str());
+  FUZZ_CHECK(!"plain http only to loopback");
 }
 
 }  // namespace
