@@ -181,8 +181,12 @@ TEST(LocalSpeechd, EightClientsFiftyRequestsEachMixed) {
   std::printf("vocalith-speechd RSS: after warm-up %ld KiB, peak %ld KiB, end %ld KiB\n", warmRss,
               peakRss, endRss);
   // Requests hold a few MB each at most; the decoders are already loaded.
+  // An address-sanitizer build keeps freed blocks in quarantine (hundreds
+  // of MB), so its resident size says nothing; its leak check does instead.
+#ifndef __SANITIZE_ADDRESS__
   EXPECT_LT(peakRss, warmRss + 64 * 1024);
   EXPECT_LT(endRss, warmRss + 32 * 1024);
+#endif
   EXPECT_TRUE(server.Stop()) << "vocalith-speechd did not stop cleanly on SIGTERM";
 }
 

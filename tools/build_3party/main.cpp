@@ -21,31 +21,27 @@ namespace {
 // reason we print says enough.
 void SilentLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
-// AddressSanitizer and ThreadSanitizer reserve terabytes of address space
-// for their shadow memory at start; under them the cap would make every
-// run fail, and the sanitizers bound nothing themselves.
+// GCC names the sanitizers with macros, clang only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kShadowMemory = true;
+#define VL_SHADOW_MEMORY 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kShadowMemory = true;
-#else
-constexpr bool kShadowMemory = false;
+#define VL_SHADOW_MEMORY 1
 #endif
-#else
-constexpr bool kShadowMemory = false;
 #endif
 
 // Caps the address space so that no input, however crafted, can make the
-// helper take the machine's memory.
+// helper take the machine's memory. An address-sanitizer build reserves
+// terabytes of shadow address space up front and cannot run under any cap.
 void LimitMemory() {
-  if (kShadowMemory) return;
+#ifndef VL_SHADOW_MEMORY
   const rlim_t kLimit = 3ull * 1024 * 1024 * 1024;
   struct rlimit rl;
   if (getrlimit(RLIMIT_AS, &rl) != 0) return;
   if (rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur <= kLimit) return;
   rl.rlim_cur = kLimit;
   setrlimit(RLIMIT_AS, &rl);
+#endif
 }
 
 // True when both paths name one existing file (links included): emptying
