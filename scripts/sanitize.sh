@@ -76,10 +76,7 @@ if [ "$what" = all ] || [ "$what" = asan ]; then
   built=$SECONDS
   logs=$root/$asan_build/sanitizer-logs
   rm -rf "$logs" && mkdir -p "$logs"
-  # Freed blocks wait in a quarantine before reuse, to catch use after
-  # free; 16 MiB keeps that working while the load test's bound on the
-  # service's memory measures the service and not a 256 MiB quarantine.
-  export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=16:thread_local_quarantine_size_kb=256:detect_stack_use_after_return=0:log_path=$logs/asan"
+  export ASAN_OPTIONS="detect_leaks=1:log_path=$logs/asan"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
   rc=0
   run_ctest "$asan_build" || rc=$?
