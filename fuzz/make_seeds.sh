@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Makes the seed corpora of the fuzz targets: a few small, well-formed inputs
 # per target, so fuzzing starts from real structure instead of noise.
-#   fuzz/make_seeds.sh OUT_DIR [BUILD_3PARTY]
-# OUT_DIR/<target>/ receives the seeds of each target. BUILD_3PARTY is the
-# document helper used to write .doc and .docx seeds (skipped without one).
-# Nothing here is committed: every seed is made from the text below, by
-# Python, FFmpeg and the helper.
+#   fuzz/make_seeds.sh OUT_DIR [BIN_DIR]
+# OUT_DIR/<target>/ receives the seeds of each target. BIN_DIR holds the
+# document helper build_3party and doc_streams_seed, used for the Word
+# seeds (skipped without them). Nothing here is committed: every seed is
+# made from the text below, by Python (python-docx), FFmpeg, LibreOffice
+# and the helper.
 set -euo pipefail
-out=${1:?usage: make_seeds.sh OUT_DIR [BUILD_3PARTY]}
-helper=${2:-}
+out=${1:?usage: make_seeds.sh OUT_DIR [BIN_DIR]}
+bin=${2:-}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+# Debian's Python, where scripts/install-deps.sh puts python3-docx.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
 
-python3 - "$out" <<'PY'
+"$py" - "$out" <<'PY'
 import io, os, struct, sys, wave, math
 
 out = sys.argv[1]
@@ -134,7 +138,6 @@ PY
 # MP3 seeds come from FFmpeg's LAME encoder, the way users' files are made.
 if command -v ffmpeg >/dev/null 2>&1; then
   tmp=$(mktemp -d)
-  trap 'rm -rf "$tmp"' EXIT
   for spec in "16000 1 32k" "44100 2 64k" "8000 1 8k"; do
     set -- $spec
     ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=440:duration=0.1:sample_rate=$1" \
@@ -143,14 +146,45 @@ if command -v ffmpeg >/dev/null 2>&1; then
   done
 fi
 
-# .doc and .docx seeds written by the document helper itself.
-if [ -n "$helper" ] && [ -x "$helper" ]; then
-  tmp2=$(mktemp -d)
-  printf 'First paragraph 第一段\nSecond\tcell\n第三段。\n' > "$tmp2/in.txt"
-  mkdir -p "$out/doc_reader" "$out/docx_package"
-  "$helper" "$tmp2/in.txt" "$out/doc_reader/helper.doc" >/dev/null 2>&1 || rm -f "$out/doc_reader/helper.doc"
-  "$helper" "$tmp2/in.txt" "$out/docx_package/helper.docx" >/dev/null 2>&1 || rm -f "$out/docx_package/helper.docx"
-  rm -rf "$tmp2"
+# Word documents from three writers: the helper itself, python-docx and
+# LibreOffice (the last two only where installed).
+work=$(mktemp -d)
+trap 'rm -rf "$work" "${tmp:-}"' EXIT
+mkdir -p "$out/doc_reader" "$out/docx_package" "$out/doc_streams"
+printf 'First paragraph 第一段\nSecond\tcell\n第三段。\n' > "$work/in.txt"
+if [ -n "$bin" ] && [ -x "$bin/build_3party" ]; then
+  "$bin/build_3party" "$work/in.txt" "$out/doc_reader/helper.doc" >/dev/null 2>&1 || rm -f "$out/doc_reader/helper.doc"
+  "$bin/build_3party" "$work/in.txt" "$out/docx_package/helper.docx" >/dev/null 2>&1 || rm -f "$out/docx_package/helper.docx"
+fi
+if "$py" -c 'import docx' 2>/dev/null; then
+  "$py" - "$work/python.docx" <<'PY'
+import sys, docx
+d = docx.Document()
+d.add_heading("Heading 标题", 1)
+p = d.add_paragraph("Plain ")
+p.add_run("bold").bold = True
+p.add_run(" and 中文。")
+t = d.add_table(rows=2, cols=2)
+for r in range(2):
+    for c in range(2):
+        t.cell(r, c).text = f"cell {r}{c}"
+d.add_paragraph("After the table\twith a tab")
+d.save(sys.argv[1])
+PY
+  cp "$work/python.docx" "$out/docx_package/python.docx"
+  "$py" -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("word/document.xml"))' \
+    "$work/python.docx" > "$out/docx_xml/python.xml"
+  if command -v soffice >/dev/null 2>&1; then
+    timeout 120 soffice -env:UserInstallation="file://$work/profile" --headless --convert-to doc \
+      --outdir "$work" "$work/python.docx" >/dev/null 2>&1 || true
+    [ -f "$work/python.doc" ] && cp "$work/python.doc" "$out/doc_reader/libreoffice.doc"
+  fi
+fi
+if [ -n "$bin" ] && [ -x "$bin/doc_streams_seed" ]; then
+  for doc in "$out"/doc_reader/*.doc; do
+    [ -f "$doc" ] || continue
+    "$bin/doc_streams_seed" "$doc" "$out/doc_streams/$(basename "$doc" .doc)" || true
+  done
 fi
 mkdir -p "$out/doc_reader"
 echo "make_seeds: $(find "$out" -type f | wc -l) seeds in $out"

@@ -5,9 +5,9 @@
 #
 #   scripts/fuzz.sh [SECONDS]
 #
-# SECONDS per target: the argument, else FUZZ_SECONDS, else 60. Ten targets
-# at 60 s take about 11 minutes with the build (one target at a time); CI
-# on two cores can afford FUZZ_SECONDS=20 (about 4 minutes).
+# SECONDS per target: the argument, else FUZZ_SECONDS, else 60. Eleven
+# targets at 60 s take about 12 minutes with the build (one target at a
+# time); CI on two cores can afford FUZZ_SECONDS=20 (about 5 minutes).
 # Other settings, all optional:
 #   FUZZ_BUILD     build folder (default build-fuzz)
 #   FUZZ_TARGETS   names to run, e.g. "settings segment_reader" (default all)
@@ -23,7 +23,7 @@ seconds=${1:-${FUZZ_SECONDS:-60}}
 build=${FUZZ_BUILD:-build-fuzz}
 parallel=${FUZZ_PARALLEL:-1}
 all_targets="text_encoding segment_reader settings service_replies request_handler
-  form_encoding docx_xml docx_package doc_reader audio_input"
+  form_encoding docx_xml docx_package doc_reader doc_streams audio_input"
 targets=${FUZZ_TARGETS:-$all_targets}
 
 # Longest input per target: large enough for the structure each reads (a
@@ -32,7 +32,7 @@ max_len_of() {
   case $1 in
     form_encoding) echo 1024 ;;
     settings) echo 4096 ;;
-    doc_reader | docx_package) echo 65536 ;;
+    doc_reader | doc_streams | docx_package) echo 65536 ;;
     *) echo 16384 ;;
   esac
 }
@@ -41,12 +41,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVOCALITH_FUZZ=ON -DVOCALITH_TESTS=OFF >/dev/null
 fi
-build_targets=(build_3party)
+build_targets=(build_3party doc_streams_seed)
 for t in $targets; do build_targets+=("${t}_fuzz"); done
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-6}" --target "${build_targets[@]}"
 
 rm -rf "$build/seeds"
-bash fuzz/make_seeds.sh "$build/seeds" "$build/bin/build_3party" >/dev/null
+bash fuzz/make_seeds.sh "$build/seeds" "$build/bin" >/dev/null
 mkdir -p "$build/corpus" "$build/artifacts" "$build/logs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
