@@ -295,8 +295,10 @@ def abuser(kind, port, stats, deadline, token):
                     chunk = b"100000\r\n" + b"y" * 0x100000 + b"\r\n"
                     outcome = "endless chunked: " + raw_exchange(port, None, chunks=[head] + [chunk] * 40)
             elif kind == "malformed":
+                # The wait outlasts the server's own 30 s read limit, so a
+                # request it merely queues behind the load is not "hung".
                 for name, payload in malformed_requests(token).items():
-                    stats.note(kind, f"{name}: {raw_exchange(port, payload, read_timeout=10.0)}")
+                    stats.note(kind, f"{name}: {raw_exchange(port, payload, read_timeout=40.0)}")
                 continue
             elif kind == "disconnect":
                 body = urllib.parse.urlencode({"tex": "drop me " * 40, "tok": token, "cuid": "c",
@@ -355,11 +357,24 @@ def main():
     speech = one_second_of_speech()
     server = Speechd(args.speechd, args.threads)
     stats = Stats()
-    warm = Client(server.port, speech, stats, 0)
-    warm.timed("token", warm.get_token)
-    if not warm.token:
-        raise SystemExit(f"no token from the service: {stats.failures}")
-    token = warm.token
+    # Warm-up: every worker thread loads its recogniser and voice, so the
+    # memory after it is the base that growth is measured against.
+    warm = [Client(server.port, speech, stats, n) for n in range(args.threads)]
+
+    def warm_up(c):
+        c.timed("token", c.get_token)
+        if c.token:
+            c.timed("recognition", c.recognition)
+            c.timed("synthesis", lambda: c.synthesis(0))
+
+    ts = [threading.Thread(target=warm_up, args=(c,)) for c in warm]
+    for t in ts:
+        t.start()
+    for t in ts:
+        t.join()
+    if not warm[0].token or stats.failures:
+        raise SystemExit(f"the service failed the warm-up: {stats.failures}")
+    token = warm[0].token
     rss_start = server.rss_kib()
 
     deadline = time.monotonic() + args.seconds
@@ -372,8 +387,14 @@ def main():
     for t in threads:
         t.start()
     peak = rss_start
+    # Memory at each quarter of the run: growth that levels off is the
+    # allocator settling; growth that keeps on is a leak.
+    quarters = []
     while time.monotonic() < deadline + 5 and any(t.is_alive() for t in threads[:args.clients]):
-        peak = max(peak, server.rss_kib())
+        rss = server.rss_kib()
+        peak = max(peak, rss)
+        if len(quarters) < 4 and time.monotonic() - started >= args.seconds * (len(quarters) + 1) / 4:
+            quarters.append(rss)
         time.sleep(0.2)
     for t in threads[:args.clients]:
         t.join(timeout=max(0.0, deadline + 180 - time.monotonic()))
@@ -397,7 +418,7 @@ def main():
           f"retries on a closed keep-alive connection: {stats.stale_retries}, clients still waiting: {hung_clients}")
     for f in stats.failures[:10]:
         print(f"  failure: {f}")
-    print(f"RSS KiB: after warm-up {rss_start}, peak {peak}, end {rss_end}")
+    print(f"RSS KiB: after warm-up {rss_start}, at each quarter {quarters}, peak {peak}, end {rss_end}")
     print("abusers:")
     for kind, outcomes in sorted(stats.abuse.items()):
         for outcome, count in sorted(outcomes.items()):
