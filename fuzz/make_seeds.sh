@@ -57,6 +57,7 @@ for name, data in enc.items():
     put("text_encoding", name, data)
     code = forms.get(name.rsplit(".", 1)[-1], 1)
     put("segment_reader", name, bytes([code]) + data)
+    put("document_roundtrip", name, bytes([code]) + data)
 
 ini = ("[App]\nAppID=1\nAPIKey=key\nSecretKey=secret\n"
        "TokenUrl=http://127.0.0.1:8080\nSynthesisUrl=http://example.org/\n"

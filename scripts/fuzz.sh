@@ -5,13 +5,14 @@
 #
 #   scripts/fuzz.sh [SECONDS]
 #
-# SECONDS per target: the argument, else FUZZ_SECONDS, else 60. Eleven
-# targets at 60 s take about 12 minutes with the build (one target at a
+# SECONDS per target: the argument, else FUZZ_SECONDS, else 60. Twelve
+# targets at 60 s take about 13 minutes with the build (one target at a
 # time); CI on two cores can afford FUZZ_SECONDS=20 (about 5 minutes).
 # Other settings, all optional:
 #   FUZZ_BUILD     build folder (default build-fuzz)
 #   FUZZ_TARGETS   names to run, e.g. "settings segment_reader" (default all)
 #   FUZZ_PARALLEL  targets run at once (default 1)
+#   FUZZ_TMPDIR    where the targets' input files go (default /dev/shm)
 # The corpus grows in FUZZ_BUILD/corpus/<target> from run to run; a crasher
 # is kept as FUZZ_BUILD/artifacts/<target>/crash-... and its log in
 # FUZZ_BUILD/logs/<target>.log.
@@ -23,7 +24,7 @@ seconds=${1:-${FUZZ_SECONDS:-60}}
 build=${FUZZ_BUILD:-build-fuzz}
 parallel=${FUZZ_PARALLEL:-1}
 all_targets="text_encoding segment_reader settings service_replies request_handler
-  form_encoding docx_xml docx_package doc_reader doc_streams audio_input"
+  form_encoding docx_xml docx_package doc_reader doc_streams document_roundtrip audio_input"
 targets=${FUZZ_TARGETS:-$all_targets}
 
 # Longest input per target: large enough for the structure each reads (a
@@ -49,6 +50,12 @@ rm -rf "$build/seeds"
 bash fuzz/make_seeds.sh "$build/seeds" "$build/bin" >/dev/null
 mkdir -p "$build/corpus" "$build/artifacts" "$build/logs"
 
+scratch=${FUZZ_TMPDIR:-}
+if [ -z "$scratch" ]; then
+  scratch=${TMPDIR:-/tmp}
+  [ -d /dev/shm ] && [ -w /dev/shm ] && scratch=/dev/shm
+fi
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -57,8 +64,9 @@ run_one() {
   local corpus="$build/corpus/$t" artifacts="$build/artifacts/$t" log="$build/logs/$t.log"
   local tmp
   mkdir -p "$corpus" "$artifacts" "$build/seeds/$t"
-  # The targets write their inputs to files; each run gets its own folder.
-  tmp=$(mktemp -d "${TMPDIR:-/tmp}/vl-fuzz-$t.XXXXXX")
+  # The targets write their inputs to files; each run gets its own folder,
+  # in memory where there is a tmpfs (five times the executions of a disk).
+  tmp=$(mktemp -d "$scratch/vl-fuzz-$t.XXXXXX")
   local rc=0
   TMPDIR=$tmp "$build/bin/${t}_fuzz" "$corpus" "$build/seeds/$t" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len_of "$t")" \
@@ -67,9 +75,9 @@ run_one() {
   local execs
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if [ "$rc" -eq 0 ]; then
-    printf '%-16s %8s s %12s runs  ok\n' "$t" "$seconds" "${execs:-?}"
+    printf '%-20s %6s s %12s runs  ok\n' "$t" "$seconds" "${execs:-?}"
   else
-    printf '%-16s %8s s %12s runs  FAILED (exit %s, see %s)\n' "$t" "$seconds" "${execs:-?}" "$rc" "$log"
+    printf '%-20s %6s s %12s runs  FAILED (exit %s, see %s)\n' "$t" "$seconds" "${execs:-?}" "$rc" "$log"
     grep -m3 -E 'ERROR|SUMMARY|property failed|runtime error' "$log" | sed 's/^/    /' || true
   fi
   return "$rc"
