@@ -23,6 +23,8 @@ PACKAGES=(
   ffmpeg sox libsox-fmt-mp3 lame openssl time procps
   libreoffice-writer-nogui antiword catdoc python3 python3-docx
   pocketsphinx-testdata
+  # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 # Node.js may come from elsewhere on a developer's machine; only install
