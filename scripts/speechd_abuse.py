@@ -15,8 +15,9 @@ runs, all at once:
   - clients that send a request and drop the connection before or while
     the reply comes.
 Memory (VmRSS) is sampled throughout. At the end a starvation probe holds
-as many slow connections as the server has threads and times one
-well-formed request, then SIGTERM must stop the service cleanly.
+as many unfinished requests as the server has threads and times one
+well-formed request; then SIGTERM, with those still held, must stop the
+service with exit status 0 (within 60 s; the time is reported).
 
 Prints requests, failures, p50/p99 latency per kind, peak RSS and what the
 abusers saw. Exit status 1 when a well-formed request failed, the service
@@ -322,8 +323,9 @@ def abuser(kind, port, stats, deadline, token):
         stats.note(kind, outcome)
 
 
-def starvation_probe(port, threads, token, limit=20.0):
-    """Holds `threads` slow connections, then times one token request."""
+def starvation_probe(port, threads, limit=20.0):
+    """Holds `threads` unfinished requests, then times one token request;
+    (what happened, the held sockets: the caller closes them)."""
     held = []
     for _ in range(threads):
         s = socket.create_connection((HOST, port), timeout=5)
@@ -339,9 +341,7 @@ def starvation_probe(port, threads, token, limit=20.0):
         result = f"answered {status} after {time.monotonic() - start:.1f} s"
     except (OSError, http.client.HTTPException) as e:
         result = f"no answer within {limit:.0f} s ({type(e).__name__})"
-    for s in held:
-        s.close()
-    return result
+    return result, held
 
 
 def main():
@@ -404,8 +404,11 @@ def main():
         t.join(timeout=40)
     rss_end = server.rss_kib()
     alive = server.alive()
-    probe = starvation_probe(server.port, args.threads, token) if alive else "service gone"
-    code, stop_seconds = server.stop() if alive else (server.proc.returncode, 0.0)
+    probe, held = starvation_probe(server.port, args.threads) if alive else ("service gone", [])
+    # SIGTERM while those requests are still held open.
+    code, stop_seconds = server.stop(limit=60.0) if alive else (server.proc.returncode, 0.0)
+    for s in held:
+        s.close()
 
     total = sum(len(v) for v in stats.latency.values())
     print(f"vocalith-speechd under load: {args.clients} clients, {args.slow} slow-loris, "
@@ -424,7 +427,8 @@ def main():
         for outcome, count in sorted(outcomes.items()):
             print(f"  {kind:<11} {count:>5} x {outcome}")
     print(f"starvation probe ({args.threads} unfinished requests held): {probe}")
-    print(f"SIGTERM: {'exit ' + str(code) if code is not None else 'no exit'} after {stop_seconds:.1f} s")
+    print(f"SIGTERM with those {len(held)} requests held: "
+          f"{'exit ' + str(code) if code is not None else 'no exit'} after {stop_seconds:.1f} s")
 
     bad = stats.failures or hung_clients or not alive or code != 0
     return 1 if bad else 0
