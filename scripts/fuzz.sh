@@ -67,8 +67,13 @@ run_one() {
   # The targets write their inputs to files; each run gets its own folder,
   # in memory where there is a tmpfs (five times the executions of a disk).
   tmp=$(mktemp -d "$scratch/vl-fuzz-$t.XXXXXX")
-  local rc=0
-  TMPDIR=$tmp "$build/bin/${t}_fuzz" "$corpus" "$build/seeds/$t" \
+  local rc=0 lsan=${LSAN_OPTIONS:-}
+  case $t in
+    # libgsf's own leak on damaged directories (see the file).
+    doc_reader | doc_streams | document_roundtrip)
+      lsan="fast_unwind_on_malloc=0:suppressions=$root/scripts/sanitizers/lsan-gsf.supp${lsan:+:$lsan}" ;;
+  esac
+  LSAN_OPTIONS=$lsan TMPDIR=$tmp "$build/bin/${t}_fuzz" "$corpus" "$build/seeds/$t" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len_of "$t")" \
     -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || rc=$?
   rm -rf "$tmp"
