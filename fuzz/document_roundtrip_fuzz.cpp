@@ -89,7 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t k = 1; k < n; ++k) buf[k] = static_cast<char>(0x80 | ((c >> (6 * (n - 1 - k))) & 0x3F));
     keptDocx.append(buf, n);
   });
-  FUZZ_CHECK(WithoutTrailingLines(back) == keptDocx);
+  keptDocx = WithoutTrailingLines(keptDocx);  // lines may end the text once U+FFFF is gone
+  if (WithoutTrailingLines(back) != keptDocx) {
+    const std::string a = WithoutTrailingLines(back);
+    size_t i = 0;
+    while (i < a.size() && i < keptDocx.size() && a[i] == keptDocx[i]) ++i;
+    std::fprintf(stderr, "docx read back %zu bytes, expected %zu; first difference at %zu:", a.size(),
+                 keptDocx.size(), i);
+    for (size_t k = i; k < i + 8 && k < a.size(); ++k) std::fprintf(stderr, " %02x", a[k] & 0xFF);
+    std::fprintf(stderr, " (got) vs");
+    for (size_t k = i; k < i + 8 && k < keptDocx.size(); ++k) std::fprintf(stderr, " %02x", keptDocx[k] & 0xFF);
+    std::fprintf(stderr, " (expected)\n");
+    FUZZ_CHECK(!"docx round trip");
+  }
 
   const std::string doc = vl_fuzz::PrivateFolder() + "/roundtrip.doc";
   FUZZ_CHECK(b3p::WriteDoc(doc, utf8, why));
