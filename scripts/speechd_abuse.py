@@ -352,6 +352,8 @@ def main():
     ap.add_argument("--clients", type=int, default=32, help="well-formed clients")
     ap.add_argument("--threads", type=int, default=8, help="the service's worker threads")
     ap.add_argument("--slow", type=int, default=2, help="slow-loris clients during the load")
+    ap.add_argument("--no-abuse", action="store_true",
+                    help="well-formed clients only (to tell the engine's memory from the abusers')")
     args = ap.parse_args()
 
     speech = one_second_of_speech()
@@ -380,7 +382,8 @@ def main():
     deadline = time.monotonic() + args.seconds
     threads = [threading.Thread(target=Client(server.port, speech, stats, n + 1).run, args=(deadline,))
                for n in range(args.clients)]
-    abusers = ["slow-loris"] * args.slow + ["slow body", "oversized", "malformed", "disconnect"]
+    abusers = [] if args.no_abuse else (
+        ["slow-loris"] * args.slow + ["slow body", "oversized", "malformed", "disconnect"])
     threads += [threading.Thread(target=abuser, args=(k, server.port, stats, deadline, token), daemon=True)
                 for k in abusers]
     started = time.monotonic()
@@ -411,7 +414,8 @@ def main():
         s.close()
 
     total = sum(len(v) for v in stats.latency.values())
-    print(f"vocalith-speechd under load: {args.clients} clients, {args.slow} slow-loris, "
+    print(f"vocalith-speechd under load: {args.clients} clients, "
+          f"{'no abusers' if args.no_abuse else str(args.slow) + ' slow-loris and the other abusers'}, "
           f"{args.threads} worker threads, {elapsed:.0f} s")
     print(f"{'kind':<12} {'requests':>9} {'p50 ms':>9} {'p99 ms':>9}")
     for kind, values in stats.latency.items():
