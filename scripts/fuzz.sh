@@ -6,8 +6,10 @@
 #   scripts/fuzz.sh [SECONDS]
 #
 # SECONDS per target: the argument, else FUZZ_SECONDS, else 60. Twelve
-# targets at 60 s take about 13 minutes with the build (one target at a
-# time); CI on two cores can afford FUZZ_SECONDS=20 (about 5 minutes).
+# targets at 60 s take 12 minutes one at a time, plus about a minute of
+# build (2.5 minutes on two cores); FUZZ_PARALLEL=6 runs them in 2 minutes
+# on six cores. CI on two cores: FUZZ_SECONDS=20 FUZZ_PARALLEL=2, about
+# 5 minutes with the build.
 # Other settings, all optional:
 #   FUZZ_BUILD     build folder (default build-fuzz)
 #   FUZZ_TARGETS   names to run, e.g. "settings segment_reader" (default all)

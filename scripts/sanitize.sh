@@ -10,7 +10,9 @@
 # Every process the tests start (the test programs, vocalith-cli,
 # vocalith-speechd, build_3party) writes its sanitizer reports to a log
 # folder; any report there fails the run, even from a child whose exit code
-# no test looks at. Settings (optional): SANITIZE_JOBS (default 6),
+# no test looks at. From clean with -j 6 here: ASan+UBSan about 4 minutes
+# of build and 2 of tests, TSan 1 and 1 (about 23 minutes in all on two
+# cores; the TSan part alone about 6). Settings (optional): SANITIZE_JOBS (default 6),
 # SANITIZE_ASAN_BUILD (build-asan), SANITIZE_TSAN_BUILD (build-tsan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
