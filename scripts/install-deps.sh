@@ -36,6 +36,8 @@ PACKAGES=(
   # opencc turns traditional characters into simplified ones for the
   # Mandarin error rate
   python3-torch opencc
+  # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 missing=()
