@@ -8,6 +8,10 @@
 #include "engine/local/local_chunk_recognizer.h"
 #include "engine/local/recognizer_pool.h"
 #include "engine/server/local_endpoint.h"
+#ifdef VOCALITH_NEURAL_VOICES
+#include "engine/local/neural/neural_voices.h"
+#include "engine/models/models_folder.h"
+#endif
 #include "support/settings.h"
 
 namespace vl {
@@ -32,6 +36,12 @@ EngineSetup SetUpEngine(const std::string& settingsPath, const std::string& serv
   if (local) {
     LocalEngineOptions options;
     options.recognizers = 1;  // requests through local:// are one at a time here
+#ifdef VOCALITH_NEURAL_VOICES
+    // Installed voices only; a choice without one stays with espeak-ng.
+    NeuralVoiceOptions voices;
+    voices.modelsFolder = ResolveModelsFolder("", settingsPath);
+    options.voices = LoadNeuralVoices(voices, nullptr);
+#endif
     SetLocalBackend(MakeLocalSpeechBackend(options));
     if (recognition) {
       setup.recognizerPool = std::make_shared<RecognizerPool>(RecognizerModel(), static_cast<size_t>(jobs));

@@ -63,4 +63,25 @@ bool EspeakEngine::Synthesize(const std::string& text, const EspeakVoiceSettings
   return espeak_Synchronize() == EE_OK;
 }
 
+bool EspeakEngine::Phonemize(const std::string& text, const std::string& voiceName,
+                             std::vector<std::string>* clauses) {
+  if (!ready()) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (espeak_SetVoiceByName(voiceName.c_str()) != EE_OK) return false;
+  constexpr int kIpa = 0x02;
+  const void* cursor = text.c_str();
+  while (cursor) {
+    const char* start = static_cast<const char*>(cursor);
+    const char* phonemes = espeak_TextToPhonemes(&cursor, espeakCHARS_UTF8, kIpa);
+    std::string clause = phonemes ? phonemes : "";
+    // The library drops the clause's closing mark; take it back from the
+    // text it consumed.
+    const char* end = cursor ? static_cast<const char*>(cursor) : start + std::char_traits<char>::length(start);
+    while (end > start && (end[-1] == ' ' || end[-1] == '\n' || end[-1] == '\t' || end[-1] == '\r')) --end;
+    if (!clause.empty() && end > start && std::char_traits<char>::find(".,;:!?", 6, end[-1])) clause += end[-1];
+    if (!clause.empty()) clauses->push_back(std::move(clause));
+  }
+  return true;
+}
+
 }  // namespace vl

@@ -32,6 +32,11 @@ class EspeakEngine {
   bool Synthesize(const std::string& text, const EspeakVoiceSettings& settings,
                   std::vector<int16_t>* samples, double maxSeconds = 600.0);
 
+  // The text as IPA phonemes, one string per clause, each clause ending in
+  // its punctuation mark when it had one (neural voices are trained on
+  // that form). False when the voice is unknown.
+  bool Phonemize(const std::string& text, const std::string& voiceName, std::vector<std::string>* clauses);
+
   EspeakEngine(const EspeakEngine&) = delete;
   EspeakEngine& operator=(const EspeakEngine&) = delete;
 

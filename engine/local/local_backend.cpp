@@ -77,7 +77,8 @@ class LocalSpeechBackend : public ISpeechBackend {
  public:
   explicit LocalSpeechBackend(const LocalEngineOptions& options)
       : tokens_(options.tokenLifetime, options.clock),
-        recognizers_(options.model, options.recognizers) {}
+        recognizers_(options.model, options.recognizers),
+        voices_(options.voices) {}
 
   ServiceReply Token(const ServiceRequest& req) override {
     if (FormField(req.params, "grant_type") != "client_credentials")
@@ -103,7 +104,7 @@ class LocalSpeechBackend : public ISpeechBackend {
     std::string errMsg;
     if (!ReadSynthesisRequest(req, &job, &errNo, &errMsg)) return MakeSynthesisError(errNo, errMsg);
     std::vector<int16_t> pcm;
-    if (!SynthesizePcm16k(job.text, job.voice, &pcm))
+    if (!SynthesizePcm16k(job.text, job.voice, &pcm, voices_.get()))
       return MakeSynthesisError(503, "synthesis backend error");
     ServiceReply reply;
     if (!EncodeReply(pcm, job.encoding, &reply))
@@ -130,6 +131,7 @@ class LocalSpeechBackend : public ISpeechBackend {
  private:
   TokenRegistry tokens_;
   RecognizerPool recognizers_;
+  std::shared_ptr<const ISynthesisVoices> voices_;
 };
 
 }  // namespace

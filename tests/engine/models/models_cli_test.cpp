@@ -96,7 +96,7 @@ TEST_F(ModelsCliTest, UsageErrorsExitWithTwo) {
     std::vector<std::string> args;
     const char* words;
   } cases[] = {
-      {{"pull", "whisper-huge"}, "no model is called whisper-huge (known: whisper-tiny, whisper-base, whisper-small)"},
+      {{"pull", "whisper-huge"}, "no model is called whisper-huge (known: whisper-tiny, whisper-base, whisper-small, en_US-ljspeech-medium, en_US-john-medium, en_GB-cori-high)"},
       {{"remove", "../x"}, "no model is called ../x"},
       {{"pull"}, "NAME"},
       {{}, "A subcommand is required"},
