@@ -40,6 +40,7 @@ EngineSetup SetUpEngine(const std::string& settingsPath, const std::string& serv
     // Installed voices only; a choice without one stays with espeak-ng.
     NeuralVoiceOptions voices;
     voices.modelsFolder = ResolveModelsFolder("", settingsPath);
+    voices.threads = std::min(2, cores);  // measured: 2 threads speak 1.3-1.5x faster than 1
     options.voices = LoadNeuralVoices(voices, nullptr);
 #endif
     SetLocalBackend(MakeLocalSpeechBackend(options));
