@@ -6,13 +6,13 @@
 #include "cloud/shared_client.h"
 #include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
+#include "engine/local/recognizer_budget.h"
 #include "engine/local/recognizer_pool.h"
 #include "engine/server/local_endpoint.h"
 #ifdef VOCALITH_NEURAL_VOICES
 #include "engine/local/neural/neural_voices.h"
 #include "engine/models/models_folder.h"
 #endif
-#include "support/settings.h"
 
 namespace vl {
 namespace {
@@ -23,39 +23,52 @@ SpeechCredentials LocalCredentials() { return SpeechCredentials{"local", "vocali
 
 SpeechCredentials CredentialsOf(const UserSettings& s) { return SpeechCredentials{s.appId, s.apiKey, s.secretKey}; }
 
+// The count asked for on the command line or in the settings; 0 = none.
+int AskedRecognizers(const AppConfig& config) {
+  if (config.recognitionJobs > 0) return config.recognitionJobs;
+  return config.user.recognitionJobs > 0 ? config.user.recognitionJobs : 0;
+}
+
 }  // namespace
 
-EngineSetup SetUpEngine(const std::string& settingsPath, const std::string& service, bool recognition,
-                        int recognitionJobs) {
-  EngineSetup setup;
-  const UserSettings settings = ReadUserSettings(settingsPath);
-  setup.choice = ChooseEngine(settings, service);
-  const bool local = setup.choice.local;
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int jobs = recognitionJobs > 0 ? recognitionJobs : (settings.recognitionJobs > 0 ? settings.recognitionJobs : cores);
+bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error) {
+  setup->choice = ChooseEngine(config.user, config.engineOverride);
+  const bool local = setup->choice.local;
+  if (!local && (config.user.apiKey.empty() || config.user.secretKey.empty())) {
+    *error = "cloud service chosen but no APIKey/SecretKey set in " + config.settingsPath;
+    return false;
+  }
   if (local) {
     LocalEngineOptions options;
     options.recognizers = 1;  // requests through local:// are one at a time here
 #ifdef VOCALITH_NEURAL_VOICES
     // Installed voices only; a choice without one stays with espeak-ng.
     NeuralVoiceOptions voices;
-    voices.modelsFolder = ResolveModelsFolder("", settingsPath);
-    voices.threads = std::min(2, cores);  // measured: 2 threads speak 1.3-1.5x faster than 1
+    voices.modelsFolder = ResolveModelsFolder("", config.settingsPath);
+    // measured: 2 threads speak 1.3-1.5x faster than 1
+    voices.threads = std::min(2, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     options.voices = LoadNeuralVoices(voices, nullptr);
 #endif
     SetLocalBackend(MakeLocalSpeechBackend(options));
-    if (recognition) {
-      setup.recognizerPool = std::make_shared<RecognizerPool>(RecognizerModel(), static_cast<size_t>(jobs));
-      setup.recognizer = std::make_unique<LocalChunkRecognizer>(*setup.recognizerPool, jobs);
+    const int budget = static_cast<int>(DefaultRecognizerCount());
+    const int asked = AskedRecognizers(config);
+    const int jobs = asked > 0 ? asked : budget;
+    if (asked > budget) {
+      setup->warning = "warning: " + std::to_string(asked) + " recognizers take about " +
+                       std::to_string(static_cast<uint64_t>(asked) * kRecognizerFootprintBytes >> 20) +
+                       " MiB; this machine has room for " + std::to_string(budget) +
+                       " (half of the available memory)";
     }
+    setup->recognizerPool = std::make_shared<RecognizerPool>(RecognizerModel(), static_cast<size_t>(jobs));
+    setup->recognizer = std::make_unique<LocalChunkRecognizer>(*setup->recognizerPool, jobs);
   }
-  const SpeechEndpoints endpoints = setup.choice.endpoints;
-  SetSpeechClientFactory([settingsPath, endpoints, local] {
-    const SpeechCredentials credentials = local ? LocalCredentials() : CredentialsOf(ReadUserSettings(settingsPath));
-    return std::make_shared<SpeechClient>(credentials, endpoints);
-  });
+  // A renewed client (after the service refused a token) uses the
+  // credentials read at start; the settings are not read again.
+  const SpeechCredentials credentials = local ? LocalCredentials() : CredentialsOf(config.user);
+  const SpeechEndpoints endpoints = setup->choice.endpoints;
+  SetSpeechClientFactory([credentials, endpoints] { return std::make_shared<SpeechClient>(credentials, endpoints); });
   RenewSpeechClient();
-  return setup;
+  return true;
 }
 
 }  // namespace vl

@@ -1,11 +1,12 @@
 #pragma once
-// Connects the process to the speech engine the user chose: the shared
+// Connects the process to the speech engine the settings chose: the shared
 // speech client for the cloud service or for the in-process local engine,
-// and, for local recognition, the recognizer the jobs hand chunks to. The
+// and, with the local engine, the recognizer the jobs hand chunks to. The
 // one place that names the concrete engines.
 #include <memory>
 #include <string>
 
+#include "app/app_config.h"
 #include "cloud/service_endpoints.h"
 #include "model/chunk_recognizer.h"
 
@@ -15,16 +16,21 @@ class RecognizerPool;
 
 struct EngineSetup {
   EngineChoice choice;
-  // Set for speech to text with the local engine: chunks go straight to
-  // the local recognizer instances (pool before recognizer: it outlives it).
+  // Set with the local engine: chunks go straight to the local recognizer
+  // instances (pool before recognizer: it outlives it). Instances load
+  // their model only when a recording needs them.
   std::shared_ptr<RecognizerPool> recognizerPool;
   std::unique_ptr<IChunkRecognizer> recognizer;
+  // One line for stderr when the recognizer count asked for is more than
+  // the machine's memory holds; empty otherwise.
+  std::string warning;
 };
 
-// settingsPath is read again whenever the client is renewed, so fresh
-// credentials take effect. recognitionJobs 0 = the settings' count, else
-// one per core.
-EngineSetup SetUpEngine(const std::string& settingsPath, const std::string& service, bool recognition,
-                        int recognitionJobs);
+// The engine of config.engineOverride, else of the settings' Engine. False
+// with *error, and nothing set up, when the cloud service is chosen without
+// both keys: it could only fail, after a network attempt. Recognizers: the
+// command line's count, else the settings', else one per core as far as
+// half the available memory holds.
+bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error);
 
 }  // namespace vl

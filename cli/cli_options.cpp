@@ -8,7 +8,7 @@ namespace vlcli {
 namespace {
 
 void DeclareCommon(CLI::App& sub, CliOptions& o) {
-  sub.add_option("--service", o.service, "speech engine: auto (cloud when credentials are set), local or cloud")
+  sub.add_option("--service", o.service, "speech engine: auto (cloud when credentials are set), local or cloud; default: Engine in the settings")
       ->check(CLI::IsMember({"auto", "local", "cloud"}));
   sub.add_option("--settings", o.settingsFile, "settings file to use instead of the user's config.ini");
   sub.add_flag("--json", o.json, "one JSON object per file on stdout");
@@ -48,7 +48,7 @@ void DeclareOptions(CLI::App& app, CliOptions& o) {
       ->check(CLI::IsMember({"txt", "doc", "docx"}));
   stt->add_option("--language", o.language, "zh or en (default: zh with the cloud, en with the local engine)")
       ->check(CLI::IsMember({"zh", "en"}));
-  stt->add_option("--jobs", o.jobs, "local engine instances at once (default: one per core)")
+  stt->add_option("--jobs", o.jobs, "local engine instances at once (default: one per core, as many as half the available memory holds)")
       ->check(CLI::Range(1, 256));
   stt->add_option("--out", o.outFolder, "output folder (default: next to each source)");
   stt->add_option("PATH", o.paths, "files or folders")->required();

@@ -15,7 +15,7 @@ struct CliOptions {
   Command command = Command::kNone;
   std::vector<std::string> paths;
   // common
-  std::string service = "auto";  // auto | local | cloud
+  std::string service;           // auto | local | cloud; "" = the settings' Engine
   std::string settingsFile;      // "" = the user's settings file
   bool json = false;
   bool quiet = false;

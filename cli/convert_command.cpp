@@ -1,4 +1,5 @@
-// vocalith-cli tts / stt: the same list, dispatcher and jobs as the window.
+// vocalith-cli tts / stt: a thin front end over the Session the window
+// uses too; this file only collects the files, prints and waits.
 #include <unistd.h>
 
 #include <chrono>
@@ -7,19 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "app/app_config.h"
+#include "app/session.h"
 #include "cli/cli_run.h"
-#include "app/engine_setup.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal_prompter.h"
 #include "cli/terminal_sink.h"
-#include "jobs/img_evt_manager.h"
-#include "jobs/file_list.h"
-#include "jobs/conversion_jobs.h"
+#include "jobs/command_codes.h"
 #include "jobs/folder_walk.h"
-#include "model/output_placement.h"
-#include "jobs/real_item_prober.h"
 #include "support/paths.h"
-#include "support/settings.h"
 
 namespace vlcli {
 namespace {
@@ -50,38 +47,29 @@ Batch CollectFiles(const CliOptions& o, int mode) {
   return batch;
 }
 
-std::string SettingsPathOf(const CliOptions& o) {
-  if (!o.settingsFile.empty()) return o.settingsFile;
-  const vl::AppInfo& app = vl::GetAppInfo();
-  if (!app.warning.empty()) std::fprintf(stderr, "warning: %s\n", app.warning.c_str());
-  return app.settingsPath;
+vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, const std::string& language) {
+  vl::ConversionSettings s;
+  s.mode = mode;
+  s.outputKind = OutputKindOf(mode == vl::kTextToSpeech ? o.audioFormat : o.textFormat);
+  s.voice = VoiceCode(o.voice);
+  s.speed = std::to_string(o.speed);
+  s.volume = std::to_string(o.volume);
+  s.pitch = std::to_string(o.pitch);
+  s.language = language;
+  s.devPid = language == "en" ? "1737" : "1537";
+  return s;
 }
 
-void ApplySettings(vl::CImgEvtManager& d, const CliOptions& o, int mode, const std::string& language) {
-  d.SetMode(mode);
-  d.SetOutputKind(OutputKindOf(mode == vl::kTextToSpeech ? o.audioFormat : o.textFormat));
-  d.SetVoice(VoiceCode(o.voice));
-  d.SetSpeed(std::to_string(o.speed));
-  d.SetVolume(std::to_string(o.volume));
-  d.SetPitch(std::to_string(o.pitch));
-  d.SetLanguage(language);
-  d.SetDevPid(language == "en" ? "1737" : "1537");
-  d.SetPreview(false);
-}
-
-// Writes the typed text where the window keeps it.
-std::string SaveTypedText(const std::string& text) {
-  const std::string path = vl::TypedTextEditFile();
-  FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-  if (!f) return "";
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return (std::fclose(f) == 0 && ok) ? path : "";
+bool Contains(const std::vector<std::string>& list, const std::string& value) {
+  for (const std::string& v : list)
+    if (v == value) return true;
+  return false;
 }
 
 }  // namespace
 
 int RunConversion(const CliOptions& o) {
-  const int mode = o.command == Command::kTts ? vl::kTextToSpeech : vl::kSpeechToText;
+  const vl::ConversionMode mode = o.command == Command::kTts ? vl::kTextToSpeech : vl::kSpeechToText;
   Batch batch = CollectFiles(o, mode);
   if (!batch.error.empty()) {
     std::fprintf(stderr, "vocalith-cli: %s\n", batch.error.c_str());
@@ -97,83 +85,78 @@ int RunConversion(const CliOptions& o) {
     return kExitUsage;
   }
   vl::EnsureDataFolders(&why);
+  const vl::AppConfig config = vl::LoadAppConfig(o.settingsFile, o.service, o.jobs);
+  if (!config.warning.empty()) std::fprintf(stderr, "warning: %s\n", config.warning.c_str());
 
-  const std::string settingsPath = SettingsPathOf(o);
-  // The user's own file was checked when the data folder was prepared.
-  const std::string settingsProblem = o.settingsFile.empty() ? "" : vl::CheckSettingsFile(settingsPath);
-  if (!settingsProblem.empty()) std::fprintf(stderr, "warning: %s; using the defaults\n", settingsProblem.c_str());
-  const vl::UserSettings user = vl::ReadUserSettings(settingsPath);
-  const bool local = vl::ChooseEngine(user, o.service).local;
-  const std::string language = !o.language.empty() ? o.language : (local ? "en" : "zh");
-  if (mode == vl::kSpeechToText && local && language == "zh") {
-    std::fprintf(stderr,
-                 "vocalith-cli: the local engine recognises English only (--language en). For Chinese, put the "
-                 "cloud service's APIKey and SecretKey into section [App] of %s and use --service cloud or auto.\n",
-                 settingsPath.c_str());
-    return kExitUsage;
-  }
-  vl::EngineSetup engine = vl::SetUpEngine(settingsPath, o.service, mode == vl::kSpeechToText, o.jobs);
-  if (!o.quiet && !o.json) std::fprintf(stderr, "using the %s\n", engine.choice.description.c_str());
-
-  vl::FileList list(std::make_unique<vl::RealItemProber>());
   SinkOptions sinkOptions;
   sinkOptions.json = o.json;
   sinkOptions.quiet = o.quiet;
   sinkOptions.progress = isatty(STDERR_FILENO) == 1;
-  TerminalSink sink(sinkOptions, [&list](int row) { return list.Get(row).sourcePath; });
-  for (const std::string& f : batch.files) {
-    list.Add(f, mode);
-    sink.NameSource(list.GetBySourcePath(f).workPath, f);
-  }
+  std::unique_ptr<vl::Session> session;
+  TerminalSink sink(sinkOptions, [&session](int row) { return session ? session->Item(row).sourcePath : ""; });
   TerminalPrompter prompter(stderr, [&sink] { sink.ClearLine(); });
+  std::string error;
+  session = vl::Session::Open(config, sink, prompter, &error);
+  if (!session) {
+    std::fprintf(stderr, "vocalith-cli: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  // Said before any work, so a text is never sent somewhere the user did
+  // not expect without a word.
+  if (!o.quiet && !o.json) std::fprintf(stderr, "using the %s\n", session->EngineDescription().c_str());
+  if (!session->EngineWarning().empty()) std::fprintf(stderr, "%s\n", session->EngineWarning().c_str());
 
-  vl::JobEnvironment env;
-  env.list = &list;
-  env.prompter = &prompter;
-  env.localEngine = engine.choice.local;
-  env.localRecognizer = engine.recognizer.get();
-  vl::ConversionJobs jobs(env);
-  vl::CImgEvtManager dispatcher;
-  dispatcher.SetJobs(&jobs);
-  dispatcher.SetWindowSink(&sink);
-  ApplySettings(dispatcher, o, mode, language);
-  StopSignal stop([&dispatcher] {
-    dispatcher.Enqueue(vl::CMD_STOP, 0);
-    dispatcher.ProcessNext();
-  });
+  const std::string language = !o.language.empty() ? o.language : session->RecognitionLanguages().front();
+  if (mode == vl::kSpeechToText && !Contains(session->RecognitionLanguages(), language)) {
+    std::fprintf(stderr,
+                 "vocalith-cli: the local engine recognises English only (--language en). For Chinese, put the "
+                 "cloud service's APIKey and SecretKey into section [App] of %s and use --service cloud or auto.\n",
+                 config.settingsPath.c_str());
+    return kExitUsage;
+  }
+  session->SetSettings(SettingsOf(o, mode, language));
+  for (const std::string& f : batch.files) {
+    session->AddPath(f, mode);
+    for (int row = session->ItemCount() - 1; row >= 0; --row) {
+      const vl::FileItem item = session->Item(row);
+      if (item.sourcePath == f) {
+        sink.NameSource(item.workPath, f);
+        break;
+      }
+    }
+  }
+
+  // A second signal removes this run's part files and run folder before
+  // the process ends, so nothing half-written outlives it.
+  vl::Session* live = session.get();
+  auto stop = std::make_unique<StopSignal>([live] { live->Stop(); }, [live] { live->AbandonFiles(); });
 
   vl::CommandOutcome probe, converted, typed;
   if (!batch.files.empty()) {
-    dispatcher.Enqueue(vl::CMD_PROBE, 0);
-    dispatcher.ProcessNext();
+    session->ProbeAll();
     sink.WaitFor(vl::CMD_PROBE, &probe, kForever);
-    list.SetOutputFolder(o.outFolder);
-    if (list.Count() > 0 && !stop.Stopped()) {
-      sink.BeginBatch(list.Count());
-      dispatcher.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
-      dispatcher.ProcessNext();
+    session->SetOutputFolder(o.outFolder);
+    if (session->ItemCount() > 0 && !stop->Stopped()) {
+      sink.BeginBatch(session->ItemCount());
+      session->ConvertList();
       sink.WaitFor(vl::CMD_CONVERT_LIST, &converted, kForever);
     }
   }
-  if (o.textGiven && !stop.Stopped()) {
-    const std::string source = SaveTypedText(o.text);
-    if (source.empty()) {
-      std::fprintf(stderr, "failed: typed text: the temporary folder is not writable\n");
+  if (o.textGiven && !stop->Stopped()) {
+    sink.BeginBatch(1);
+    if (!session->ConvertText(o.text, o.outFolder)) {
+      std::fprintf(stderr, "failed: typed text: the run folder %s is not writable\n", session->RunFolder().c_str());
       typed.failed = 1;
     } else {
-      dispatcher.SetTextSourceFile(source);
-      dispatcher.SetTextOutputFolder(o.outFolder);
-      sink.BeginBatch(1);
-      dispatcher.Enqueue(vl::CMD_CONVERT_TEXT, -1);
-      dispatcher.ProcessNext();
       sink.WaitFor(vl::CMD_CONVERT_TEXT, &typed, kForever);
-      unlink(source.c_str());
     }
   }
-  dispatcher.WaitUntilIdle(std::chrono::seconds(30));
-  while (list.Count() > 0) list.RemoveAt(0);
+  session->WaitUntilIdle(std::chrono::seconds(30));
+  const bool stopped = stop->Stopped();
+  stop.reset();  // before the session it points at
+  session.reset();
 
-  if (stop.Stopped()) {
+  if (stopped) {
     std::fprintf(stderr, "stopped: the file in progress was not written\n");
     return kExitFailed;
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_config.h"
+#include "app/run_folder.h"
 #include "cli/cli_run.h"
 #include "cli/terminal_sink.h"
 #include "jobs/img_evt_manager.h"
@@ -76,7 +78,15 @@ void PrintLine(const CliOptions& o, const std::string& path, const vl::FileItem*
 
 int RunProbe(const CliOptions& o) {
   const std::vector<std::string> files = Expand(o.paths);
-  vl::FileList list(std::make_unique<vl::RealItemProber>());
+  const vl::AppConfig config = vl::LoadAppConfig(o.settingsFile);
+  // A document's text copy lives in the run folder and goes with it.
+  std::string error;
+  std::unique_ptr<vl::RunFolder> run = vl::RunFolder::Make(vl::GetTempFolder(), &error);
+  if (!run) {
+    std::fprintf(stderr, "vocalith-cli: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  vl::FileList list(std::make_unique<vl::RealItemProber>(config.HelperTimeout()), run->path());
   SinkOptions sinkOptions;
   sinkOptions.json = false;  // probe prints its own lines
   sinkOptions.quiet = true;
@@ -89,6 +99,9 @@ int RunProbe(const CliOptions& o) {
   }
   vl::JobEnvironment env;
   env.list = &list;
+  env.workFolder = run->path();
+  env.parts = &run->parts();
+  env.helperTimeout = config.HelperTimeout();
   vl::ConversionJobs jobs(env);
   vl::CImgEvtManager dispatcher;
   dispatcher.SetJobs(&jobs);

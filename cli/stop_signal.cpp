@@ -1,5 +1,6 @@
 #include "cli/stop_signal.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,25 +16,38 @@ int g_pipe[2] = {-1, -1};
 std::atomic<int> g_signals{0};
 
 void OnSignal(int) {
-  if (g_signals.fetch_add(1) >= 1) _exit(130);
-  const char byte = 's';
+  const int before = g_signals.fetch_add(1);
+  if (before >= 2) _exit(130);
+  const char byte = before == 0 ? 's' : 'a';
   ssize_t ignored = write(g_pipe[1], &byte, 1);
   (void)ignored;
 }
 
 }  // namespace
 
-StopSignal::StopSignal(std::function<void()> onStop) : onStop_(std::move(onStop)) {
+StopSignal::StopSignal(std::function<void()> onStop, std::function<void()> onAbandon)
+    : onStop_(std::move(onStop)), onAbandon_(std::move(onAbandon)) {
   if (pipe2(g_pipe, O_CLOEXEC) != 0) return;
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-  watcher_ = std::thread([this] {
+  watcher_ = std::thread([this] { Watch(); });
+}
+
+void StopSignal::Watch() {
+  for (;;) {
     char byte = 0;
-    if (read(g_pipe[0], &byte, 1) == 1 && byte == 's' && onStop_) onStop_();
-  });
+    const ssize_t n = read(g_pipe[0], &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != 1 || byte == 'q') return;
+    if (byte == 's' && onStop_) onStop_();
+    if (byte == 'a') {
+      if (onAbandon_) onAbandon_();
+      _exit(130);
+    }
+  }
 }
 
 StopSignal::~StopSignal() {

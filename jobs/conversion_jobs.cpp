@@ -8,7 +8,6 @@
 #include "jobs/file_list.h"
 #include "jobs/item_files.h"
 #include "model/output_placement.h"
-#include "model/unique_path.h"
 #include "support/paths.h"
 
 namespace vl {
@@ -38,6 +37,7 @@ std::string OutputFolderOf(const FileItem& item) {
 
 ConversionJobs::ConversionJobs(const JobEnvironment& env)
     : env_(env), forwarder_(*env.list), tts_(env_, converter_, forwarder_), stt_(env_, converter_, forwarder_) {
+  if (!env_.parts) env_.parts = &ownParts_;
   converter_.SetProgressSink(&forwarder_);
 }
 
@@ -56,29 +56,43 @@ CommandOutcome ConversionJobs::ProbeAll(const JobContext& ctx) {
   return outcome;
 }
 
-bool ConversionJobs::ReserveOutput(FileItem& item, int kind, std::string* error) {
+bool ConversionJobs::ReserveOutput(FileItem& item, int kind, Output* output, std::string* error) {
   const bool speech = item.mode == kSpeechToText;
   if (speech ? !IsTextKind(kind) : !IsAudioKind(kind)) {
     *error = speech ? "a recording converts to txt, doc or docx" : "a text converts to mp3, wav or amr";
     return false;
   }
   item.outputPath = OutputFolderOf(item);
-  const std::string candidate = ItemOutputCandidate(item, kind);
-  const std::string out = MakeUniquePath(candidate, true);
-  if (out.empty()) {
-    *error = "the output file could not be created in " + FolderOf(candidate);
-    return false;
-  }
-  item.outputPath = out;
+  output->final = ItemOutputCandidate(item, kind);
+  output->part = env_.parts->Create(output->final, error);
+  if (output->part.empty()) return false;
+  item.outputPath = output->part;
   env_.list->Update(item);
   return true;
 }
 
-void ConversionJobs::Report(int row, const std::string& reserved, ItemOutcome outcome, const JobContext& ctx,
-                            CommandOutcome& total) {
-  if (!outcome.ok && !outcome.partial) {
-    RemoveIfPresent(reserved);
-    outcome.outputPath.clear();
+void ConversionJobs::Report(int row, const FileItem& item, const Output& output, ItemOutcome outcome,
+                            const JobContext& ctx, CommandOutcome& total) {
+  if (!output.part.empty()) {
+    if (outcome.ok || outcome.partial) {
+      std::string why;
+      const std::string name = env_.parts->Claim(output.part, output.final, &why);
+      outcome.outputPath = name;
+      if (name.empty()) {
+        outcome.ok = outcome.partial = false;
+        outcome.error = why;
+      }
+    } else {
+      env_.parts->Discard(output.part);
+      outcome.outputPath.clear();
+    }
+    // The list shows the name the output took; the next conversion of the
+    // item goes beside it.
+    FileItem now = env_.list->GetByPath(item.workPath);
+    if (!now.workPath.empty()) {
+      now.outputPath = outcome.outputPath.empty() ? FolderOf(output.final) : outcome.outputPath;
+      env_.list->Update(now);
+    }
   }
   {
     std::lock_guard<std::mutex> lock(countMutex_);
@@ -105,24 +119,25 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
     FileItem item = env_.list->Get(row);
     if (item.workPath.empty()) break;  // the list has shrunk
     std::string error;
-    if (!ReserveOutput(item, kind, &error)) {
+    Output output;
+    if (!ReserveOutput(item, kind, &output, &error)) {
       finishEncoding();
-      Report(row, "", Failed(error), ctx, outcome);
+      Report(row, item, Output{}, Failed(error), ctx, outcome);
       continue;
     }
     if (item.mode == kSpeechToText) {
       finishEncoding();
-      Report(row, item.outputPath, stt_.Convert(item, kind, ctx), ctx, outcome);
+      Report(row, item, output, stt_.Convert(item, kind, ctx), ctx, outcome);
       continue;
     }
     TextToSpeechJob::SpokenText spoken = tts_.Speak(item, ctx);
     finishEncoding();
     if (!spoken.ok()) {
-      Report(row, item.outputPath, Failed(spoken.error), ctx, outcome);
+      Report(row, item, output, Failed(spoken.error), ctx, outcome);
       continue;
     }
-    encoding = std::thread([this, row, kind, &ctx, &outcome, spoken = std::move(spoken)] {
-      Report(row, spoken.item.outputPath, tts_.EncodeSpoken(spoken, kind, ctx), ctx, outcome);
+    encoding = std::thread([this, row, kind, &ctx, &outcome, output, spoken = std::move(spoken)] {
+      Report(row, spoken.item, output, tts_.EncodeSpoken(spoken, kind, ctx), ctx, outcome);
     });
   }
   finishEncoding();

@@ -10,6 +10,7 @@
 #include "jobs/progress_forwarder.h"
 #include "jobs/speech_to_text_job.h"
 #include "jobs/text_to_speech_job.h"
+#include "model/part_files.h"
 
 namespace vl {
 
@@ -29,13 +30,19 @@ class ConversionJobs : public ICommandJobs {
   void ClearList() override;
 
  private:
-  // Names the item's output and reserves it; false with the reason.
-  bool ReserveOutput(FileItem& item, int kind, std::string* error);
-  // Counts and reports one item; a failed item's output goes unless it
-  // holds part of the work.
-  void Report(int row, const std::string& reserved, ItemOutcome outcome, const JobContext& ctx,
+  // Where an item's output is made and what it will be called.
+  struct Output {
+    std::string part;   // the hidden part file the job writes (item.outputPath)
+    std::string final;  // the name it takes when whole, or its next variant
+  };
+  // Names the item's output and makes its part file; false with the reason.
+  bool ReserveOutput(FileItem& item, int kind, Output* output, std::string* error);
+  // Counts and reports one item. A finished output (or one holding part of
+  // the work) takes its final name; any other part file goes.
+  void Report(int row, const FileItem& item, const Output& output, ItemOutcome outcome, const JobContext& ctx,
               CommandOutcome& total);
 
+  PartFiles ownParts_{"", "vl"};
   JobEnvironment env_;
   AudioConverter converter_;
   ProgressForwarder forwarder_;

@@ -16,8 +16,11 @@ void DeleteTempFile(const std::string& path, const std::string& temp) {
   unlink(path.c_str());
 }
 
-void DeleteIntermediates(const FileItem& item) {
-  const std::string temp = GetTempFolder();
+}  // namespace
+
+void FileList::DeleteIntermediates(const FileItem& item) const {
+  std::string temp = workFolder_.empty() ? GetTempFolder() : workFolder_;
+  if (!temp.empty() && temp.back() != '/') temp += '/';
   DeleteTempFile(item.decodedPcmPath, temp);
   DeleteTempFile(item.pcmPath, temp);
   DeleteTempFile(item.middlePcmPath, temp);
@@ -25,9 +28,8 @@ void DeleteIntermediates(const FileItem& item) {
   if (item.kind == kFormatDoc || item.kind == kFormatDocx) DeleteTempFile(item.workPath, temp);
 }
 
-}  // namespace
-
-FileList::FileList(std::unique_ptr<IItemProber> prober) : prober_(std::move(prober)) {}
+FileList::FileList(std::unique_ptr<IItemProber> prober, std::string workFolder)
+    : workFolder_(std::move(workFolder)), prober_(std::move(prober)) {}
 
 void FileList::SetProber(std::unique_ptr<IItemProber> prober) {
   std::lock_guard<std::mutex> hold(lock_);
@@ -55,7 +57,7 @@ bool FileList::Add(const std::string& path, int mode) {
     if (path.empty() || listed()) return false;
   }
   // Built outside the lock: it stats the file and may reserve a name.
-  FileItem item = MakeFileItem(path, mode);
+  FileItem item = MakeFileItem(path, mode, workFolder_);
   if (item.workPath.empty()) return false;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -157,11 +159,16 @@ void FileList::RemoveByPath(const std::string& workPath) {
 }
 
 void FileList::Clear() {
+  std::vector<FileItem> removed;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    items_.clear();
+    removed.swap(items_);
   }
-  std::string temp = GetTempFolder();
+  for (const FileItem& item : removed) DeleteIntermediates(item);
+  // Without a run folder of its own the list is alone in the temporary
+  // folder (tests of single jobs).
+  if (!workFolder_.empty()) return;
+  const std::string temp = GetTempFolder();
   if (!temp.empty()) DeleteFilesInFolder(temp);
 }
 

@@ -19,8 +19,10 @@ namespace vl {
 class FileList {
  public:
   // The prober may be null: speech items then fail their probe and text
-  // items are listed as unreadable.
-  explicit FileList(std::unique_ptr<IItemProber> prober = nullptr);
+  // items are listed as unreadable. workFolder is the process's run
+  // folder, where the items' intermediates are named ("" = the temporary
+  // folder itself).
+  explicit FileList(std::unique_ptr<IItemProber> prober = nullptr, std::string workFolder = "");
   FileList(const FileList&) = delete;
   FileList& operator=(const FileList&) = delete;
 
@@ -44,12 +46,13 @@ class FileList {
   // writes it back with Update, or removes the item when this is false.
   bool Probe(FileItem& item) const;
 
-  // Removes the item and deletes its intermediate files in the temporary
+  // Removes the item and deletes its intermediate files in the work
   // folder (never a file outside it).
   void RemoveAt(int index);
   // Removes the first item with this workPath; deletes no file.
   void RemoveByPath(const std::string& workPath);
-  // Removes every item and empties the temporary folder.
+  // Removes every item and deletes their intermediates; with no run
+  // folder given, the temporary folder is emptied of plain files.
   void Clear();
 
   // With a folder: every item's outputPath becomes the folder as given.
@@ -61,7 +64,9 @@ class FileList {
 
  private:
   int FindWork(const std::string& workPath) const;  // lock held by caller
+  void DeleteIntermediates(const FileItem& item) const;
 
+  const std::string workFolder_;
   mutable std::mutex lock_;
   std::vector<FileItem> items_;
   std::shared_ptr<IItemProber> prober_;  // copied out under the lock for a probe

@@ -1,6 +1,7 @@
 #pragma once
 // The layers the conversion jobs work with, chosen once by the program (the
 // window or the command line) and shared by every command.
+#include <chrono>
 #include <string>
 
 #include "cloud/sleeper.h"
@@ -10,6 +11,7 @@
 namespace vl {
 
 class FileList;
+class PartFiles;
 
 struct JobEnvironment {
   FileList* list = nullptr;
@@ -25,6 +27,16 @@ struct JobEnvironment {
   // chunk by chunk through the shared speech client. Chosen by the program,
   // so the jobs never name an engine.
   IChunkRecognizer* localRecognizer = nullptr;
+  // The process's own run folder: every intermediate of every item goes
+  // there ("" = the temporary folder itself, for tests of single jobs).
+  std::string workFolder;
+  // Where outputs are made before they take their final names; null = the
+  // jobs keep their own, without a record for the next start.
+  PartFiles* parts = nullptr;
+  // The document helper: its program ("" = the one in the program folder)
+  // and how long one run of it may take (the settings' HelperTimeout).
+  std::string helperPath;
+  std::chrono::milliseconds helperTimeout{std::chrono::seconds(120)};
 };
 
 }  // namespace vl

@@ -45,10 +45,10 @@ RecognitionRun Sequential(FILE* in, size_t chunkBytes, IChunkRecognizer& recogni
       return run;
     }
     if (!ReadChunk(in, chunkBytes, chunk, &readFailed)) break;
-    ChunkText text = recognizer.Recognize(chunk);
+    ChunkText text = recognizer.RecognizeUnlessStopped(chunk, cb.stopRequested);
     if (!text.ok) {
       // A recognizer cut short by the stop is a stop, not a failure.
-      run.stopped = Stopped(cb);
+      run.stopped = text.stopped || Stopped(cb);
       run.error = run.stopped ? "stopped" : text.error;
       return run;
     }
@@ -114,7 +114,8 @@ class ParallelRun {
       if (Stopped(cb_))
         result.skipped = true;
       else
-        result.text = recognizer_.Recognize(job.pcm);
+        result.text = recognizer_.RecognizeUnlessStopped(job.pcm, cb_.stopRequested);
+      if (result.text.stopped) result.skipped = true;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         done_[job.index] = std::move(result);

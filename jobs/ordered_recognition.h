@@ -24,7 +24,8 @@ struct RecognitionCallbacks {
   std::function<bool(const std::string& text)> append;
   // Bytes of PCM whose text has been handed over so far.
   std::function<void(int64_t done)> progress;
-  // Checked before each chunk is read and before each is recognised.
+  // Checked before each chunk is read and before each is recognised, and
+  // handed to the recognizer, which may give up mid-chunk.
   std::function<bool()> stopRequested;
 };
 

@@ -17,7 +17,7 @@ void RealItemProber::ProbeText(FileItem& item) {
   bool document = item.kind == kFormatDoc || item.kind == kFormatDocx;
   // A document the helper could not convert has no text to read: it is
   // listed as unreadable rather than as an empty text.
-  if (document && !RunDocumentHelper(item.sourcePath, item.workPath)) {
+  if (document && !RunDocumentHelper(item.sourcePath, item.workPath, helperTimeout_)) {
     item.textEncoding = kEncodingUnreadable;
     item.charCount = 0;
     return;

@@ -30,6 +30,18 @@ std::string TransportReason(const Json::Value& reply) {
   return code.empty() ? kServiceKeptFailing : TransportFailureReason(std::stoi(code)) + "; try again later";
 }
 
+// The service's own words for a refusal, when it gave any: printable text
+// only (it comes from the other end), one line, bounded.
+std::string RefusalMessage(const Json::Value& reply) {
+  if (!reply.isObject() || !reply.isMember("err_msg") || !reply["err_msg"].isString()) return "";
+  std::string message;
+  for (char c : reply["err_msg"].asString()) {
+    if (message.size() >= 300) break;
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) message.push_back(c);
+  }
+  return message;
+}
+
 }  // namespace
 
 TipText PoorAudioNotice() { return Notice("当前音频文件质量过差，", "请上传清晰的音频。"); }
@@ -114,7 +126,16 @@ ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pc
     case RecognitionOutcome::kRefused:
       break;
   }
-  return GiveUp(NotConvertibleNotice(), "the speech service could not convert this recording");
+  const std::string refusal = RefusalMessage(reply);
+  // The local engine says why it refuses (no model for the language) and
+  // how to get one; no customer service stands behind it.
+  if (!pauseFirst_) {
+    ChunkText out;
+    out.error = refusal.empty() ? "the local speech engine could not convert this recording" : refusal;
+    return out;
+  }
+  return GiveUp(NotConvertibleNotice(), refusal.empty() ? "the speech service could not convert this recording"
+                                                        : "the speech service could not convert this recording: " + refusal);
 }
 
 }  // namespace vl

@@ -19,12 +19,13 @@ namespace vl {
 //   3303, 3307               wait 1 s, one more attempt, else the network notice
 //   3302, 3304, 3305         renew the client, wait 1 s, one more attempt, else the network notice
 //   3301                     the poor-audio notice
-//   anything else            the not-convertible notice
+//   anything else            the not-convertible notice (the local engine
+//                            gives its own reason instead, without notice)
 // Every give-up ends the item, so an item shows one notice at most.
 class ServiceChunkRecognizer : public IChunkRecognizer {
  public:
   // pauseFirst: wait 1 s before every request (the cloud service's rate
-  // limit); the local engine needs no pause.
+  // limit); false for the local engine, which needs no pause.
   ServiceChunkRecognizer(std::string devPid, std::string language, IPrompter* prompter, Sleeper sleeper,
                          bool pauseFirst, CancelCheck cancel = {});
   int Parallelism() const override { return 1; }

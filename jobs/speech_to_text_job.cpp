@@ -50,6 +50,13 @@ SpeechToTextJob::SpeechToTextJob(const JobEnvironment& env, const AudioConverter
     : env_(env), converter_(converter), progress_(progress) {}
 
 bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
+  // Reserved from the nominal names each time, so two items with one base
+  // name never share an intermediate.
+  item.decodedPcmPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".pcm"), true, 0600);
+  if (item.decodedPcmPath.empty()) {
+    *error = "the temporary folder is not writable";
+    return false;
+  }
   FileItem decoded = converter_.DecodeToPcm(item.workPath, item.decodedPcmPath, true);
   if (!decoded.decoded) {
     *error = "no audio could be decoded from the recording";
@@ -60,8 +67,8 @@ bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
   item.bitsPerSample = decoded.bitsPerSample;
   item.totalSamples = decoded.totalSamples;
   item.decoded = true;
-  item.pcmPath = MakeUniquePath(item.pcmPath, true);
-  item.middlePcmPath = MakeUniquePath(MiddlePcmCandidate(item), true);
+  item.pcmPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, "_pcm.pcm"), true, 0600);
+  item.middlePcmPath = MakeUniquePath(MiddlePcmCandidate(item, env_.workFolder), true, 0600);
   env_.list->Update(item);
   if (item.pcmPath.empty() || item.middlePcmPath.empty()) {
     *error = "the temporary folder is not writable";
@@ -82,11 +89,17 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
   const int64_t bytes = FileBytes(textPath);
   if (!complete && bytes <= 0) return Failed(failure);
   if (complete && bytes <= 0) return Failed("no speech was recognised in the recording");
-  auto writer = [](const std::string& in, const std::string& out) { return RunDocumentHelper(in, out); };
+  std::string helperWhy;
+  auto writer = [this, &helperWhy](const std::string& in, const std::string& out) {
+    const std::string helper = env_.helperPath.empty() ? DocumentHelperPath() : env_.helperPath;
+    return RunDocumentHelperAt(helper, in, out, env_.helperTimeout, &helperWhy);
+  };
   if (!EncodeListOutput(converter_, item, outputKind, item.pcmPath, textPath, item.outputPath, kQuality,
                         writer)) {
     const bool document = outputKind == kFormatDoc || outputKind == kFormatDocx;
-    return Failed(document ? "the Word document could not be written" : "the text file could not be written");
+    if (!document) return Failed("the text file could not be written");
+    return Failed(helperWhy.empty() ? "the Word document could not be written"
+                                    : "the Word document could not be written: " + helperWhy);
   }
   ItemOutcome out;
   out.outputPath = item.outputPath;
@@ -98,7 +111,7 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
 
 ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobContext& ctx) {
   std::string error;
-  const std::string textPath = MakeUniquePath(TempFileName(item.baseName, ".txt"), true);
+  const std::string textPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".txt"), true, 0600);
   if (textPath.empty()) return Failed("the temporary folder is not writable");
   auto cleanup = [&] {
     RemoveIfPresent(item.decodedPcmPath);

@@ -11,10 +11,12 @@
 #include "jobs/file_list.h"
 #include "jobs/item_files.h"
 #include "model/output_placement.h"
+#include "model/part_files.h"
 #include "model/unique_path.h"
 #include "support/paths.h"
 #include "text/segment_reader.h"
 #include "text/text_encoding.h"
+#include "text/text_problem.h"
 
 namespace vl {
 namespace {
@@ -67,7 +69,22 @@ std::string UnreadableReason(const FileItem& item) {
   const bool document = item.kind == kFormatDoc || item.kind == kFormatDocx;
   if (item.textEncoding < kEncodingAnsi || item.textEncoding > kEncodingUtf8Mark)
     return document ? "the Word document could not be converted to text" : "the text file could not be read";
-  return "";
+  return TextProblemOf(item.workPath, item.textEncoding);
+}
+
+// The preview speaks the first 25 characters of the text, wherever the
+// segments would cut it: gathered from as many segments as that takes.
+bool NextPreviewText(SegmentReader& reader, std::string& text, int64_t& sourceBytes) {
+  std::string gathered;
+  std::string part;
+  int64_t bytes = 0;
+  sourceBytes = 0;
+  while (PreviewCut(gathered) == gathered && reader.Next(part, bytes)) {
+    gathered += part;
+    sourceBytes += bytes;
+  }
+  text = PreviewCut(gathered);
+  return sourceBytes > 0;
 }
 
 // The typed-text output field holds the file written last once a
@@ -94,7 +111,7 @@ TextToSpeechJob::TextToSpeechJob(const JobEnvironment& env, const AudioConverter
 
 std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::string& name, bool first,
                                            PcmWriter& pcm, Synthesis& result) {
-  const std::string segmentPcm = TempFileName(name, ".pcm");
+  const std::string segmentPcm = WorkFileName(env_.workFolder, name, ".pcm");
   FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false);
   RemoveIfPresent(mp3);
   if (!decoded.decoded) return "the speech service's audio could not be decoded";
@@ -105,7 +122,7 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
   std::string appendPath = segmentPcm;
   std::string converted;
   if (decoded.sampleRate != result.sampleRate || decoded.channels != result.channels) {
-    converted = TempFileName(name, "_same.pcm");
+    converted = WorkFileName(env_.workFolder, name, "_same.pcm");
     if (!ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
                     result.channels, kSampleS16)) {
       RemoveIfPresent(segmentPcm);
@@ -145,16 +162,15 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
   int segment = 0;
   std::string text;
   int64_t sourceBytes = 0;
-  while (reader.Next(text, sourceBytes)) {
+  while (preview ? segment == 0 && NextPreviewText(reader, text, sourceBytes) : reader.Next(text, sourceBytes)) {
     if (ctx.StopRequested()) {
       finishAppending();
       result.error = kStopped;
       return result;
     }
-    if (preview) text = PreviewCut(text);
     if (IsBlank(text)) continue;  // nothing to say; the service would refuse it
     const std::string name = stem + std::to_string(segment);
-    const std::string mp3 = TempFileName(name, ".mp3");
+    const std::string mp3 = WorkFileName(env_.workFolder, name, ".mp3");
     const bool synthesized = synthesizer.SynthesizeSegment(text, mp3);
     if (!finishAppending()) {
       RemoveIfPresent(mp3);
@@ -223,7 +239,7 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
   const std::string progressPath = item.previewItem ? "" : item.workPath;
   // Reserved, so two items (or two programs) with one base name never
   // write the same intermediate file.
-  item.pcmPath = MakeUniquePath(item.pcmPath, true);
+  item.pcmPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, "_pcm.pcm"), true, 0600);
   if (item.pcmPath.empty()) {
     spoken.error = "the temporary folder is not writable";
     return spoken;
@@ -265,13 +281,13 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
   if (item.mode != kTextToSpeech) return Failed("only texts have a spoken preview");
   const std::string unreadable = UnreadableReason(item);
   if (!unreadable.empty()) return Failed(unreadable);
-  const std::string wav = MakeUniquePath(ItemPreviewCandidate(item), true);
+  const std::string wav = MakeUniquePath(ItemPreviewCandidate(item, env_.workFolder), true, 0600);
   if (wav.empty()) return Failed("the temporary folder is not writable");
   item.previewPath = wav;
   item.previewItem = true;
   env_.list->Update(item);
 
-  const std::string pcm = MakeUniquePath(TempFileName(item.baseName, "_preview.pcm"), true);
+  const std::string pcm = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, "_preview.pcm"), true, 0600);
   SegmentReader reader;
   ItemOutcome outcome;
   if (pcm.empty() || !reader.Open(item.workPath, item.textEncoding)) {
@@ -302,12 +318,15 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   SegmentReader reader;
   if (!reader.Open(s.textSourceFile, encoding)) return Failed("the typed text could not be read");
 
+  // A try-listen file stays in the run folder; a conversion is made as a
+  // part file beside its final name and claims that name when whole.
   const std::string candidate =
-      preview ? TypedTextPreviewCandidate()
+      preview ? TypedTextPreviewCandidate(env_.workFolder)
               : TypedTextOutputCandidate(TypedTextOutputFolder(FolderOfOutput(s.textOutput)), format);
-  const std::string out = MakeUniquePath(candidate, true);
-  if (out.empty()) return Failed("the output file could not be created in " + FolderOf(candidate));
-  const std::string pcm = MakeUniquePath(TypedTextPcmCandidate(), true);
+  std::string why = "the output file could not be created in " + FolderOf(candidate);
+  const std::string out = preview ? MakeUniquePath(candidate, true, 0600) : env_.parts->Create(candidate, &why);
+  if (out.empty()) return Failed(why);
+  const std::string pcm = MakeUniquePath(TypedTextPcmCandidate(env_.workFolder), true, 0600);
 
   FileItem item;
   item.workPath = s.textSourceFile;
@@ -320,7 +339,16 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
     synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", 0, preview, ctx);
   ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : Failed(synthesis.error);
   RemoveIfPresent(pcm);
-  if (!outcome.ok) RemoveIfPresent(out);
+  if (preview) {
+    if (!outcome.ok) RemoveIfPresent(out);
+    return outcome;
+  }
+  if (!outcome.ok) {
+    env_.parts->Discard(out);
+    return outcome;
+  }
+  outcome.outputPath = env_.parts->Claim(out, candidate, &why);
+  if (outcome.outputPath.empty()) return Failed(why);
   return outcome;
 }
 

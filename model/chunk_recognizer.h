@@ -3,6 +3,7 @@
 // recording into chunks and hand them to whichever recognizer the program
 // chose: the speech service through its client, or local recognizer
 // instances.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct ChunkText {
   bool ok = false;
   std::string text;
   std::string error;  // plain words for the user
+  bool stopped = false;  // a stop request ended it before its end
 };
 
 class IChunkRecognizer {
@@ -23,6 +25,14 @@ class IChunkRecognizer {
   // from that many threads.
   virtual int Parallelism() const = 0;
   virtual ChunkText Recognize(const std::vector<unsigned char>& pcm) = 0;
+  // The same, with a stop request polled while the chunk is worked on: a
+  // recognizer that can give up mid-chunk does so (stopped set) instead of
+  // finishing audio nobody waits for. Others just recognise the chunk.
+  virtual ChunkText RecognizeUnlessStopped(const std::vector<unsigned char>& pcm,
+                                           const std::function<bool()>& stopRequested) {
+    (void)stopRequested;
+    return Recognize(pcm);
+  }
 };
 
 }  // namespace vl

@@ -5,7 +5,7 @@
 
 namespace vl {
 
-FileItem MakeFileItem(const std::string& path, int mode) {
+FileItem MakeFileItem(const std::string& path, int mode, const std::string& workFolder) {
   FileItem item;
   item.sourcePath = path;
   item.workPath = path;
@@ -15,13 +15,13 @@ FileItem MakeFileItem(const std::string& path, int mode) {
   item.baseName = BaseNameOf(path);
   item.kind = GetFormatCode(path, mode);
   if (item.kind == kFormatDoc || item.kind == kFormatDocx) {
-    std::string candidate = TempFileName(item.baseName, "_vl.txt");
-    std::string reserved = candidate.empty() ? std::string() : MakeUniquePath(candidate, true);
-    if (reserved.empty() && EnsureDataFolders()) reserved = MakeUniquePath(candidate, true);
+    std::string candidate = WorkFileName(workFolder, item.baseName, "_vl.txt");
+    std::string reserved = candidate.empty() ? std::string() : MakeUniquePath(candidate, true, 0600);
+    if (reserved.empty() && workFolder.empty() && EnsureDataFolders()) reserved = MakeUniquePath(candidate, true, 0600);
     item.workPath = reserved;
   }
-  item.pcmPath = TempFileName(item.baseName, "_pcm.pcm");
-  item.decodedPcmPath = TempFileName(item.baseName, ".pcm");
+  item.pcmPath = WorkFileName(workFolder, item.baseName, "_pcm.pcm");
+  item.decodedPcmPath = WorkFileName(workFolder, item.baseName, ".pcm");
   item.segmentCount = 0;
   item.outputPath = SourceFolderOf(item);
   item.mode = mode;

@@ -41,11 +41,12 @@ struct FileItem {
 // The blank item: empty strings, 16000 Hz, 16 bits, mono, flags clear.
 inline FileItem BlankItem() { return FileItem{}; }
 
-// The item for a path the user added, in the given mode. A .doc or .docx
-// source gets its own reserved text file in the temporary folder as work
-// path; when that cannot be reserved the work path is left empty and the
-// item must not be listed.
-FileItem MakeFileItem(const std::string& path, int mode);
+// The item for a path the user added, in the given mode. Its intermediates
+// are named in workFolder (the process's run folder; "" = the temporary
+// folder). A .doc or .docx source gets its own reserved, private text file
+// there as work path; when that cannot be reserved the work path is left
+// empty and the item must not be listed.
+FileItem MakeFileItem(const std::string& path, int mode, const std::string& workFolder = "");
 
 struct ConversionSettings {
   int mode = kTextToSpeech;

@@ -15,10 +15,13 @@ std::string SourceFolderOf(const FileItem& item) {
   return FolderOf(document ? item.sourcePath : item.workPath);
 }
 
-std::string TempFileName(const std::string& stem, const std::string& tail) {
-  std::string temp = GetTempFolder();
-  if (temp.empty()) return std::string();
-  return temp + FitFileName(stem, tail);
+std::string TempFileName(const std::string& stem, const std::string& tail) { return WorkFileName("", stem, tail); }
+
+std::string WorkFileName(const std::string& folder, const std::string& stem, const std::string& tail) {
+  std::string base = folder.empty() ? GetTempFolder() : folder;
+  if (base.empty()) return std::string();
+  if (base.back() != '/') base += '/';
+  return base + FitFileName(stem, tail);
 }
 
 std::string ItemOutputCandidate(const FileItem& item, int outputKind) {
@@ -35,14 +38,20 @@ std::string TypedTextOutputCandidate(const std::string& folder, int outputKind) 
   return JoinPath(folder, "vlconverter" + WithExtension(outputKind));
 }
 
-std::string ItemPreviewCandidate(const FileItem& item) { return TempFileName(item.baseName, ".wav"); }
+std::string ItemPreviewCandidate(const FileItem& item, const std::string& folder) {
+  return WorkFileName(folder, item.baseName, ".wav");
+}
 
-std::string MiddlePcmCandidate(const FileItem& item) { return TempFileName(item.baseName, "_middle.pcm"); }
+std::string MiddlePcmCandidate(const FileItem& item, const std::string& folder) {
+  return WorkFileName(folder, item.baseName, "_middle.pcm");
+}
 
-std::string TypedTextPreviewCandidate() { return TempFileName("vlconverter", ".wav"); }
+std::string TypedTextPreviewCandidate(const std::string& folder) {
+  return WorkFileName(folder, "vlconverter", ".wav");
+}
 
-std::string TypedTextPcmCandidate() { return TempFileName("vlconverter", ".pcm"); }
+std::string TypedTextPcmCandidate(const std::string& folder) { return WorkFileName(folder, "vlconverter", ".pcm"); }
 
-std::string TypedTextEditFile() { return TempFileName("vledit", ".txt"); }
+std::string TypedTextEditFile(const std::string& folder) { return WorkFileName(folder, "vledit", ".txt"); }
 
 }  // namespace vl

@@ -14,6 +14,9 @@ std::string SourceFolderOf(const FileItem& item);
 
 // temp + stem + tail ("" when the data folder is unknown).
 std::string TempFileName(const std::string& stem, const std::string& tail);
+// folder + stem + tail: a file in a process's run folder; an empty folder
+// means the temporary folder itself.
+std::string WorkFileName(const std::string& folder, const std::string& stem, const std::string& tail);
 
 // The item's output: its outputPath folder (as typed, with or without '/';
 // its own folder when empty) + baseName + "." + extension of the kind.
@@ -25,10 +28,11 @@ std::string TypedTextOutputFolder(const std::string& chosenFolder);
 // folder + "vlconverter." + extension of the kind.
 std::string TypedTextOutputCandidate(const std::string& folder, int outputKind);
 
-std::string ItemPreviewCandidate(const FileItem& item);  // temp + baseName + ".wav"
-std::string MiddlePcmCandidate(const FileItem& item);    // temp + baseName + "_middle.pcm"
-std::string TypedTextPreviewCandidate();                 // temp + "vlconverter.wav"
-std::string TypedTextPcmCandidate();                     // temp + "vlconverter.pcm"
-std::string TypedTextEditFile();                         // temp + "vledit.txt"
+// In the work folder (as WorkFileName; "" = temp):
+std::string ItemPreviewCandidate(const FileItem& item, const std::string& folder = "");  // baseName + ".wav"
+std::string MiddlePcmCandidate(const FileItem& item, const std::string& folder = "");    // baseName + "_middle.pcm"
+std::string TypedTextPreviewCandidate(const std::string& folder = "");  // "vlconverter.wav"
+std::string TypedTextPcmCandidate(const std::string& folder = "");      // "vlconverter.pcm"
+std::string TypedTextEditFile(const std::string& folder = "");          // "vledit.txt"
 
 }  // namespace vl

@@ -67,10 +67,16 @@ std::string DesktopFromUserDirs(const std::string& home) {
   return std::string();
 }
 
+// The data folders are private whatever the umask; other folders (the
+// user's output folders) get what the umask leaves of 0777.
+constexpr mode_t kPrivateFolder = 0700;
+constexpr mode_t kUserFolder = 0777;
+
 bool MakeOneFolder(const std::string& path, mode_t mode, std::string* why) {
   if (mkdir(path.c_str(), mode) == 0) {
-    // The umask may have taken bits away; the mode is what we ask for.
-    chmod(path.c_str(), mode);
+    // The umask may have taken the owner's bits away; a private folder
+    // is still the owner's.
+    if (mode == kPrivateFolder) chmod(path.c_str(), mode);
     return true;
   }
   int err = errno;
@@ -106,27 +112,66 @@ void MakePrivate(const std::string& path) {
   if ((st.st_mode & 077) != 0) chmod(path.c_str(), st.st_mode & 0700);
 }
 
-bool WriteNewPrivateFile(const std::string& path, const std::string& text, std::string* why) {
-  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd) {
-    if (errno == EEXIST) return true;  // another start made it first
-    if (why) *why = "cannot create settings file " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  fchmod(fd.get(), 0600);
+bool WriteAll(int fd, const std::string& text) {
   const char* p = text.data();
   size_t left = text.size();
   while (left > 0) {
-    ssize_t n = write(fd.get(), p, left);
+    ssize_t n = write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (why) *why = "cannot write settings file " + path + ": " + std::strerror(errno);
-      return false;
-    }
+    if (n <= 0) return false;
     p += n;
     left -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// A settings file that must be (re)written: missing, empty (a start that
+// ran out of room left it so) or our own file that cannot be read. Anything
+// else is the user's, and a folder or device in the way is reported by the
+// check that reads it.
+bool SettingsFileNeedsWriting(const std::string& path, bool* exists) {
+  struct stat st {};
+  *exists = lstat(path.c_str(), &st) == 0;
+  if (!*exists) return true;
+  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
+  if (st.st_size == 0) return true;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  return !fd && errno == EACCES;
+}
+
+// The defaults go into a private temporary file beside the settings file,
+// which takes the settings name only once it is complete: a full disk
+// leaves no settings file at all, never a cut one.
+bool WriteSettingsFile(const std::string& path, const std::string& text, std::string* why) {
+  bool exists = false;
+  if (!SettingsFileNeedsWriting(path, &exists)) return true;
+  std::string temp = path + ".XXXXXX";
+  UniqueFd fd(mkostemp(&temp[0], O_CLOEXEC));
+  if (!fd) {
+    if (why) *why = "cannot create settings file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  fchmod(fd.get(), 0600);
+  bool written = WriteAll(fd.get(), text) && fsync(fd.get()) == 0;
+  int err = errno;
+  if (close(fd.release()) != 0 && written) {
+    written = false;
+    err = errno;
+  }
+  if (written) {
+    // A missing file is claimed without replacing one another start made
+    // meanwhile; an empty or unreadable one is replaced.
+    bool placed = exists ? rename(temp.c_str(), path.c_str()) == 0
+                         : link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST;
+    err = errno;
+    if (placed) {
+      unlink(temp.c_str());
+      return true;
+    }
+  }
+  unlink(temp.c_str());
+  if (why) *why = "cannot write settings file " + path + ": " + std::strerror(err);
+  return false;
 }
 
 }  // namespace
@@ -188,10 +233,10 @@ bool EnsureDataFolders(std::string* why) {
     if (why) *why = "no home folder and no XDG_DATA_HOME: the data folder is unknown";
     return false;
   }
-  if (!MakeFolders(data, 0700, why)) return false;
+  if (!MakeFolders(data, kPrivateFolder, why)) return false;
   MakePrivate(StripTrailingSlashes(data));
-  if (!MakeFolders(GetTempFolder(), 0700, why)) return false;
-  if (!WriteNewPrivateFile(data + "config.ini", DefaultSettingsText(), why)) return false;
+  if (!MakeFolders(GetTempFolder(), kPrivateFolder, why)) return false;
+  if (!WriteSettingsFile(data + "config.ini", DefaultSettingsText(), why)) return false;
   MakePrivate(data + "config.ini");
   return true;
 }
@@ -295,7 +340,27 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+namespace {
+
+// True when a '/'-separated piece of the name is "." or "..".
+bool HasDotComponent(const std::string& name) {
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const size_t length = end - start;
+    if ((length == 1 || length == 2) && name.compare(start, length, std::string(length, '.')) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
+  // A name from outside (a file name, a setting) must not lead out of the
+  // folder it is joined to.
+  if (HasDotComponent(name)) return std::string();
   size_t skip = 0;
   while (skip < name.size() && name[skip] == '/') ++skip;
   std::string rest = name.substr(skip);
@@ -304,6 +369,6 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + rest;
 }
 
-bool MakeFolderTree(const std::string& folder, std::string* why) { return MakeFolders(folder, 0700, why); }
+bool MakeFolderTree(const std::string& folder, std::string* why) { return MakeFolders(folder, kUserFolder, why); }
 
 }  // namespace vl

@@ -24,7 +24,8 @@ std::string GetDesktopFolder();
 // and the settings file when missing. Returns false and sets *why when a
 // step fails; the program then runs on with defaults.
 bool EnsureDataFolders(std::string* why = nullptr);
-// Creates a folder and its missing parents, each new one mode 0700.
+// Creates a folder and its missing parents (the user's output folders):
+// each new one gets the mode the umask leaves of 0777.
 bool MakeFolderTree(const std::string& folder, std::string* why = nullptr);
 
 // Size in bytes; UINT64_MAX when the path does not exist or is no file.
@@ -60,7 +61,8 @@ std::string FileNameOf(const std::string& path);   // after the last '/'
 std::string BaseNameOf(const std::string& path);   // FileNameOf cut at its last '.'
 std::string FolderOf(const std::string& path);     // up to and including the last '/'
 // Joins a folder and a name with exactly one '/' between them, whether or
-// not the folder was typed with a trailing '/'.
+// not the folder was typed with a trailing '/'. "" when a piece of the name
+// is "." or "..": a joined path never leads out of its folder.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 }  // namespace vl

@@ -148,7 +148,10 @@ const AppInfo& GetAppInfo() { return GetMutableAppInfo(); }
 
 UserSettings ReadUserSettings(const std::string& settingsPath) {
   FileText text = ReadSmallFile(settingsPath);
-  std::vector<std::string> lines = text.opened ? CompactLines(text.bytes) : std::vector<std::string>();
+  // Binary data is not settings: the warning says the defaults are used,
+  // so no key or address is taken from it either.
+  const bool usable = text.opened && text.bytes.find('\0') == std::string::npos;
+  std::vector<std::string> lines = usable ? CompactLines(text.bytes) : std::vector<std::string>();
   UserSettings s;
   s.appId = LookUp(lines, "App", "AppID", "");
   s.apiKey = LookUp(lines, "App", "APIKey", "");

@@ -60,6 +60,8 @@ struct UserSettings {
   int recognitionJobs = 0;         // "RecognitionJobs": 0 = number of cores
 };
 
+// The defaults for every key when the file holds binary data (a NUL byte),
+// as the warning of CheckSettingsFile says.
 UserSettings ReadUserSettings(const std::string& settingsPath);
 // Empty when the settings file reads as an INI file with an [App] section;
 // otherwise one line saying what is wrong with it (unreadable, not a plain

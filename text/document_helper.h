@@ -12,17 +12,22 @@ constexpr const char* kDocumentHelperName = "build_3party";
 // GetProgramFolder() + "/build_3party".
 std::string DocumentHelperPath();
 
-// Runs the helper from the program folder and waits at most the user's
-// "HelperTimeout" setting (default 120 s). True only when the helper ended
+// Runs the helper from the program folder and waits at most `limit` (the
+// caller's "HelperTimeout" setting). True only when the helper ended
 // by itself with exit code 0 and the output is not empty; on any failure
-// the output file (when it exists) is left empty. Input and output naming
-// the same file is refused without running anything.
-bool RunDocumentHelper(const std::string& input, const std::string& output);
+// the output file (when it exists) is left empty and *why (when given)
+// says what happened: the helper's own reason (its last stderr line), a
+// signal, the time limit, or that it could not be started. Input and output
+// naming the same file is refused without running anything.
+bool RunDocumentHelper(const std::string& input, const std::string& output, std::chrono::milliseconds limit,
+                       std::string* why = nullptr);
 
 // The same with an explicit helper program and time limit. The helper gets
 // exactly (helperPath, input, output) as its arguments, no shell, no open
-// descriptors beyond stdout and stderr; on timeout it is killed.
+// descriptors beyond stdout and stderr (stderr is read by the launcher);
+// on timeout it is killed.
 bool RunDocumentHelperAt(const std::string& helperPath, const std::string& input,
-                         const std::string& output, std::chrono::milliseconds limit);
+                         const std::string& output, std::chrono::milliseconds limit,
+                         std::string* why = nullptr);
 
 }  // namespace vl

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "text/control_characters.h"
 #include "text/text_encoding.h"
 
 namespace vl {
@@ -20,6 +21,9 @@ bool IsGbkPunct(const uint8_t* p) {
   }
   return false;
 }
+
+// A blank between words: cutting after it keeps words whole.
+bool IsBlank(char32_t cp) { return cp == U' ' || cp == U'\t' || cp == U'\u3000'; }
 
 bool IsUnicodePunct(char32_t cp) {
   switch (cp) {
@@ -147,6 +151,7 @@ bool SegmentReader::IsCutPoint(const uint8_t* p, size_t length, char32_t cp) con
 
 // The length of the next segment in pending_: everything when the rest
 // fits, else the end of the last punctuation mark within the limit, else
+// the end of the last blank within it (a word is never cut in two), else
 // the last character boundary within it.
 size_t SegmentReader::ChooseCut() const {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(pending_.data());
@@ -154,15 +159,18 @@ size_t SegmentReader::ChooseCut() const {
   if (rawEnd_ && n <= kSegmentBytes) return n;
   size_t boundary = 0;
   size_t punct = 0;
+  size_t blank = 0;
   while (boundary < n) {
     ScannedChar c = rawEnd_ ? ScanCharAtEnd(form_, p + boundary, n - boundary)
                             : ScanChar(form_, p + boundary, n - boundary);
     if (c.length == 0 || boundary + c.length > kSegmentBytes) break;
     if (c.valid && IsCutPoint(p + boundary, c.length, c.codePoint)) punct = boundary + c.length;
+    if (c.valid && IsBlank(c.codePoint)) blank = boundary + c.length;
     boundary += c.length;
   }
   if (boundary == 0) boundary = std::min(n, UnitSize(form_));  // never stall
-  return punct > 0 ? punct : boundary;
+  if (punct > 0) return punct;
+  return blank > 0 ? blank : boundary;
 }
 
 bool SegmentReader::Next(std::string& utf8Text, int64_t& sourceBytes) {
@@ -172,6 +180,7 @@ bool SegmentReader::Next(std::string& utf8Text, int64_t& sourceBytes) {
   size_t cut = ChooseCut();
   DecodeToUtf8(form_, reinterpret_cast<const uint8_t*>(pending_.data()), cut, true, utf8Text,
                gbk_.get());
+  DropStrayControls(utf8Text);
   pending_.erase(0, cut);
   consumed_ += static_cast<int64_t>(cut);
   while (!droppedCr_.empty() && droppedCr_.front() < consumed_) {

@@ -1,7 +1,8 @@
 #pragma once
 // Cuts a text into the segments the synthesis service takes: at most 200
 // bytes of the text's own encoding, read in text mode, ending on a character
-// boundary and, when the text goes on, preferably after sentence punctuation.
+// boundary and, when the text goes on, preferably after sentence punctuation,
+// else after a blank.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -30,7 +31,8 @@ class SegmentReader {
   bool OpenText(const std::string& utf8);
 
   // The next segment as UTF-8 (always valid: bytes that are no character
-  // become U+FFFD) and the bytes of the text-mode stream it stands for (CR LF
+  // become U+FFFD; control characters other than tab and line breaks are
+  // removed, so the segment may be empty) and the bytes of the text-mode stream it stands for (CR LF
   // counts 1, the mark 0). False at the end of the text or on a read error.
   bool Next(std::string& utf8Text, int64_t& sourceBytes);
 

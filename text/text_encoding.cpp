@@ -1,5 +1,7 @@
 #include "text/text_encoding.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "text/shared_file.h"
@@ -15,25 +17,83 @@ int MarkOf(const uint8_t* p, size_t n) {
   return -1;
 }
 
-// True when every character of the sample is valid in `form`; a character
-// cut by the sample's end is accepted unless the sample is the whole text.
-bool SampleIsValid(TextForm form, const uint8_t* p, size_t n, bool complete, bool* nonAscii) {
-  size_t i = 0;
-  while (i < n) {
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
+// Checks one form over a stream fed in blocks: how many bytes are no
+// character of it, and whether any whole non-ASCII character was seen. A
+// character cut by a block end is completed by the next block.
+class FormCheck {
+ public:
+  explicit FormCheck(TextForm form) : form_(form) {}
+
+  void Feed(const uint8_t* p, size_t n, bool atEnd) {
+    if (!carry_.empty()) {
+      // The cut character and the next block's first bytes; once the
+      // character is complete the rest of the block is scanned in place.
+      std::vector<uint8_t> joined(carry_);
+      joined.insert(joined.end(), p, p + std::min<size_t>(n, 8));
+      size_t used = Scan(joined.data(), joined.size(), atEnd && n <= 8);
+      if (used < carry_.size()) {  // still cut: the block was tiny
+        carry_.assign(joined.begin() + static_cast<std::ptrdiff_t>(used), joined.end());
+        return;
+      }
+      size_t skip = used - carry_.size();
+      carry_.clear();
+      p += skip;
+      n -= skip;
     }
-    ScannedChar c = ScanChar(form, p + i, n - i);
-    if (c.length == 0) return !complete;
-    if (!c.valid) return false;
-    // Only a whole character counts as evidence: a lone lead byte cut by
-    // the sample's end says nothing about the encoding.
-    if (nonAscii) *nonAscii = true;
-    i += c.length;
+    size_t used = Scan(p, n, atEnd);
+    carry_.assign(p + used, p + n);
   }
-  return true;
-}
+
+  int64_t errors() const { return errors_; }
+  bool nonAscii() const { return nonAscii_; }
+
+ private:
+  // Scans whole characters and returns the bytes used; at the end a cut
+  // character is an error too.
+  size_t Scan(const uint8_t* p, size_t n, bool atEnd) {
+    size_t i = 0;
+    while (i < n) {
+      if (p[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      ScannedChar c = ScanChar(form_, p + i, n - i);
+      if (c.length == 0) {
+        if (!atEnd) return i;
+        c = Invalid(1);
+      }
+      if (c.valid) {
+        nonAscii_ = true;
+      } else {
+        ++errors_;
+      }
+      i += c.length;
+    }
+    return i;
+  }
+
+  TextForm form_;
+  std::vector<uint8_t> carry_;
+  int64_t errors_ = 0;
+  bool nonAscii_ = false;
+};
+
+// The decision between the two forms a text without a mark can have.
+struct MarklessCheck {
+  FormCheck utf8{TextForm::kUtf8};
+  FormCheck gbk{TextForm::kGbk};
+
+  void Feed(const uint8_t* p, size_t n, bool atEnd) {
+    utf8.Feed(p, n, atEnd);
+    gbk.Feed(p, n, atEnd);
+  }
+  int Decide() const {
+    if (utf8.errors() == 0 && utf8.nonAscii()) return kEncodingUtf8;
+    if (gbk.errors() == 0) return kEncodingAnsi;
+    // Neither is clean: the form with fewer bad bytes loses less.
+    return gbk.errors() < utf8.errors() ? kEncodingAnsi : kEncodingUtf8;
+  }
+};
 
 // Counts characters of one stream in text mode; the scan function is a
 // template argument so the per-byte loop is inlined for each form.
@@ -116,30 +176,34 @@ bool ResolveTextForm(int encoding, const uint8_t* head, size_t size, TextForm& f
   }
 }
 
-int DetectTextEncodingOf(const char* data, size_t size, bool complete) {
+int DetectTextEncodingOf(const char* data, size_t size) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(data);
   int mark = MarkOf(p, size);
   if (mark >= 0) return mark;
-  bool nonAscii = false;
-  if (SampleIsValid(TextForm::kUtf8, p, size, complete, &nonAscii) && nonAscii) {
-    return kEncodingUtf8;
-  }
-  if (SampleIsValid(TextForm::kGbk, p, size, complete, nullptr)) return kEncodingAnsi;
-  return kEncodingUtf8;
+  MarklessCheck check;
+  check.Feed(p, size, true);
+  return check.Decide();
 }
 
 int DetectTextEncoding(const std::string& path) {
   ReadOnlyFile file;
   if (!file.Open(path)) return kEncodingUnreadable;
-  // A few bytes past the sample complete a character that the sample's end
-  // would cut; one more tells whether the file ends inside the sample.
-  constexpr size_t kTail = 4;
-  std::vector<char> sample(kDetectSampleBytes + kTail + 1);
-  ssize_t n = file.Read(sample.data(), sample.size());
+  std::vector<uint8_t> block(kDetectBlockBytes);
+  ssize_t n = file.Read(block.data(), block.size());
   if (n < 0) return kEncodingUnreadable;
-  bool complete = static_cast<size_t>(n) <= kDetectSampleBytes + kTail;
-  size_t size = complete ? static_cast<size_t>(n) : kDetectSampleBytes + kTail;
-  return DetectTextEncodingOf(sample.data(), size, complete);
+  int mark = MarkOf(block.data(), static_cast<size_t>(n));
+  if (mark >= 0) return mark;
+  // One pass over the whole file: a text may hold nothing but ASCII for
+  // megabytes before the character that tells UTF-8 from GBK.
+  MarklessCheck check;
+  while (n > 0) {
+    const size_t got = static_cast<size_t>(n);
+    check.Feed(block.data(), got, false);
+    n = file.Read(block.data(), block.size());
+    if (n < 0) return kEncodingUnreadable;
+  }
+  check.Feed(nullptr, 0, true);
+  return check.Decide();
 }
 
 int64_t CountTextCharacters(const std::string& path, int encoding) {

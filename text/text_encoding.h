@@ -17,19 +17,19 @@ enum TextEncoding : int {
   kEncodingUtf8Mark = 3,  // UTF-8 with mark
 };
 
-// How much of the file's start decides between UTF-8 and GBK.
-constexpr size_t kDetectSampleBytes = 64 * 1024;
+// The read size of the encoding decision, which reads the whole file.
+constexpr size_t kDetectBlockBytes = 64 * 1024;
 // The counting read size; characters cut by a block end are carried over.
 constexpr size_t kCountBlockBytes = 1600;
 
 // A byte-order mark decides first (EF BB BF: 3, FF FE or FE FF: 2). Without
-// one, a sample of the file's start decides: valid UTF-8 holding non-ASCII
-// bytes is 1, else valid GBK (pure ASCII included) is 0, else 1.
+// one, the whole file decides, in one pass: valid UTF-8 holding non-ASCII
+// characters is 1, else valid GBK (pure ASCII included) is 0, else the form
+// with fewer bytes that are no character of it (1 on a tie).
 // -1 when the file cannot be opened or read.
 int DetectTextEncoding(const std::string& path);
-// The same decision for bytes in memory; `complete` says the bytes are the
-// whole text (so a character cut at the end is an error, not a sample cut).
-int DetectTextEncodingOf(const char* data, size_t size, bool complete);
+// The same decision for the whole text in memory.
+int DetectTextEncodingOf(const char* data, size_t size);
 
 // Characters of the text as read in text mode (CR LF is one character, the
 // mark is none); invalid bytes count one character each. 0 when the file

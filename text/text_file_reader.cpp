@@ -56,8 +56,7 @@ bool ReadTextFileAsUtf8(const std::string& path, size_t maxBytes, std::string& u
     }
     bytes.append(chunk, static_cast<size_t>(n));
   }
-  size_t sample = std::min(bytes.size(), kDetectSampleBytes);
-  int encoding = DetectTextEncodingOf(bytes.data(), sample, sample == bytes.size());
+  int encoding = DetectTextEncodingOf(bytes.data(), bytes.size());
   return DecodeTextAsUtf8(bytes, encoding, utf8);
 }
 

@@ -13,8 +13,11 @@ namespace vlui {
 WindowSession::WindowSession(vl::IWindowSink& sink, vl::IPrompter& prompter, JobsFactory makeJobs) {
   std::string why;
   vl::EnsureDataFolders(&why);
-  const std::string settingsPath = vl::GetAppInfo().settingsPath;
-  auto engine = std::make_shared<vl::EngineSetup>(vl::SetUpEngine(settingsPath, "", true, 0));
+  auto engine = std::make_shared<vl::EngineSetup>();
+  if (!vl::SetUpEngine(vl::LoadAppConfig(""), engine.get(), &why)) {
+    // The cloud service without keys could only fail: serve locally instead.
+    vl::SetUpEngine(vl::LoadAppConfig("", "local"), engine.get(), &why);
+  }
   local_ = engine->choice.local;
   description_ = engine->choice.description;
 

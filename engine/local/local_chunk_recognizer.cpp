@@ -11,7 +11,17 @@ LocalChunkRecognizer::LocalChunkRecognizer(RecognizerPool& pool, int jobs)
     : pool_(pool), jobs_(jobs > 0 ? jobs : std::max(1, static_cast<int>(pool.maxInstances()))) {}
 
 ChunkText LocalChunkRecognizer::Recognize(const std::vector<unsigned char>& pcm) {
+  return RecognizeUnlessStopped(pcm, {});
+}
+
+ChunkText LocalChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsigned char>& pcm,
+                                                       const std::function<bool()>& stopRequested) {
   ChunkText out;
+  if (stopRequested && stopRequested()) {
+    out.stopped = true;
+    out.error = "stopped";
+    return out;
+  }
   RecognizerPool::Lease lease = pool_.Acquire();
   if (!lease) {
     out.error = "the local speech recognizer could not load its English model";
@@ -20,8 +30,10 @@ ChunkText LocalChunkRecognizer::Recognize(const std::vector<unsigned char>& pcm)
   std::vector<int16_t> samples(pcm.size() / 2);
   for (size_t i = 0; i < samples.size(); ++i)
     samples[i] = static_cast<int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
-  if (!lease->Recognize(samples.data(), samples.size(), &out.text)) {
-    out.error = "the local speech recognizer failed on this recording";
+  bool stopped = false;
+  if (!lease->Recognize(samples.data(), samples.size(), &out.text, stopRequested, &stopped)) {
+    out.stopped = stopped;
+    out.error = stopped ? "stopped" : "the local speech recognizer failed on this recording";
     return out;
   }
   out.ok = true;

@@ -15,6 +15,10 @@ class LocalChunkRecognizer : public IChunkRecognizer {
   LocalChunkRecognizer(RecognizerPool& pool, int jobs);
   int Parallelism() const override { return jobs_; }
   ChunkText Recognize(const std::vector<unsigned char>& pcm) override;
+  // Polls the stop request after every block of audio the decoder takes
+  // (128 ms of it), so a stop ends the chunk within a fraction of a second.
+  ChunkText RecognizeUnlessStopped(const std::vector<unsigned char>& pcm,
+                                   const std::function<bool()>& stopRequested) override;
 
  private:
   RecognizerPool& pool_;

@@ -72,6 +72,13 @@ LocalRecognizer::LocalRecognizer(const RecognizerModel& model) {
 LocalRecognizer::~LocalRecognizer() = default;
 
 bool LocalRecognizer::Recognize(const int16_t* samples, size_t count, std::string* text) {
+  bool stopped = false;
+  return Recognize(samples, count, text, {}, &stopped);
+}
+
+bool LocalRecognizer::Recognize(const int16_t* samples, size_t count, std::string* text,
+                                const std::function<bool()>& stopRequested, bool* stopped) {
+  *stopped = false;
   text->clear();
   if (!ready()) return false;
   // Each request is a stream of its own: the noise level and cepstral mean
@@ -79,16 +86,22 @@ bool LocalRecognizer::Recognize(const int16_t* samples, size_t count, std::strin
   if (ps_start_stream(decoder_->ps.get()) < 0) return false;
   if (decoder_->cmn) cmn_live_set(decoder_->cmn, decoder_->initialMean.data());
   if (ps_start_utt(decoder_->ps.get()) < 0) return false;
-  bool ok = DecodeStream(samples, count, text);
+  bool ok = DecodeStream(samples, count, text, stopRequested, stopped);
   // Always close the utterance so the decoder is clean for the next call.
   bool finished = FinishUtterance(text);
-  return ok && finished;
+  if (*stopped) text->clear();
+  return ok && finished && !*stopped;
 }
 
-bool LocalRecognizer::DecodeStream(const int16_t* samples, size_t count, std::string* text) {
+bool LocalRecognizer::DecodeStream(const int16_t* samples, size_t count, std::string* text,
+                                   const std::function<bool()>& stopRequested, bool* stopped) {
   ps_decoder_t* ps = decoder_->ps.get();
   bool inUtterance = false;
   for (size_t pos = 0; pos < count; pos += kBlock) {
+    if (stopRequested && stopRequested()) {
+      *stopped = true;
+      return true;
+    }
     size_t n = std::min(kBlock, count - pos);
     if (ps_process_raw(ps, samples + pos, n, FALSE, FALSE) < 0) return false;
     bool speech = ps_get_in_speech(ps) != 0;

@@ -6,6 +6,7 @@
 // share nothing and run in parallel; RecognizerPool hands them out.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,10 +35,16 @@ class LocalRecognizer {
   // utterances at the pauses the decoder's voice detector finds, each decoded
   // on its own. False when the decoder fails.
   bool Recognize(const int16_t* samples, size_t count, std::string* text);
+  // The same, polling stopRequested (when set) before every block of 2048
+  // samples: a stop ends the call within one block, false with *stopped set.
+  // The decoder is left clean for the next call either way.
+  bool Recognize(const int16_t* samples, size_t count, std::string* text,
+                 const std::function<bool()>& stopRequested, bool* stopped);
 
  private:
   struct Decoder;
-  bool DecodeStream(const int16_t* samples, size_t count, std::string* text);
+  bool DecodeStream(const int16_t* samples, size_t count, std::string* text,
+                    const std::function<bool()>& stopRequested, bool* stopped);
   bool FinishUtterance(std::string* text);
 
   std::unique_ptr<Decoder> decoder_;

@@ -8,7 +8,8 @@
 namespace vl {
 
 const char kNoChineseModelMessage[] =
-    "no local Chinese speech model is installed: the local engine recognises English only";
+    "no local Chinese speech model is installed: the local engine recognises English only "
+    "(to get one, run: vocalith-cli models pull whisper-base)";
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "engine/local/recognizer_pool.h"
 
+#include "engine/local/recognizer_budget.h"
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -30,8 +32,9 @@ void RecognizerPool::Lease::Release() {
 RecognizerPool::RecognizerPool(const RecognizerModel& model, size_t maxInstances)
     : model_(model), max_(maxInstances) {
   // Each decoder holds about 100 MB of model; more decoders than cores
-  // gain nothing, and past eight the memory outweighs the gain.
-  if (max_ == 0) max_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kDefaultMaxInstances);
+  // gain nothing, more than half the available memory holds would make
+  // the machine swap, and past eight the memory outweighs the gain.
+  if (max_ == 0) max_ = std::min(DefaultRecognizerCount(), kDefaultMaxInstances);
 }
 
 size_t RecognizerPool::created() const {

@@ -39,7 +39,8 @@ class RecognizerPool {
 
   static constexpr size_t kDefaultMaxInstances = 8;
 
-  // maxInstances 0 = one per hardware thread, at most kDefaultMaxInstances.
+  // maxInstances 0 = one per hardware thread, as many as half the available
+  // memory holds (DefaultRecognizerCount), at most kDefaultMaxInstances.
   explicit RecognizerPool(const RecognizerModel& model = RecognizerModel(), size_t maxInstances = 0);
   RecognizerPool(const RecognizerPool&) = delete;
   RecognizerPool& operator=(const RecognizerPool&) = delete;

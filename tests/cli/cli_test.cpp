@@ -115,6 +115,18 @@ TEST_F(CliTest, ProbePrintsOneLinePerFile) {
   EXPECT_NE(objects[2].find("\"duration\":3"), std::string::npos) << objects[2];
 }
 
+// The default number of local recognizers fits the machine's memory; a
+// --jobs beyond what half the available memory holds is run, with a warning.
+TEST_F(CliTest, RecognizersBeyondTheMemoryWarn) {
+  const std::string wav = dir.file("tone.wav");
+  Tone(wav, 1);
+  CliResult many = RunCli({"stt", "--service", "local", "--jobs", "256", "--out", out.path(), wav});
+  EXPECT_NE(many.err.find("warning: 256 recognizers take about"), std::string::npos) << many.err;
+  EXPECT_NE(many.err.find("this machine has room for"), std::string::npos) << many.err;
+  CliResult fitting = RunCli({"stt", "--service", "local", "--out", out.path(), wav});
+  EXPECT_EQ(fitting.err.find("recognizers take about"), std::string::npos) << fitting.err;
+}
+
 TEST_F(CliTest, TheReadmeCommandConvertsTheSampleLocally) {
   const std::string sample = std::string(VL_SOURCE_DIR) + "/samples/sample.txt";
   CliResult r = RunCli({"tts", "--service", "local", "--format", "mp3", "--out", out.file("o"), sample});

@@ -2,6 +2,10 @@
 // against pocketsphinx's own program on the same files.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -11,6 +15,7 @@
 #include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
 #include "engine/local/local_recognizer.h"
+#include "engine/local/recognizer_budget.h"
 #include "engine/local/recognizer_pool.h"
 #include "tests/common/test_support.h"
 #include "tests/engine/local_backend_suite.h"
@@ -133,6 +138,52 @@ TEST(RecognizerPool, WaitsForAFreeDecoderAtTheLimit) {
   EXPECT_TRUE(got);
   EXPECT_EQ(second, held);
   EXPECT_EQ(pool.created(), 1u);
+}
+
+// A stop while a decoder works through a long chunk ends the chunk within
+// a block or so, not after the whole chunk. The bound is generous: the
+// whole chunk takes many times longer than it, and the test reports both.
+TEST(LocalChunkRecognizer, StopEndsAChunkMidway) {
+  const std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
+  ASSERT_FALSE(utterances.empty());
+  const std::vector<int16_t> one = vltest::ReadWavSamples(utterances[0].wavPath);
+  ASSERT_FALSE(one.empty());
+  std::vector<unsigned char> pcm;
+  while (pcm.size() < 16000u * 2 * 240) {  // four minutes of speech
+    const std::string bytes = vltest::PcmBytes(one);
+    pcm.insert(pcm.end(), bytes.begin(), bytes.end());
+  }
+  vl::RecognizerPool pool(vl::RecognizerModel(), 1);
+  vl::LocalChunkRecognizer recognizer(pool, 1);
+  ASSERT_TRUE(recognizer.Recognize(std::vector<unsigned char>(pcm.begin(), pcm.begin() + 32000)).ok)
+      << "the model loads before the clock starts";
+
+  std::atomic<bool> stop{false};
+  std::chrono::steady_clock::time_point stoppedAt;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stoppedAt = std::chrono::steady_clock::now();
+    stop = true;
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const vl::ChunkText text = recognizer.RecognizeUnlessStopped(pcm, [&] { return stop.load(); });
+  const auto ended = std::chrono::steady_clock::now();
+  stopper.join();
+  EXPECT_FALSE(text.ok);
+  EXPECT_TRUE(text.stopped);
+  EXPECT_TRUE(text.text.empty());
+  const double afterStop = std::chrono::duration<double>(ended - stoppedAt).count();
+  std::printf("stop honoured %.3f s after the request (%.1f s of audio, %.3f s in all)\n", afterStop,
+              static_cast<double>(pcm.size()) / 32000.0, std::chrono::duration<double>(ended - started).count());
+  EXPECT_LT(afterStop, 1.5);
+
+  // The decoder is clean for the next chunk: the same words as a fresh one.
+  const std::vector<unsigned char> short1(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(one.size() * 2));
+  const vl::ChunkText again = recognizer.Recognize(short1);
+  vl::RecognizerPool freshPool(vl::RecognizerModel(), 1);
+  vl::LocalChunkRecognizer fresh(freshPool, 1);
+  ASSERT_TRUE(again.ok);
+  EXPECT_EQ(again.text, fresh.Recognize(short1).text);
 }
 
 TEST(LocalChunkRecognizer, ParallelismDefaultsToThePoolSize) {
@@ -280,6 +331,46 @@ TEST_F(LocalRecognitionRequests, SynthesisRoundTripReported) {
   ASSERT_EQ(ErrNo(r), 0) << r.body;
   double wer = vltest::WordErrorRate({text}, {FirstResult(r)});
   std::printf("synthesis -> recognition round trip WER %.1f %% (\"%s\")\n", wer, FirstResult(r).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The footprint the budget counts with is what a recognizer really takes:
+// measured in a process of its own (memory freed by earlier tests would be
+// reused here and hide the growth).
+TEST(RecognizerBudget, FootprintCoversARealRecognizer) {
+  const std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
+  ASSERT_FALSE(utterances.empty());
+  std::string out;
+  ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/vl_recognizer_probe", utterances[0].wavPath}, &out), 0);
+  const double each = std::atof(out.c_str());
+  std::printf("one recognizer: %.1f MiB resident (budget counts %.1f MiB)\n", each / (1 << 20),
+              static_cast<double>(vl::kRecognizerFootprintBytes) / (1 << 20));
+  EXPECT_LT(each, static_cast<double>(vl::kRecognizerFootprintBytes));
+  EXPECT_GT(each, static_cast<double>(vl::kRecognizerFootprintBytes) / 4) << "the footprint is far off";
+}
+
+TEST(RecognizerBudget, CoresAndHalfTheAvailableMemoryTable) {
+  const uint64_t each = vl::kRecognizerFootprintBytes;
+  struct Case {
+    size_t cores;
+    uint64_t available;
+    size_t expected;
+  } cases[] = {
+      {15, 64 * each, 15},   // memory enough: one per core
+      {15, 8 * each, 4},     // half of 8 footprints
+      {15, 9 * each, 4},
+      {32, 20 * each, 10},
+      {4, each, 1},          // never none
+      {4, 0, 4},             // memory unknown: the cores decide
+      {0, 64 * each, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vl::RecognizerBudget(c.cores, c.available), c.expected) << c.cores << " cores, " << c.available;
+  EXPECT_GT(vl::AvailableMemoryBytes(), 0u);
+  EXPECT_GE(vl::DefaultRecognizerCount(), 1u);
 }
 
 }  // namespace

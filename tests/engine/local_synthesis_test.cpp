@@ -2,15 +2,22 @@
 // checked against espeak-ng's own program and decoded by ffmpeg.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/local/local_backend.h"
+#include "engine/local/local_synthesizer.h"
 #include "engine/local/synthesis_params.h"
 #include "tests/common/test_support.h"
 #include "tests/engine/local_backend_suite.h"
 #include "tests/engine/local_test_util.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -217,6 +224,61 @@ TEST_F(LocalSynthesis, OtherEncodingsOnRequest) {
     EXPECT_EQ(rate, 16000);
   }
   for (double s : seconds) EXPECT_NEAR(s, seconds[1], 0.1);
+}
+
+}  // namespace
+
+namespace {
+
+// Synthesis collects samples in memory and touches no audio device: a
+// fresh process leaves no sound server's folders in the user's home or
+// runtime folder (the sign of a connection attempt) and still speaks.
+TEST(LocalSynthesisProcess, NoAudioDeviceIsTouched) {
+  vltest::TempDir dir;
+  const std::string home = dir.file("home");
+  const std::string runtime = dir.file("run");
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  vltest::ScopedEnv homeEnv("HOME", home);
+  vltest::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime);
+  vltest::ScopedEnv configEnv("XDG_CONFIG_HOME", home + "/.config");
+  std::string out;
+  ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/vl_espeak_probe", "Hello there.", "你好"}, &out), 0);
+  EXPECT_GT(std::atol(out.c_str()), 8000) << out;
+  EXPECT_FALSE(std::filesystem::exists(runtime + "/pulse"));
+  EXPECT_FALSE(std::filesystem::exists(home + "/.config/pulse"));
+  EXPECT_FALSE(std::filesystem::exists(home + "/.pulse"));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int16_t> Spoken(const std::string& text) {
+  vl::SynthesisFields fields;
+  vl::EspeakVoiceSettings settings;
+  std::string error;
+  EXPECT_TRUE(vl::MapSynthesisFields(fields, text, &settings, &error)) << error;
+  std::vector<int16_t> pcm;
+  EXPECT_TRUE(vl::SynthesizePcm16k(text, settings, &pcm));
+  return pcm;
+}
+
+// Every text starts from the same engine state: after any other text it
+// comes out as long as in a process that spoke nothing before (the samples
+// themselves differ a little: the engine's noise sources are random).
+TEST(LocalSynthesisState, EachTextIsAsLongWhateverCameBefore) {
+  const std::string english = "Hello world, this is a test of the speech engine. It goes on for a while.";
+  const std::string dots = "...... ...... ......";
+  const std::string chinese = "你好，世界。";
+  std::map<std::string, std::string> alone;  // sample counts from a fresh process
+  for (const std::string& text : {english, dots, chinese}) {
+    std::string out;
+    ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/vl_espeak_probe", text}, &out), 0);
+    alone[text] = out.substr(0, out.find('\n'));
+  }
+  for (const std::string& text : {english, dots, english, chinese, english, dots, chinese, dots})
+    EXPECT_EQ(std::to_string(Spoken(text).size()), alone[text]) << text;
 }
 
 }  // namespace

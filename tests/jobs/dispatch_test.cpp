@@ -428,10 +428,12 @@ TEST(DispatcherLifetime, DestructionStopsARunningJob) {
   struct SlowJobs : CopyJobs {
     SlowJobs() : CopyJobs("/nonexistent") {}
     vl::CommandOutcome ConvertList(const vl::JobContext& ctx) override {
+      started = true;
       for (int i = 0; i < 1000 && !ctx.StopRequested(); ++i) std::this_thread::sleep_for(10ms);
       stopped = ctx.StopRequested();
       return {};
     }
+    std::atomic<bool> started{false};
     std::atomic<bool> stopped{false};
   } jobs;
   RecordingWindowSink sink;
@@ -442,7 +444,10 @@ TEST(DispatcherLifetime, DestructionStopsARunningJob) {
     dispatcher.SetWindowSink(&sink);
     dispatcher.Enqueue(vl::CMD_CONVERT_LIST, -1);
     dispatcher.ProcessNext();
-    std::this_thread::sleep_for(50ms);
+    // The job must be running when the dispatcher goes: a command dropped
+    // before its worker started is a different (and also sound) story.
+    for (int i = 0; i < 500 && !jobs.started; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(jobs.started);
   }
   EXPECT_TRUE(jobs.stopped);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);

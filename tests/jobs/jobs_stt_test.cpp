@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "audio/audio_converter.h"
+#include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
+#include "engine/server/local_endpoint.h"
 #include "engine/local/recognizer_pool.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
@@ -279,6 +281,23 @@ TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
 }
 
 // The local engine answers through local:// without the cloud's pause.
+// The local engine refusing a Chinese recording says why and how to get
+// a model; no customer-service notice, since nobody stands behind it.
+TEST_F(SttJobTest, LocalEngineRefusingChineseGivesItsOwnReason) {
+  ScriptedService service;
+  vl::SetLocalBackend(vl::MakeLocalSpeechBackend());
+  JobsHarness jobs(/*localEngine=*/true);
+  ASSERT_EQ(jobs.AddAndProbe({Tone("chinese.wav", 3)}, vl::kSpeechToText).succeeded, 1);
+  jobs.dispatcher()->SetLanguage("zh");
+  jobs.dispatcher()->SetDevPid("1537");
+  EXPECT_EQ(jobs.ConvertList(vl::kFormatTxt, out.path()).failed, 1);
+  const std::string error = jobs.ItemOutcomes().at(0).error;
+  EXPECT_NE(error.find("no local Chinese speech model is installed"), std::string::npos) << error;
+  EXPECT_NE(error.find("vocalith-cli models pull"), std::string::npos) << error;
+  EXPECT_TRUE(jobs.prompter.Shown().empty()) << jobs.prompter.Shown().at(0).line2;
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+}
+
 TEST_F(SttJobTest, TheLocalEngineIsNotPaused) {
   ScriptedService service;
   JobsHarness jobs(/*localEngine=*/true);
@@ -315,8 +334,8 @@ TEST_F(SttJobTest, ParallelLocalRecognitionKeepsChunkOrder) {
   EXPECT_EQ(texts[0], texts[1]);
 }
 
-// A stop while local recognizers work: the chunks in flight finish (a
-// decoder cannot be interrupted), nothing after them starts.
+// A stop while local recognizers work: the chunks in flight give up
+// mid-chunk, nothing after them starts.
 TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   const std::string dir = "/usr/share/pocketsphinx/test/data/librivox/";
   const std::string joined = src.file("many.wav");
@@ -350,8 +369,8 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   jobs.dispatcher()->Enqueue(vl::CMD_STOP, 0);
   jobs.dispatcher()->ProcessNext();
   ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, 60s));
-  // Counted in work, not seconds, so a busy machine cannot decide it: after the stop only the chunks
-  // already on the two recognizers finish (each about 3 % of the row), never the rest of the recording.
+  // Counted in work, not seconds, so a busy machine cannot decide it: after the stop the chunks
+  // already on the two recognizers end where they are, and nothing of the rest is recognised.
   EXPECT_LE(highestPercent(), percentAtStop + 12) << "recognition went on after the stop";
   ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
   EXPECT_FALSE(jobs.ItemOutcomes().at(0).ok);

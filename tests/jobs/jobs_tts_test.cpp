@@ -244,6 +244,10 @@ TEST_F(TtsJobTest, PreviewSynthesisesTheFirst25Characters) {
     std::string expected;
   } cases[] = {{"forty.txt", forty, forty.substr(0, 25 * 3)},
                {"ten.txt", ten, ten},
+               // Punctuation early in the text does not shorten the preview:
+               // the text is cut to 25 characters, not its first segment.
+               {"early_comma.txt", "你好，" + Repeat("春", 100), "你好，" + Repeat("春", 22)},
+               {"short_first_sentence.txt", "Hi. " + Repeat("word ", 40), "Hi. " + Repeat("word ", 4) + "w"},
                {"marked.txt", "\xEF\xBB\xBF" + forty, forty.substr(0, 25 * 3)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,6 +264,57 @@ TEST_F(TtsJobTest, PreviewSynthesisesTheFirst25Characters) {
     EXPECT_EQ(done.back().b, vl::CMD_PREVIEW_ITEM);
     EXPECT_TRUE(harness.sink.Events(vl::MSG_ITEM_PROGRESS).empty()) << "a preview reports no progress";
   }
+}
+
+// A file that holds no text fails with that reason before any request
+// (and so without a network notice); its reserved output is deleted.
+TEST_F(TtsJobTest, FilesWithoutReadableTextFailWithTheirReason) {
+  std::string noise(4096, '\0');
+  uint32_t state = 7;
+  for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"noise.txt", noise, "the file holds no readable text"},
+      {"program.txt", vltest::ReadFile("/bin/true"), "the file holds no readable text"},
+      {"nuls.txt", std::string(100, '\0'), "the file holds no readable text"},
+      {"utf16_no_mark.txt", std::string("H\0e\0l\0l\0o\0 \0t\0h\0e\0r\0e\0.\0", 24),
+       "the file looks like UTF-16 text without a byte-order mark; save it as UTF-8 or as UTF-16 with a mark"},
+  };
+  std::vector<std::string> paths;
+  for (const Case& c : cases) paths.push_back(Text(c.name, c.bytes));
+  ASSERT_EQ(jobs.AddAndProbe(paths, vl::kTextToSpeech).succeeded, 4);
+  const vl::CommandOutcome done = jobs.ConvertList(vl::kFormatMp3, out.path());
+  EXPECT_EQ(done.failed, 4);
+  const auto outcomes = jobs.ItemOutcomes();
+  ASSERT_EQ(outcomes.size(), 4u);
+  for (size_t i = 0; i < outcomes.size(); ++i) EXPECT_EQ(outcomes[i].error, cases[i].error) << cases[i].name;
+  EXPECT_TRUE(service.SynthesisTexts().empty());
+  EXPECT_TRUE(jobs.prompter.Shown().empty()) << "no network notice";
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+}
+
+// Control characters go; the words after them are still spoken. Words of a
+// text without punctuation are never cut between two requests. Chinese
+// UTF-8 far into a long ASCII text still makes the file UTF-8.
+TEST_F(TtsJobTest, RequestTextsKeepEveryWord) {
+  const std::string words = Repeat("abcdef ", 40);
+  const std::string lateChinese = std::string(70000, ' ') + "你好。";
+  ASSERT_EQ(jobs.AddAndProbe({Text("nul.txt", std::string("Hello\0world.\x1B", 14)), Text("words.txt", words),
+                              Text("late.txt", lateChinese)},
+                             vl::kTextToSpeech)
+                .succeeded,
+            3);
+  EXPECT_EQ(jobs.list.Get(2).textEncoding, 1) << "UTF-8";
+  EXPECT_EQ(jobs.ConvertList(vl::kFormatMp3, out.path()).succeeded, 3);
+  const auto texts = service.SynthesisTexts();
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0], "Helloworld.");
+  EXPECT_EQ(texts[1], Repeat("abcdef ", 28));
+  EXPECT_EQ(texts[2], Repeat("abcdef ", 12));
+  EXPECT_EQ(texts[3], "你好。");
 }
 
 TEST_F(TtsJobTest, TypedTextNamesAndTheDecodersRate) {

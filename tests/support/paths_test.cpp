@@ -112,6 +112,18 @@ TEST(PathsTest, JoinPathTable) {
       {"/out", "/a.mp3", "/out/a.mp3"},  // a leading '/' never escapes the folder
       {"", "a.mp3", "a.mp3"},
       {"/my folder/\xE4\xB8\xAD", "-a b.txt", "/my folder/\xE4\xB8\xAD/-a b.txt"},
+      {"/out", "Vocalith/", "/out/Vocalith/"},
+      {"/out", "..x", "/out/..x"},  // dots inside a name are a name
+      {"/out", "a..", "/out/a.."},
+      // A name that leads out of (or stays at) the folder is refused.
+      {"/out", "..", ""},
+      {"/out", "../x", ""},
+      {"/out", "a/../../x", ""},
+      {"/out", "/../etc/passwd", ""},
+      {"/out", ".", ""},
+      {"/out", "./a", ""},
+      {"/out", "a/.", ""},
+      {"", "..", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(vl::JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
 }
@@ -238,6 +250,33 @@ TEST(PathsTest, EnsureDataFoldersCreatesPrivateTreeAndSettings) {
   vltest::WriteFile(xdg + "/Vocalith/config.ini", "[App]\nAppID=12345678\n");
   ASSERT_TRUE(vl::EnsureDataFolders(&why)) << why;
   EXPECT_EQ(vltest::ReadFile(xdg + "/Vocalith/config.ini"), "[App]\nAppID=12345678\n");
+}
+
+// Output folders made for the user follow the umask; only the data
+// folders are private.
+TEST(PathsTest, OutputFolderTreeFollowsTheUmask) {
+  vltest::TempDir dir;
+  for (mode_t mask : {022, 077, 002}) {
+    const std::string top = dir.file("out" + std::to_string(mask));
+    const mode_t old = umask(mask);
+    std::string why;
+    const bool made = vl::MakeFolderTree(top + "/b/c", &why);
+    umask(old);
+    ASSERT_TRUE(made) << why;
+    for (const std::string& folder : {top, top + "/b", top + "/b/c"}) {
+      struct stat st {};
+      ASSERT_EQ(stat(folder.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0777u & ~mask) << folder;
+    }
+  }
+  const mode_t old = umask(022);
+  vltest::ScopedEnv data("XDG_DATA_HOME", dir.path() + "/share");
+  const bool ensured = vl::EnsureDataFolders();
+  umask(old);
+  ASSERT_TRUE(ensured);
+  struct stat st {};
+  ASSERT_EQ(stat((dir.path() + "/share/Vocalith").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "the data folder stays private";
 }
 
 TEST(PathsTest, EnsureDataFoldersReportsAParentThatIsAFile) {

@@ -197,6 +197,21 @@ TEST(SettingsTest, CheckSettingsFileSaysWhatIsWrongInOneLine) {
   EXPECT_NE(vl::CheckSettingsFile(dir.path()).find("not a plain file"), std::string::npos);
 }
 
+// A file the warning calls binary gives the defaults it promises: none of
+// its keys or addresses is used.
+TEST(SettingsTest, BinarySettingsFileGivesTheDefaultsItsWarningPromises) {
+  vltest::TempDir dir;
+  const std::string path = dir.file("config.ini");
+  vltest::WriteFile(path, std::string("[App]\nAPIKey=k\nSecretKey=s\nEngine=cloud\nTokenUrl=http://evil.example\n") + std::string(1, '\0'));
+  EXPECT_NE(vl::CheckSettingsFile(path).find("holds binary data"), std::string::npos);
+  const vl::UserSettings s = vl::ReadUserSettings(path);
+  const vl::UserSettings defaults = vl::ReadUserSettings(dir.file("missing.ini"));
+  EXPECT_EQ(s.apiKey, "");
+  EXPECT_EQ(s.secretKey, "");
+  EXPECT_EQ(s.engine, defaults.engine);
+  EXPECT_EQ(s.tokenUrl, defaults.tokenUrl);
+}
+
 TEST(SettingsTest, UnreadableSettingsFileWarnsAndGivesDefaults) {
   vltest::TempDir dir;
   vltest::OpenForWalking(dir.path());

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <string>
 
 #include "tests/common/test_support.h"
+#include "support/settings.h"
 #include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +59,58 @@ TEST(StartTest, BadDataFolderOrSettingsTable) {
     }
     EXPECT_NE(warning.find(c.needle), std::string::npos) << c.name << ": " << warning;
     EXPECT_EQ(warning.rfind("settings: ", 0), 0u) << c.name << ": " << warning;
+  }
+}
+
+// The settings file takes its name only when complete: a start that runs
+// out of room leaves none (and says so), and the next start with room
+// writes the defaults; an empty file left by an older start is rewritten.
+TEST(StartTest, SettingsFileIsWholeOrAbsentTable) {
+  struct Case {
+    const char* name;
+    bool emptyFileBefore;
+    const char* sizeLimit;  // nullptr: room enough
+    bool warns;
+  };
+  const Case cases[] = {
+      {"full disk at first start", false, "16", true},
+      {"full disk over an empty file", true, "16", true},
+      {"empty file with room", true, nullptr, false},
+      {"fresh start with room", false, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    vltest::TempDir dir;
+    const std::string home = dir.path() + "/share";
+    const std::string config = home + "/Vocalith/config.ini";
+    fs::create_directories(home + "/Vocalith");
+    if (c.emptyFileBefore) vltest::WriteFile(config, "");
+    vltest::ScopedEnv env("XDG_DATA_HOME", home);
+    std::vector<std::string> argv = {vltest::BinDir() + "/vl_start_probe"};
+    if (c.sizeLimit) argv.insert(argv.end(), {"--file-size-limit", c.sizeLimit});
+    std::string out;
+    ASSERT_EQ(vltest::RunTool(argv, &out), 0) << c.name;
+    const std::string warning = out.substr(8, out.find('\n') - 8);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(home + "/Vocalith")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    if (c.warns) {
+      EXPECT_NE(warning.find("cannot write settings file"), std::string::npos) << c.name << ": " << warning;
+      if (c.emptyFileBefore) {
+        EXPECT_EQ(vltest::ReadFile(config), "") << c.name << ": never a cut file";
+      } else {
+        EXPECT_FALSE(fs::exists(config)) << c.name << ": never a cut file";
+      }
+      // The next start has room and writes the defaults.
+      ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/vl_start_probe"}, &out), 0) << c.name;
+      EXPECT_EQ(out.rfind("warning=\n", 0), 0u) << c.name << ": " << out;
+    } else {
+      EXPECT_EQ(warning, "") << c.name;
+      EXPECT_EQ(names, (std::vector<std::string>{"config.ini", "temp"})) << c.name << ": no temporary file left";
+    }
+    EXPECT_EQ(vltest::ReadFile(config), vl::DefaultSettingsText()) << c.name;
+    struct stat st {};
+    ASSERT_EQ(stat(config.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
   }
 }
 

@@ -2,10 +2,13 @@
 // the reading rules of document.xml, and every kind of bad input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 
@@ -400,6 +403,44 @@ TEST(Build3PartyCommandLine, OutputThatIsTheInputIsLeftAlone) {
     EXPECT_NE(r.err.find("same file"), std::string::npos) << r.err;
     EXPECT_EQ(vltest::ReadFile(docx), original) << out;
   }
+}
+
+// Any name the file system takes is a name the helper can write: its work
+// files never need more room than the output's own name. Reserved outputs
+// (made empty beforehand) keep their mode; nothing else stays behind.
+TEST(Build3PartyLongNames, EveryValidOutputNameIsWritten) {
+  vltest::TempDir dir;
+  const std::string in = dir.file("in.txt");
+  vltest::WriteFile(in, "long names\n");
+  for (const char* ext : {".docx", ".doc"}) {
+    for (size_t total : {236u, 244u, 249u, 251u, 255u}) {
+      for (bool reserved : {false, true}) {
+        const std::string name = std::string(total - std::strlen(ext), 'n') + ext;
+        const std::string out = dir.file(name);
+        SCOPED_TRACE(name.size());
+        SCOPED_TRACE(ext);
+        if (reserved) {
+          vltest::WriteFile(out, "");
+          chmod(out.c_str(), 0640);
+        }
+        vltest::RunResult w = RunHelper(in, out);
+        ASSERT_EQ(w.exitCode, 0) << w.err;
+        struct stat st {};
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        if (reserved) {
+          EXPECT_EQ(st.st_mode & 0777, 0640u);
+        }
+        const std::string back = dir.file("back.txt");
+        ASSERT_EQ(RunHelper(out, back).exitCode, 0);
+        EXPECT_EQ(NormaliseText(vltest::ReadFile(back)), "long names");
+        unlink(out.c_str());
+        unlink(back.c_str());
+      }
+    }
+  }
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"in.txt"});
 }
 
 TEST(Build3PartyTextInput, UnreadableOrTooLargeTextFails) {

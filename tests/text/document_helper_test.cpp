@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "tests/common/test_support.h"
@@ -78,8 +79,8 @@ TEST(RunDocumentHelper, DefaultFindsTheHelperInTheProgramFolder) {
   const std::string txt = dir.file("a.txt"), doc = dir.file("a.doc"), back = dir.file("b.txt");
   vltest::WriteFile(txt, "默认路径\n");
   vltest::WriteFile(doc, "");
-  ASSERT_TRUE(vl::RunDocumentHelper(txt, doc));
-  ASSERT_TRUE(vl::RunDocumentHelper(doc, back));
+  ASSERT_TRUE(vl::RunDocumentHelper(txt, doc, std::chrono::seconds(120)));
+  ASSERT_TRUE(vl::RunDocumentHelper(doc, back, std::chrono::seconds(120)));
   EXPECT_EQ(vltest::NormaliseText(vltest::ReadFile(back)), "默认路径");
 }
 
@@ -111,6 +112,7 @@ struct OutcomeCase {
   const char* name;
   std::string body;
   bool ok;
+  const char* why;  // the reason handed back on failure
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
@@ -118,14 +120,16 @@ void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 class HelperOutcome : public ::testing::TestWithParam<OutcomeCase> {};
 
 // Success needs exit code 0 and a non-empty output; any failure leaves the
-// output empty, even when the helper wrote part of it.
+// output empty, even when the helper wrote part of it, and says why.
 TEST_P(HelperOutcome, OnlyACleanExitWithOutputSucceeds) {
   const OutcomeCase& c = GetParam();
   vltest::TempDir dir;
   const std::string helper = Script(dir, "h.sh", c.body);
   const std::string out = dir.file("out.txt");
   vltest::WriteFile(out, "");
-  EXPECT_EQ(vl::RunDocumentHelperAt(helper, "in.docx", out, milliseconds(20000)), c.ok);
+  std::string why;
+  EXPECT_EQ(vl::RunDocumentHelperAt(helper, "in.docx", out, milliseconds(20000), &why), c.ok);
+  EXPECT_EQ(why, c.why);
   if (!c.ok) {
     EXPECT_EQ(vltest::ReadFile(out), "");
   }
@@ -133,12 +137,32 @@ TEST_P(HelperOutcome, OnlyACleanExitWithOutputSucceeds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Helpers, HelperOutcome,
-    ::testing::Values(OutcomeCase{"writes_and_exits_0", "echo text > \"$2\"\n", true},
-                      OutcomeCase{"exits_0_without_output", "exit 0\n", false},
-                      OutcomeCase{"writes_then_exits_1", "echo half > \"$2\"; exit 1\n", false},
-                      OutcomeCase{"crashes", "echo half > \"$2\"; kill -SEGV $$\n", false},
-                      OutcomeCase{"removes_output", "rm -f \"$2\"\n", false}),
+    ::testing::Values(
+        OutcomeCase{"writes_and_exits_0", "echo text > \"$2\"\n", true, ""},
+        OutcomeCase{"exits_0_without_output", "exit 0\n", false, "the document helper wrote nothing"},
+        OutcomeCase{"writes_then_exits_1", "echo half > \"$2\"; exit 1\n", false,
+                    "the document helper failed with exit code 1"},
+        OutcomeCase{"says_why", "echo 'build_3party: the document part cannot be read' >&2; exit 1\n", false,
+                    "the document part cannot be read"},
+        OutcomeCase{"last_line_counts", "echo first >&2; echo 'build_3party: second' >&2; exit 1\n", false,
+                    "second"},
+        OutcomeCase{"crashes", "echo half > \"$2\"; kill -SEGV $$\n", false,
+                    "the document helper ended on signal 11"},
+        OutcomeCase{"removes_output", "rm -f \"$2\"\n", false, "the document helper wrote nothing"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The real helper's reason reaches the caller.
+TEST(RunDocumentHelper, RealHelpersReasonIsHandedBack) {
+  vltest::TempDir dir;
+  const std::string broken = dir.file("broken.docx");
+  vltest::WriteFile(broken, "PK\x03\x04 but no archive follows");
+  const std::string out = dir.file("out.txt");
+  std::string why;
+  EXPECT_FALSE(vl::RunDocumentHelperAt(vltest::BinDir() + "/build_3party", broken, out, milliseconds(60000), &why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(why.find("build_3party:"), std::string::npos) << why;
+  EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+}
 
 TEST(RunDocumentHelper, HangingHelperIsKilledWithWhatItStarted) {
   vltest::TempDir dir;
@@ -149,7 +173,9 @@ TEST(RunDocumentHelper, HangingHelperIsKilledWithWhatItStarted) {
                  "\"\nwait\n");
   const std::string out = dir.file("out.txt");
   vltest::WriteFile(out, "");
-  EXPECT_FALSE(vl::RunDocumentHelperAt(helper, "in.docx", out, milliseconds(500)));
+  std::string why;
+  EXPECT_FALSE(vl::RunDocumentHelperAt(helper, "in.docx", out, milliseconds(500), &why));
+  EXPECT_EQ(why, "the document helper did not finish within 0.5 s and was stopped");
   pid_t shell = PidFrom(pids);
   pid_t child = PidFrom(pids + ".child");
   ASSERT_GT(shell, 0);
@@ -164,26 +190,42 @@ TEST(RunDocumentHelper, OutputThatIsTheInputIsRefused) {
   const std::string helper = Script(dir, "h.sh", "echo ran > \"$2\"\n");
   const std::string in = dir.file("in.docx");
   vltest::WriteFile(in, "the user's document");
-  EXPECT_FALSE(vl::RunDocumentHelperAt(helper, in, in, milliseconds(20000)));
+  std::string why;
+  EXPECT_FALSE(vl::RunDocumentHelperAt(helper, in, in, milliseconds(20000), &why));
+  EXPECT_EQ(why, "the output file is the document itself");
   EXPECT_EQ(vltest::ReadFile(in), "the user's document");
 }
 
-TEST(RunDocumentHelper, MissingHelperFailsWithADiagnosticLine) {
+// The line a user may know goes to stderr, never into stdout (where it
+// would break --json), and the caller gets the reason in words.
+TEST(RunDocumentHelper, MissingHelperFailsWithADiagnosticLineOnStderr) {
   vltest::TempDir dir;
   const std::string out = dir.file("out.txt");
   vltest::WriteFile(out, "stale");
-  const std::string captured = dir.file("stdout.txt");
+  const std::string capturedOut = dir.file("stdout.txt");
+  const std::string capturedErr = dir.file("stderr.txt");
   std::fflush(stdout);
-  int saved = dup(STDOUT_FILENO);
-  int fd = open(captured.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-  dup2(fd, STDOUT_FILENO);
-  close(fd);
-  bool ok = vl::RunDocumentHelperAt(dir.file("no-such-helper"), "in.doc", out, milliseconds(5000));
+  std::fflush(stderr);
+  int savedOut = dup(STDOUT_FILENO);
+  int savedErr = dup(STDERR_FILENO);
+  int fdOut = open(capturedOut.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  int fdErr = open(capturedErr.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  dup2(fdOut, STDOUT_FILENO);
+  dup2(fdErr, STDERR_FILENO);
+  close(fdOut);
+  close(fdErr);
+  std::string why;
+  bool ok = vl::RunDocumentHelperAt(dir.file("no-such-helper"), "in.doc", out, milliseconds(5000), &why);
   std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
+  std::fflush(stderr);
+  dup2(savedOut, STDOUT_FILENO);
+  dup2(savedErr, STDERR_FILENO);
+  close(savedOut);
+  close(savedErr);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(vltest::ReadFile(captured), "CreateProcess failed (" + std::to_string(ENOENT) + ").\n");
+  EXPECT_EQ(vltest::ReadFile(capturedOut), "");
+  EXPECT_EQ(vltest::ReadFile(capturedErr), "CreateProcess failed (" + std::to_string(ENOENT) + ").\n");
+  EXPECT_EQ(why, "the document helper " + dir.file("no-such-helper") + " could not be started: " + std::strerror(ENOENT));
   EXPECT_EQ(vltest::ReadFile(out), "");
 }
 

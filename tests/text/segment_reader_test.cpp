@@ -83,6 +83,21 @@ std::vector<SegmentCase> Cases() {
       {"mark_only", "\xEF\xBB\xBF", 3, "", {}},
       {"invalid_bytes_become_fffd", "ok\xFF\xFE!", 1, "ok\xEF\xBF\xBD\xEF\xBF\xBD!", {5}},
       {"gbk_invalid_byte", "a\x80" "b", 0, "a\xEF\xBF\xBD" "b", {3}},
+      // Control characters are dropped, not the text after them; tab and
+      // line breaks stay.
+      {"nul_and_escape_dropped", std::string("Hello\0world\x1B.", 13), 1, "Helloworld.", {13}},
+      {"gbk_control_between_pairs", Gbk("你好") + "\x01" + Gbk("世界"), 0, "你好世界", {9}},
+      {"utf16_nul_code_point_dropped", "\xFF\xFE" + vltest::Encode(std::string("ab\0cd", 5), "UTF-16LE"), 2,
+       "abcd", {10}},
+      {"utf16be_bell_dropped", Utf16Be("a\x07z"), 2, "az", {6}},
+      {"tab_and_breaks_kept", "a\tb\nc\rd\fe", 0, "a\tb\nc\rd\fe", {9}},
+      {"only_controls", std::string("\0\0\x01", 3), 0, "", {3}},
+      // Without punctuation, the cut falls after the last blank that fits.
+      {"ascii_words_kept_whole", Repeat("abcdef ", 40), 0, Repeat("abcdef ", 40), {196, 84}},
+      {"utf16_words_kept_whole", Utf16Le(Repeat("abcdef ", 20)), 2, Repeat("abcdef ", 20), {196, 84}},
+      {"punctuation_before_blank", Repeat("abcdef ", 20) + "x." + Repeat("abcdef ", 20), 0,
+       Repeat("abcdef ", 20) + "x." + Repeat("abcdef ", 20), {142, 140}},
+      {"ideographic_space", Repeat("中中中\u3000", 20), 1, Repeat("中中中\u3000", 20), {192, 48}},
   };
 }
 

@@ -6,6 +6,7 @@
 
 #include "tests/common/test_support.h"
 #include "tests/text/text_fixtures.h"
+#include "text/text_file_reader.h"
 
 namespace {
 
@@ -108,19 +109,46 @@ TEST(CountTextCharacters, SameCountWhereverTheBlockEndFalls) {
   }
 }
 
-TEST(DetectTextEncoding, SampleCutInsideACharacterIsNoError) {
+// The whole file decides, read in blocks: a character cut by a block end
+// is no error, and the first non-ASCII character may come megabytes in.
+TEST(DetectTextEncoding, WholeFileDecidesInOnePassTable) {
+  const size_t block = vl::kDetectBlockBytes;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int encoding;
+  };
+  const Case cases[] = {
+      {"gbk_pair_across_block_end", std::string(block - 1, 'a') + Gbk("你好"), 0},
+      {"utf8_char_across_block_end", std::string(block - 1, 'a') + "你好", 1},
+      {"utf8_char_two_bytes_into_next_block", std::string(block - 2, 'a') + "你好", 1},
+      {"utf8_after_64k_of_ascii", std::string(block + 10, 'a') + "你好", 1},
+      {"utf8_after_3_mib_of_ascii", std::string(3 << 20, 'a') + "中文", 1},
+      {"gbk_after_3_mib_of_ascii", std::string(3 << 20, 'a') + Gbk("中文"), 0},
+      {"ascii_only_is_gbk", std::string(block * 2, 'a'), 0},
+      // One stray byte deep in a long GBK text leaves it GBK.
+      {"gbk_with_one_stray_byte", Gbk(Repeat("中文", 40000)) + "\xFF", 0},
+      {"utf8_with_one_stray_byte", Repeat("中文", 40000) + "\xFF", 1},
+      {"cut_utf8_at_the_very_end", std::string(block, 'a') + "\xE4\xBD", 0},
+  };
   vltest::TempDir dir;
-  std::string path = dir.file("t.txt");
-  // Both forms put a multi-byte character across the 64 KiB sample end.
-  std::string gbk = std::string(vl::kDetectSampleBytes - 1, 'a') + Gbk("你好");
-  vltest::WriteFile(path, gbk);
-  EXPECT_EQ(vl::DetectTextEncoding(path), 0);
-  std::string utf8 = std::string(vl::kDetectSampleBytes - 1, 'a') + "你好";
-  vltest::WriteFile(path, utf8);
-  EXPECT_EQ(vl::DetectTextEncoding(path), 1);
-  // UTF-8 non-ASCII only after the sample: the sample is pure ASCII.
-  vltest::WriteFile(path, std::string(vl::kDetectSampleBytes + 10, 'a') + "你好");
-  EXPECT_EQ(vl::DetectTextEncoding(path), 0);
+  const std::string path = dir.file("t.txt");
+  for (const Case& c : cases) {
+    vltest::WriteFile(path, c.bytes);
+    EXPECT_EQ(vl::DetectTextEncoding(path), c.encoding) << c.name;
+    EXPECT_EQ(vl::DetectTextEncodingOf(c.bytes.data(), c.bytes.size()), c.encoding) << c.name;
+  }
+}
+
+// The document helper reads a text with the same decision.
+TEST(ReadTextFileAsUtf8, ChineseAfterALongAsciiStartIsUtf8) {
+  vltest::TempDir dir;
+  const std::string path = dir.file("t.txt");
+  const std::string text = std::string(70000, 'a') + "你好";
+  vltest::WriteFile(path, text);
+  std::string utf8, why;
+  ASSERT_TRUE(vl::ReadTextFileAsUtf8(path, 1 << 20, utf8, why)) << why;
+  EXPECT_EQ(utf8, text);
 }
 
 TEST(DetectTextEncoding, WholeFileDecidesNotTheFirstLine) {

@@ -1,6 +1,11 @@
 #include "tools/build_3party/docx_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "tools/build_3party/zip_handles.h"
 
@@ -108,7 +113,19 @@ std::string TextToDocumentXml(const std::string& utf8) {
   return xml;
 }
 
-bool WriteDocx(const std::string& path, const std::string& utf8, std::string& why) {
+namespace {
+
+// The mode the output would get if libzip created it under its own name:
+// an existing (reserved) file keeps its mode, a new one follows the umask.
+mode_t OutputMode(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool WriteArchive(const std::string& path, const std::string& utf8, std::string& why) {
   int err = 0;
   ZipArchive zip(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
   if (!zip) {
@@ -128,6 +145,34 @@ bool WriteDocx(const std::string& path, const std::string& utf8, std::string& wh
     return false;
   }
   zip.release();  // closed: nothing left to discard
+  return true;
+}
+
+}  // namespace
+
+bool WriteDocx(const std::string& path, const std::string& utf8, std::string& why) {
+  // libzip writes beside its target under the target's name plus seven
+  // characters, which a long (but valid) output name cannot take. The
+  // archive is built under a short name in the same folder instead and then
+  // renamed onto the output.
+  const size_t slash = path.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".b3p-XXXXXX";
+  const int fd = mkostemp(&temp[0], O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot create the output file";
+    return false;
+  }
+  close(fd);
+  const mode_t mode = OutputMode(path);
+  if (!WriteArchive(temp, utf8, why)) {
+    unlink(temp.c_str());
+    return false;
+  }
+  if (chmod(temp.c_str(), mode) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
+    unlink(temp.c_str());
+    why = "cannot write the output file";
+    return false;
+  }
   return true;
 }
 

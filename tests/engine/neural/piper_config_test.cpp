@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/local/espeak_engine.h"
 #include "engine/local/neural/piper_voice_config.h"
 #include "tests/common/test_support.h"
 
@@ -61,6 +63,28 @@ TEST(PiperVoiceConfig, UnusableSettingsAreRefusedWithTheReason) {
   std::string why;
   EXPECT_FALSE(ReadPiperVoiceConfig(dir.file("absent.onnx.json"), &config, &why));
   EXPECT_EQ(why, "cannot open " + dir.file("absent.onnx.json"));
+}
+
+}  // namespace
+}  // namespace vl
+
+namespace vl {
+namespace {
+
+TEST(EspeakPhonemes, ClausesKeepTheirClosingMarks) {
+  // The voices were trained on phonemes with the clause's punctuation; the
+  // engine's phonemizer drops it and must put it back.
+  std::vector<std::string> clauses;
+  ASSERT_TRUE(EspeakEngine::Instance().Phonemize("Hello, world. Is it you?  Yes!\nNo mark here", "en", &clauses));
+  ASSERT_EQ(clauses.size(), 5u);
+  EXPECT_EQ(clauses[0].back(), ',');
+  EXPECT_EQ(clauses[1].back(), '.');
+  EXPECT_EQ(clauses[2].back(), '?');
+  EXPECT_EQ(clauses[3].back(), '!');
+  EXPECT_NE(clauses[4].back(), '.');
+  EXPECT_NE(clauses[0].find("\xC9\x99"), std::string::npos) << clauses[0];  // IPA schwa, not espeak's ASCII
+  std::vector<std::string> none;
+  EXPECT_FALSE(EspeakEngine::Instance().Phonemize("text", "no-such-voice", &none));
 }
 
 }  // namespace

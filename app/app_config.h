@@ -1,0 +1,35 @@
+#pragma once
+// The settings a process runs with, read once at start and passed down:
+// nothing below app/ opens config.ini again.
+#include <chrono>
+#include <string>
+
+#include "support/settings.h"
+
+namespace vl {
+
+struct AppConfig {
+  // The config.ini that was read; messages name it so the user knows which
+  // file to edit.
+  std::string settingsPath;
+  UserSettings user;
+  // "auto", "local" or "cloud" given by the front end; "" follows the
+  // settings' Engine.
+  std::string engineOverride;
+  // Recognizers for local recognition; 0 = RecognitionJobs from the
+  // settings, else one per core.
+  int recognitionJobs = 0;
+  // One line on what was wrong with the settings file (the defaults are
+  // used); "" when it read well. Never holds a secret.
+  std::string warning;
+
+  // How long one run of the document helper may take.
+  std::chrono::milliseconds HelperTimeout() const;
+};
+
+// Reads settingsFile once ("" = the user's own config.ini in the data
+// folder, created with defaults when missing).
+AppConfig LoadAppConfig(const std::string& settingsFile, const std::string& engineOverride = "",
+                        int recognitionJobs = 0);
+
+}  // namespace vl

@@ -1,0 +1,170 @@
+#include "app/session.h"
+
+#include <cstdio>
+
+#include "app/engine_setup.h"
+#include "app/run_folder.h"
+#include "jobs/command_codes.h"
+#include "jobs/conversion_jobs.h"
+#include "jobs/file_list.h"
+#include "jobs/img_evt_manager.h"
+#include "jobs/real_item_prober.h"
+#include "model/output_placement.h"
+#include "model/unique_path.h"
+#include "support/fd.h"
+#include "support/paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vl {
+namespace {
+
+bool WriteWhole(const std::string& path, const std::string& text) {
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd) return false;
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = write(fd.get(), data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  return close(fd.release()) == 0;
+}
+
+}  // namespace
+
+// Declared in the order they are built; destroyed the other way round, so
+// the dispatcher's worker ends before the jobs, the list, the engine and
+// last the run folder go.
+struct Session::Parts {
+  AppConfig config;
+  IWindowSink* sink = nullptr;
+  IPrompter* prompter = nullptr;
+  std::unique_ptr<vl::RunFolder> run;
+  EngineSetup engine;
+  std::unique_ptr<FileList> list;
+  JobEnvironment env;
+  std::unique_ptr<ConversionJobs> jobs;
+  std::unique_ptr<CImgEvtManager> dispatcher;
+};
+
+std::unique_ptr<Session> Session::Open(const AppConfig& config, IWindowSink& sink, IPrompter& prompter,
+                                       std::string* error) {
+  auto p = std::make_unique<Parts>();
+  p->config = config;
+  p->sink = &sink;
+  p->prompter = &prompter;
+  if (!SetUpEngine(config, &p->engine, error)) return nullptr;
+  EnsureDataFolders();
+  p->run = vl::RunFolder::Make(GetTempFolder(), error);
+  if (!p->run) return nullptr;
+  p->list = std::make_unique<FileList>(std::make_unique<RealItemProber>(config.HelperTimeout()), p->run->path());
+  p->env.list = p->list.get();
+  p->env.prompter = &prompter;
+  p->env.localEngine = p->engine.choice.local;
+  p->env.localRecognizer = p->engine.recognizer.get();
+  p->env.workFolder = p->run->path();
+  p->env.parts = &p->run->parts();
+  p->env.helperTimeout = config.HelperTimeout();
+  p->jobs = std::make_unique<ConversionJobs>(p->env);
+  p->dispatcher = std::make_unique<CImgEvtManager>();
+  p->dispatcher->SetJobs(p->jobs.get());
+  p->dispatcher->SetWindowSink(&sink);
+  return std::unique_ptr<Session>(new Session(std::move(p)));
+}
+
+Session::Session(std::unique_ptr<Parts> parts) : p_(std::move(parts)) {}
+
+Session::~Session() {
+  Stop();
+  p_->dispatcher->WaitUntilIdle(std::chrono::seconds(30));
+  p_->dispatcher.reset();
+  p_->jobs.reset();
+  p_->list.reset();
+  p_->run->RemoveNow();
+}
+
+const std::string& Session::EngineDescription() const { return p_->engine.choice.description; }
+const std::string& Session::EngineWarning() const { return p_->engine.warning; }
+
+bool Session::LocalEngine() const { return p_->engine.choice.local; }
+
+std::vector<std::string> Session::RecognitionLanguages() const {
+  // The local engine has an English model only.
+  if (LocalEngine()) return {"en"};
+  return {"zh", "en"};
+}
+
+const std::string& Session::RunFolder() const { return p_->run->path(); }
+
+bool Session::AddPath(const std::string& path, ConversionMode mode) { return p_->list->Add(path, mode); }
+
+int Session::ItemCount() const { return p_->list->Count(); }
+
+FileItem Session::Item(int row) const { return p_->list->Get(row); }
+
+void Session::RemoveRow(int row) { p_->list->RemoveAt(row); }
+
+void Session::SetOutputFolder(const std::string& folder) { p_->list->SetOutputFolder(folder); }
+
+bool Session::SetSettings(const ConversionSettings& s) {
+  CImgEvtManager& d = *p_->dispatcher;
+  if (!d.SetOutputKind(s.outputKind)) return false;
+  d.SetMode(s.mode);
+  d.SetVoice(s.voice);
+  d.SetSpeed(s.speed);
+  d.SetVolume(s.volume);
+  d.SetPitch(s.pitch);
+  d.SetLanguage(s.language);
+  d.SetDevPid(s.devPid);
+  return true;
+}
+
+ConversionSettings Session::Settings() const { return p_->dispatcher->Settings(); }
+
+void Session::ProbeAll() {
+  p_->dispatcher->Enqueue(CMD_PROBE, 0);
+  p_->dispatcher->ProcessNext();
+}
+
+void Session::ConvertList() {
+  p_->dispatcher->Enqueue(CMD_CONVERT_LIST, -1);
+  p_->dispatcher->ProcessNext();
+}
+
+void Session::PreviewItem(int row) {
+  p_->dispatcher->Enqueue(CMD_PREVIEW_ITEM, row);
+  p_->dispatcher->ProcessNext();
+}
+
+bool Session::ConvertText(const std::string& text, const std::string& outputFolder, bool preview) {
+  const std::string source = MakeUniquePath(TypedTextEditFile(p_->run->path()), true, 0600);
+  if (source.empty() || !WriteWhole(source, text)) {
+    if (!source.empty()) unlink(source.c_str());
+    return false;
+  }
+  CImgEvtManager& d = *p_->dispatcher;
+  d.SetTextSourceFile(source);
+  d.SetTextOutputFolder(outputFolder);
+  d.SetPreview(preview);
+  d.Enqueue(CMD_CONVERT_TEXT, -1);
+  d.ProcessNext();
+  return true;
+}
+
+void Session::Stop() {
+  p_->dispatcher->Enqueue(CMD_STOP, 0);
+  p_->dispatcher->ProcessNext();
+}
+
+bool Session::WaitUntilIdle(std::chrono::milliseconds timeout) { return p_->dispatcher->WaitUntilIdle(timeout); }
+
+std::string Session::TypedTextOutput() const { return p_->dispatcher->GetTextOutputPath(); }
+
+void Session::AbandonFiles() { p_->run->RemoveNow(); }
+
+}  // namespace vl

@@ -1,0 +1,557 @@
+// The window program's start-up on Qt (offscreen): this test process runs
+// the start-up as the first instance, and the real `vocalith` and
+// `vocalith-cli` run beside it as other processes sharing its data folder
+// and runtime folder.
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jobs/command_jobs.h"
+#include "jobs/conversion_jobs.h"
+#include "support/paths.h"
+#include "support/settings.h"
+#include "tests/common/test_support.h"
+#include "tests/support/scoped_env.h"
+#include "tests/ui/qt_app_environment.h"
+#include "tests/update/form_server.h"
+#include "ui/qt_startup_steps.h"
+#include "ui/single_instance.h"
+#include "update/startup_sequence.h"
+
+namespace {
+
+using vltest::FilesIn;
+using vltest::TempDir;
+using vltest::WaitFor;
+using vltest::WriteFile;
+
+const auto* kQt = ::testing::AddGlobalTestEnvironment(new vltest::QtAppEnvironment(false));
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QApplication* App() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Sets one key of the user's settings file (its line already exists there).
+void SetSetting(const std::string& key, const std::string& value) {
+  const std::string path = vl::GetAppInfo().settingsPath;
+  std::istringstream in(vltest::ReadFile(path));
+  std::string out, line;
+  while (std::getline(in, line)) out += (line.rfind(key + "=", 0) == 0 ? key + "=" + value : line) + "\n";
+  WriteFile(path, out);
+}
+
+std::string UpdateReply(const std::string& version, const std::string& memo) {
+  return R"({"errno":"1000","res":{"OlVersion":")" + version + R"(","UpdateMemo":")" + memo + R"("}})";
+}
+
+// Holds a list conversion until stopped: a job the window must not end
+// without asking.
+class HoldingJobs : public vl::ICommandJobs {
+ public:
+  explicit HoldingJobs(const vl::JobEnvironment& env) : real_(env) {}
+  vl::CommandOutcome ProbeAll(const vl::JobContext& ctx) override { return real_.ProbeAll(ctx); }
+  vl::CommandOutcome ConvertList(const vl::JobContext& ctx) override {
+    running = true;
+    while (!ctx.StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stopped = true;
+    return {};
+  }
+  vl::CommandOutcome PreviewItem(int, const vl::JobContext&) override { return {}; }
+  vl::CommandOutcome ConvertText(const vl::JobContext&, std::string*) override { return {}; }
+  void ClearList() override {}
+
+  static inline std::atomic<bool> running{false};
+  static inline std::atomic<bool> stopped{false};
+
+ private:
+  vl::ConversionJobs real_;
+};
+
+// The Qt steps with every call recorded; the updater can be made to fail.
+class RecordingSteps : public vlui::QtStartupSteps {
+ public:
+  using QtStartupSteps::QtStartupSteps;
+  std::vector<std::string> calls;
+  bool updaterFails = false;
+
+  void RegisterCrashReporting() override { Note("crash", [&] { QtStartupSteps::RegisterCrashReporting(); }); }
+  void PrepareToolkit() override { Note("toolkit", [&] { QtStartupSteps::PrepareToolkit(); }); }
+  bool CheckForUpdate() override {
+    calls.push_back("update check");
+    return QtStartupSteps::CheckForUpdate();
+  }
+  bool OfferUpdate() override {
+    calls.push_back("offer");
+    return QtStartupSteps::OfferUpdate();
+  }
+  bool StartUpdater(std::string* why) override {
+    calls.push_back("updater");
+    if (!updaterFails) return QtStartupSteps::StartUpdater(why);
+    *why = "AutoUpdate is missing";
+    return false;
+  }
+  bool ClaimSingleInstance() override {
+    calls.push_back("claim");
+    return QtStartupSteps::ClaimSingleInstance();
+  }
+  void CleanTempFolder() override { Note("clean", [&] { QtStartupSteps::CleanTempFolder(); }); }
+  void CreateMainWindow() override { Note("window", [&] { QtStartupSteps::CreateMainWindow(); }); }
+  vl::LowDiskCheck CheckDisk() override {
+    calls.push_back("disk");
+    return vl::LowDiskCheck{};  // plenty of room, whatever this machine has
+  }
+  int RunMessageLoop() override {
+    calls.push_back("loop");
+    return QtStartupSteps::RunMessageLoop();
+  }
+  void Shutdown() override { Note("shutdown", [&] { QtStartupSteps::Shutdown(); }); }
+  void EarlyExit() override { Note("early exit", [&] { QtStartupSteps::EarlyExit(); }); }
+
+ private:
+  template <class F>
+  void Note(const char* name, F step) {
+    calls.push_back(name);
+    step();
+  }
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chmod(runtime_.path().c_str(), 0700);
+    runtimeEnv_ = std::make_unique<vltest::ScopedEnv>("XDG_RUNTIME_DIR", runtime_.path());
+    temp_ = vl::GetTempFolder();
+  }
+  void TearDown() override {
+    for (auto& p : processes_) {
+      p->kill();
+      p->waitForFinished(5000);
+    }
+  }
+
+  // The start-up's and the window's prompts are recorded and answered from
+  // `answers` (OK once it is empty).
+  vlui::QtStartupSteps::Options Options(QStringList arguments = {}) {
+    vlui::QtStartupSteps::Options o;
+    o.arguments = std::move(arguments);
+    o.translate = false;
+    o.prompt = [this](const vl::TipText& t) { return Answer(t); };
+    o.window.prompt = [this](const vl::TipText& t) { return Answer(t); };
+    o.window.openFolder = [](const QString&) {};
+    return o;
+  }
+  int Answer(const vl::TipText& t) {
+    prompts.push_back(t);
+    if (answers.empty()) return vl::kTipOk;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  bool Prompted(const std::string& line1) const {
+    return std::any_of(prompts.begin(), prompts.end(), [&](const vl::TipText& t) { return t.line1 == line1; });
+  }
+
+  // Runs the whole start-up in this process; `scenario` runs inside the
+  // message loop and ends by closing the window.
+  int RunFirstInstance(vlui::QtStartupSteps::Options o, std::function<void(vlui::CMainDlg&)> scenario) {
+    o.windowShown = [this, scenario](vlui::CMainDlg& w) {
+      QTimer::singleShot(0, &w, [this, scenario, &w] {
+        scenario(w);
+        w.RequestClose();
+        // Closing the last window ends the loop; this only keeps a broken
+        // close from hanging the test.
+        QTimer::singleShot(5000, [this] {
+          loopForced = true;
+          QApplication::quit();
+        });
+      });
+    };
+    steps = std::make_unique<vlui::QtStartupSteps>(*App(), std::move(o));
+    return vl::RunStartup(*steps);
+  }
+
+  QProcess* Start(const std::string& program, const QStringList& args, const std::string& folder = "") {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!folder.empty()) p->setWorkingDirectory(Q(folder));
+    p->start(Q(vltest::BinDir() + "/" + program), args);
+    p->waitForStarted(10000);
+    processes_.push_back(std::move(p));
+    return processes_.back().get();
+  }
+  // Waits for a process while this one keeps serving its own events.
+  static bool Finished(QProcess* p, int ms = 20000) {
+    return WaitFor([p] { return p->state() == QProcess::NotRunning; }, ms);
+  }
+  // True once something answers under the instance name.
+  static bool InstanceAnswers() {
+    QLocalSocket probe;
+    probe.connectToServer(vlui::InstanceServerName());
+    const bool up = probe.waitForConnected(200);
+    probe.abort();
+    return up;
+  }
+  std::vector<std::string> RunFolders() const {
+    std::vector<std::string> runs;
+    for (const std::string& n : FilesIn(temp_))
+      if (n.rfind("run-", 0) == 0) runs.push_back(n);
+    return runs;
+  }
+  // Starts vocalith-cli on a long text and waits for its run folder.
+  std::string StartLongCliBatch(QProcess** process) {
+    const std::string text = files_.file("long.txt");
+    if (!Exists(text)) {
+      std::string words;
+      for (int i = 0; i < 20000; ++i) words += "This sentence keeps the batch busy for a while. ";
+      WriteFile(text, words);
+    }
+    const std::vector<std::string> before = RunFolders();
+    *process = Start("vocalith-cli", {"tts", "--service", "local", "--format", "wav", "--quiet", "--out",
+                                      Q(files_.path()), Q(text)});
+    std::string made;
+    WaitFor(
+        [&] {
+          for (const std::string& r : RunFolders())
+            if (std::find(before.begin(), before.end(), r) == before.end()) made = r;
+          return !made.empty() && Exists(temp_ + made + "/lock");
+        },
+        20000);
+    return made;
+  }
+
+  TempDir runtime_, files_;
+  std::unique_ptr<vltest::ScopedEnv> runtimeEnv_;
+  std::string temp_;
+  std::vector<std::unique_ptr<QProcess>> processes_;
+
+ public:
+  std::vector<vl::TipText> prompts;
+  std::deque<int> answers;
+  bool loopForced = false;
+  std::unique_ptr<vlui::QtStartupSteps> steps;
+};
+
+// A second launch opens no window and empties nothing: the running window
+// comes to the front, restored, and lists the files it was given (relative
+// to the second launch's own folder) in its current mode.
+TEST_F(StartupTest, SecondLaunchHandsItsFilesToTheRunningWindow) {
+  WriteFile(files_.file("a.txt"), "Hello there.\n");
+  WriteFile(files_.file("x.xyz"), "not a text");
+  WriteFile(files_.file("tone.wav"), "RIFF");  // a recording: not for the text mode
+  std::filesystem::create_directories(files_.file("sub"));
+  WriteFile(files_.file("sub/c.txt"), "Another text.\n");
+
+  int secondExit = -1;
+  bool secondEnded = false, restored = false, listed = false, keptFile = false;
+  QStringList sources;
+  int windows = 0;
+  const int code = RunFirstInstance(Options(), [&](vlui::CMainDlg& w) {
+    // Written after this instance's clean-up: a later launch must leave it.
+    WriteFile(temp_ + "in-use.pcm", "pcm");
+    w.showMinimized();
+    QProcess* second = Start("vocalith", {"a.txt", "x.xyz", "tone.wav", "sub", "a.txt"}, files_.path());
+    secondEnded = Finished(second);
+    secondExit = second->exitStatus() == QProcess::NormalExit ? second->exitCode() : -1;
+    listed = WaitFor([&] { return w.adapter().rowCount() == 2; }, 5000);
+    for (int i = 0; i < w.adapter().rowCount(); ++i) sources << w.adapter().Row(i).source;
+    restored = !w.isMinimized() && w.isVisible();
+    keptFile = Exists(temp_ + "in-use.pcm");
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (qobject_cast<vlui::CMainDlg*>(top)) ++windows;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(loopForced) << "closing the window did not end the loop";
+  EXPECT_TRUE(secondEnded) << "the second launch kept running (a second window?)";
+  EXPECT_EQ(secondExit, 0);
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(sources, (QStringList{Q(files_.file("a.txt")), Q(files_.file("sub/c.txt"))}));
+  EXPECT_TRUE(Prompted("已过滤掉2个不支持的格式文件。")) << "the refused kinds are reported as a drop reports them";
+  EXPECT_TRUE(restored);
+  EXPECT_TRUE(keptFile) << "the second launch emptied the temporary folder";
+  EXPECT_EQ(windows, 1);
+}
+
+// The socket of an instance killed with SIGKILL stays behind; the next
+// start takes the name over and serves later launches.
+TEST_F(StartupTest, SocketOfAKilledInstanceDoesNotBlockTheNextStart) {
+  QProcess* killed = Start("vocalith", {});
+  ASSERT_TRUE(WaitFor([] { return InstanceAnswers(); }, 20000)) << "the first vocalith never listened";
+  killed->kill();
+  ASSERT_TRUE(Finished(killed));
+  const std::string name = vlui::InstanceServerName().toStdString();
+  ASSERT_TRUE(Exists(name)) << "no stale socket left to take over";
+  EXPECT_FALSE(InstanceAnswers());
+
+  WriteFile(files_.file("b.txt"), "Text for the new window.\n");
+  int secondExit = -1;
+  bool listening = false, listed = false;
+  const int code = RunFirstInstance(Options(), [&](vlui::CMainDlg& w) {
+    listening = steps->instance() && steps->instance()->listening();
+    QProcess* second = Start("vocalith", {Q(files_.file("b.txt"))});
+    if (Finished(second)) secondExit = second->exitCode();
+    listed = WaitFor([&] { return w.adapter().rowCount() == 1; }, 5000);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(listening);
+  EXPECT_EQ(secondExit, 0);
+  EXPECT_TRUE(listed);
+  EXPECT_FALSE(Exists(name + ".lock") && InstanceAnswers()) << "the name is let go at the end";
+}
+
+// While a real vocalith runs, a start in this process hands over and leaves
+// early: no window, the temporary folder untouched.
+TEST_F(StartupTest, StartBesideARunningWindowLeavesEarly) {
+  QProcess* first = Start("vocalith", {});
+  ASSERT_TRUE(WaitFor([] { return InstanceAnswers(); }, 20000));
+  // Its clean-up is over once it answers a hand-over from its loop.
+  QProcess* probe = Start("vocalith", {});
+  ASSERT_TRUE(Finished(probe));
+  ASSERT_EQ(probe->exitCode(), 0);
+  WriteFile(temp_ + "theirs.pcm", "pcm");
+  WriteFile(files_.file("c.txt"), "Text.\n");
+  bool windowShown = false;
+  vlui::QtStartupSteps::Options o = Options({Q(files_.file("c.txt"))});
+  o.windowShown = [&](vlui::CMainDlg&) { windowShown = true; };
+  steps = std::make_unique<vlui::QtStartupSteps>(*App(), std::move(o));
+  EXPECT_EQ(vl::RunStartup(*steps), 0);
+  EXPECT_FALSE(windowShown);
+  EXPECT_EQ(steps->window(), nullptr);
+  EXPECT_TRUE(Exists(temp_ + "theirs.pcm"));
+  EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// Launches at the same moment: one becomes the window, the others hand over
+// to it and end.
+TEST_F(StartupTest, SimultaneousLaunchesLeaveOneWindow) {
+  std::vector<QProcess*> launches;
+  for (int i = 0; i < 4; ++i) launches.push_back(Start("vocalith", {}));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return std::count_if(launches.begin(), launches.end(),
+                             [](QProcess* p) { return p->state() == QProcess::NotRunning; }) == 3;
+      },
+      30000));
+  WaitFor([] { return false; }, 500);  // a second window would still be coming up
+  int running = 0;
+  for (QProcess* p : launches) {
+    if (p->state() == QProcess::Running) {
+      ++running;
+      continue;
+    }
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+  }
+  EXPECT_EQ(running, 1);
+  EXPECT_TRUE(InstanceAnswers());
+}
+
+// The clean-up takes the temporary folder's own files and the run folders
+// of processes that died; sub-folders and the run folder of a running
+// vocalith-cli stay, with everything in them.
+TEST_F(StartupTest, CleanUpKeepsSubFoldersAndTheRunFolderOfARunningBatch) {
+  std::filesystem::create_directories(temp_ + "keep");
+  WriteFile(temp_ + "keep/inner.pcm", "kept");
+  WriteFile(temp_ + "old.pcm", "left by an old run");
+
+  QProcess* running = nullptr;
+  const std::string held = StartLongCliBatch(&running);
+  ASSERT_FALSE(held.empty()) << "vocalith-cli made no run folder";
+  QProcess* dying = nullptr;
+  const std::string stale = StartLongCliBatch(&dying);
+  ASSERT_FALSE(stale.empty());
+  dying->kill();
+  ASSERT_TRUE(Finished(dying));
+  ASSERT_TRUE(Exists(temp_ + stale));
+  // A file of the batch's own that it leaves alone while it runs.
+  WriteFile(temp_ + held + "/mine.pcm", "in use");
+
+  std::vector<std::string> during;
+  bool heldIntact = false;
+  const int code = RunFirstInstance(Options(), [&](vlui::CMainDlg&) {
+    during = FilesIn(temp_);
+    heldIntact = Exists(temp_ + held + "/lock") && vltest::ReadFile(temp_ + held + "/mine.pcm") == "in use";
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(during, (std::vector<std::string>{"keep", held})) << "the stale run folder and old.pcm go";
+  EXPECT_TRUE(heldIntact);
+  EXPECT_EQ(vltest::ReadFile(temp_ + "keep/inner.pcm"), "kept");
+  EXPECT_EQ(running->state(), QProcess::Running) << "the batch was disturbed";
+}
+
+// An updater that cannot start is named and the start goes on in order,
+// cleaning only after the single instance was won.
+TEST_F(StartupTest, UpdaterThatCannotStartIsReportedAndTheStartGoesOn) {
+  vltest::FormServer server;
+  server.SetReply(UpdateReply("225", ""));
+  SetSetting("UpdateUrl", server.base() + "/info");
+  vlui::QtStartupSteps::Options o = Options();
+  bool shown = false;
+  o.windowShown = [&](vlui::CMainDlg& w) {
+    shown = true;
+    QTimer::singleShot(0, &w, [&w] { w.RequestClose(); });
+  };
+  RecordingSteps steps(*App(), std::move(o));
+  steps.updaterFails = true;
+  EXPECT_EQ(vl::RunStartup(steps), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(steps.calls, (std::vector<std::string>{"crash", "toolkit", "update check", "offer", "updater", "claim",
+                                                   "clean", "window", "disk", "loop", "shutdown"}));
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[1].title, "提示");
+  EXPECT_EQ(prompts[1].line1, "无法启动升级程序");
+  EXPECT_EQ(prompts[1].line2, "AutoUpdate is missing");
+}
+
+// Accepting the start-up's offer starts AutoUpdate (which here opens its
+// page with a recording opener) and ends the start before the single
+// instance, the clean-up and the window.
+TEST_F(StartupTest, AcceptedUpdateStartsTheUpdaterAndEndsWithoutAWindow) {
+  vltest::FormServer server;
+  server.SetReply(UpdateReply("225", "a,b"));
+  const std::string opener = files_.file("opener.sh");
+  const std::string marker = files_.file("opened.txt");
+  WriteFile(opener, "#!/bin/sh\necho \"$1\" > '" + marker + "'\n");
+  chmod(opener.c_str(), 0755);
+  SetSetting("UpdateUrl", server.base() + "/info");
+  SetSetting("DownloadUrl", "https://vocalith.example/download");
+  SetSetting("UrlOpener", opener);
+  WriteFile(temp_ + "old.pcm", "x");
+
+  bool windowShown = false;
+  vlui::QtStartupSteps::Options o = Options();
+  o.windowShown = [&](vlui::CMainDlg&) { windowShown = true; };
+  steps = std::make_unique<vlui::QtStartupSteps>(*App(), std::move(o));
+  EXPECT_EQ(vl::RunStartup(*steps), 0);
+  EXPECT_FALSE(windowShown);
+  EXPECT_EQ(steps->instance(), nullptr) << "the single-instance step ran";
+  EXPECT_TRUE(Exists(temp_ + "old.pcm")) << "the clean-up ran on the early exit";
+  ASSERT_EQ(prompts.size(), 1u);
+  const vl::TipText& offer = prompts[0];
+  EXPECT_EQ(offer.title, "更新");
+  EXPECT_EQ(offer.line1, "发现新版本，是否立即升级到最新版本?");
+  EXPECT_EQ(offer.line2, "a  \nb");
+  EXPECT_EQ(offer.okText, "下载更新");
+  EXPECT_EQ(offer.cancelText, "取消");
+  EXPECT_NE(offer.mode, 1);
+  ASSERT_EQ(server.Seen().size(), 1u);
+  EXPECT_EQ(server.Seen()[0].versionInformation, "430224001");
+  ASSERT_TRUE(WaitFor([&] { return Exists(marker) && !vltest::ReadFile(marker).empty(); }, 20000))
+      << "AutoUpdate did not open the download page";
+  EXPECT_EQ(vltest::ReadFile(marker), "https://vocalith.example/download\n");
+}
+
+// Declining the offer gives the normal start with the update button; the
+// update, from the menu or the button, during a conversion goes through the
+// close question: Cancel keeps the job and starts nothing, OK stops the job,
+// closes the window and only then starts the updater.
+TEST_F(StartupTest, UpdateDuringAJobAsksBeforeEndingIt) {
+  vltest::FormServer server;
+  server.SetReply(UpdateReply("225", "n"));
+  SetSetting("UpdateUrl", server.base() + "/info");
+  WriteFile(files_.file("a.txt"), "Hello there.\n");
+  HoldingJobs::running = false;
+  HoldingJobs::stopped = false;
+
+  std::vector<std::pair<QString, QStringList>> started;
+  bool startedDuringJob = false, windowStayed = false, jobRan = false, buttonShown = false;
+  vlui::QtStartupSteps::Options o = Options({Q(files_.file("a.txt"))});
+  o.window.makeJobs = [](const vl::JobEnvironment& env) { return std::make_unique<HoldingJobs>(env); };
+  o.window.startProgram = [&](const QString& program, const QStringList& args) {
+    started.emplace_back(program, args);
+    return true;
+  };
+  answers = {vl::kTipCancel};  // the start-up's offer
+  const int code = RunFirstInstance(std::move(o), [&](vlui::CMainDlg& w) {
+    auto* button = w.findChild<QPushButton*>(QStringLiteral("btn_update"));
+    buttonShown = button && button->isVisible();
+    if (!WaitFor([&] { return w.adapter().rowCount() == 1 && !w.session().dispatcher().IsRunning(); }, 10000)) return;
+    w.findChild<QPushButton*>(QStringLiteral("btn_start"))->click();
+    jobRan = WaitFor([] { return HoldingJobs::running.load(); }, 5000);
+
+    // The menu's update check: found, accepted, then the job question refused.
+    answers = {vl::kTipOk, vl::kTipCancel};
+    QTimer::singleShot(100, [] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        menu->actions().front()->trigger();
+        menu->close();
+      }
+    });
+    w.findChild<QPushButton*>(QStringLiteral("btn_menu"))->click();
+    WaitFor([&] { return prompts.size() >= 3; }, 3000);
+    startedDuringJob = !started.empty();
+    windowStayed = w.isVisible() && !HoldingJobs::stopped;
+
+    // The update button: accepted, and the job question answered OK.
+    answers = {vl::kTipOk, vl::kTipOk};
+    button->click();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(buttonShown);
+  EXPECT_TRUE(jobRan);
+  ASSERT_GE(prompts.size(), 5u);
+  EXPECT_EQ(prompts[0].title, "更新");  // the start-up's offer, declined
+  EXPECT_EQ(prompts[1].title, "更新");  // the menu's
+  EXPECT_EQ(prompts[2].line1, "软件正处于转换状态，");
+  EXPECT_EQ(prompts[3].title, "软件更新");
+  EXPECT_EQ(prompts[4].line1, "软件正处于转换状态，");
+  EXPECT_FALSE(startedDuringJob) << "the updater started while the job was kept";
+  EXPECT_TRUE(windowStayed);
+  EXPECT_TRUE(HoldingJobs::stopped);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(started[0].first.endsWith(QStringLiteral("/AutoUpdate")));
+  EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("224"), QStringLiteral("430224001")}));
+}
+
+TEST_F(StartupTest, LowDiskAndCrashNoticesUseTheirTexts) {
+  vl::CrashReportingOptions crash = vl::DefaultCrashReportingOptions();
+  crash.libraryPath = files_.file("libcatchhelper.so");  // missing
+  crash.crashFolder = files_.file("crashes/");
+  vlui::QtStartupSteps::Options o = Options();
+  o.crash = crash;
+  bool warned = false;
+  const int code = RunFirstInstance(std::move(o), [&](vlui::CMainDlg&) {
+    vl::LowDiskCheck check;
+    check.warn = true;
+    check.place = "/data";
+    steps->WarnLowDisk(check);
+    warned = true;
+  });
+  EXPECT_EQ(code, 0) << "a missing crash component costs only crash reporting";
+  ASSERT_TRUE(warned);
+  ASSERT_GE(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0].title, "提示");
+  EXPECT_EQ(prompts[0].line1, "无法加载DLL,catchhelper.dll");
+  EXPECT_EQ(prompts[0].mode, 1);
+  const vl::TipText& low = prompts.back();
+  EXPECT_EQ(low.title, "提示");
+  EXPECT_EQ(low.line1, vl::LowDiskLine1("/data"));
+  EXPECT_EQ(low.line2, vl::LowDiskLine2("/data"));
+  EXPECT_EQ(low.okText, "确定");
+  EXPECT_EQ(low.cancelText, "取消");
+  EXPECT_NE(low.mode, 1);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+// The window program's start-up steps on Qt, run in order by vl::RunStartup:
+// crash reporting, the look, the update offer, the single instance, the
+// temporary folder's clean-up, the window, the low-disk warning, the loop,
+// and the teardown. The QApplication exists before the first step (the
+// crash component's notices need it) and outlives the last.
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "model/prompter.h"
+#include "update/startup_steps_base.h"
+#include "ui/c_main_dlg.h"
+
+class QApplication;
+class QTranslator;
+
+namespace vlui {
+
+class SingleInstance;
+
+class QtStartupSteps : public vl::StartupStepsBase {
+ public:
+  struct Options {
+    QStringList arguments;  // the command line after the program name
+    // Answers the start-up's dialogs; default: a TipDlg the user answers.
+    std::function<int(const vl::TipText&)> prompt;
+    // Handed to the window (its update fields are filled here).
+    CMainDlg::Options window;
+    // Runs once the window shows, before the loop (tests drive it from here).
+    std::function<void(CMainDlg&)> windowShown;
+    QString instanceName;  // default: InstanceServerName()
+    // The English texts on a system whose language is not Chinese; tests
+    // keep the texts of the sources.
+    bool translate = true;
+    std::optional<vl::CrashReportingOptions> crash;  // default: the program's own
+  };
+
+  QtStartupSteps(QApplication& app, Options options);
+  ~QtStartupSteps() override;
+
+  void PrepareToolkit() override;
+  bool OfferUpdate() override;
+  void ShowUpdaterFailed(const std::string& why) override;
+  bool ClaimSingleInstance() override;
+  void HandOverToRunningInstance() override;
+  void CleanTempFolder() override;
+  void CreateMainWindow() override;
+  void WarnLowDisk(const vl::LowDiskCheck& check) override;
+  int RunMessageLoop() override;
+  void Shutdown() override;
+  void EarlyExit() override;
+
+  CMainDlg* window() const { return window_.get(); }
+  SingleInstance* instance() const { return instance_.get(); }
+
+ protected:
+  void ShowCrashNotice(const std::string& title, const std::string& text) override;
+
+ private:
+  int Prompt(const vl::TipText& tip);
+  // The running window's answer to a later start: to the front, restored,
+  // with the files it was given added in the current mode.
+  void Receive(const QStringList& arguments);
+  // The loop ends when the window has closed, also when it was hidden
+  // first (Qt's last-window rule counts only visible windows).
+  void QuitWhenClosed(QWidget& window);
+
+  QApplication& app_;
+  Options options_;
+  std::unique_ptr<QObject> noticeContext_;  // notices posted from other threads
+  std::unique_ptr<QTranslator> english_;
+  std::unique_ptr<SingleInstance> instance_;
+  std::unique_ptr<CMainDlg> window_;
+  bool handedOver_ = false;
+};
+
+}  // namespace vlui
