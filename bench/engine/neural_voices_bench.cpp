@@ -1,6 +1,7 @@
 // Prints how fast the neural voices speak against espeak-ng on the same
 // text, in one run: realtime factor (audio seconds per wall second, best of
-// the repetitions), process CPU seconds per audio second, and the ratio of
+// the repetitions), process CPU seconds per audio second (espeak-ng speaks
+// in a child process, not counted there), and the ratio of
 // each voice's realtime factor to espeak-ng's. Also the first request's
 // time, which loads the network.
 // Usage: neural_voices_bench MODELS_FOLDER [repetitions]
