@@ -64,7 +64,12 @@ class NeuralVoicesTest : public ::testing::Test {
     only_ = std::make_unique<vltest::TempDir>();
     const std::string from = std::string(VL_TEST_MODELS_DIR) + "/" + kVoice;
     const std::string to = only_->file(kVoice);
-    ASSERT_EQ(vltest::RunTool({"cp", "-al", from, to}), 0);
+    // Linked where the temp folder shares the build tree's file system,
+    // copied where it does not.
+    if (vltest::RunTool({"cp", "-al", from, to}) != 0) {
+      ASSERT_EQ(vltest::RunTool({"rm", "-rf", to}), 0);
+      ASSERT_EQ(vltest::RunTool({"cp", "-r", from, to}), 0);
+    }
     NeuralVoiceOptions options;
     options.modelsFolder = only_->path();
     voices_ = LoadNeuralVoices(options, &notes_);
