@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "cloud/shared_client.h"
 #include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
 #include "engine/local/recognizer_budget.h"
@@ -66,8 +65,8 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
   // credentials read at start; the settings are not read again.
   const SpeechCredentials credentials = local ? LocalCredentials() : CredentialsOf(config.user);
   const SpeechEndpoints endpoints = setup->choice.endpoints;
-  SetSpeechClientFactory([credentials, endpoints] { return std::make_shared<SpeechClient>(credentials, endpoints); });
-  RenewSpeechClient();
+  setup->clients = std::make_unique<SpeechClients>(
+      [credentials, endpoints] { return std::make_shared<SpeechClient>(credentials, endpoints); });
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "audio/input_file.h"
 #include "audio/pcm_file.h"
 #include "audio/progress_reporter.h"
+#include "support/files.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

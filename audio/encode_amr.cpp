@@ -13,6 +13,7 @@
 #include "audio/progress_reporter.h"
 #include "audio/resample_pcm.h"
 #include "model/unique_path.h"
+#include "support/files.h"
 
 namespace vl {
 

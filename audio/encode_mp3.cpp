@@ -9,6 +9,7 @@
 #include "audio/pcm_file.h"
 #include "audio/progress_reporter.h"
 #include "model/unique_path.h"
+#include "support/files.h"
 
 namespace vl {
 

@@ -6,6 +6,7 @@
 #include "audio/audio_converter.h"
 #include "audio/pcm_file.h"
 #include "audio/progress_reporter.h"
+#include "support/files.h"
 
 namespace vl {
 

@@ -1,4 +1,5 @@
 #include "audio/input_file.h"
+#include "support/files.h"
 
 #include <sys/stat.h>
 
@@ -24,12 +25,6 @@ class Options {
  private:
   AVDictionary* dict_ = nullptr;
 };
-
-int64_t FileBytes(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
 
 bool UsableAudio(const AVCodecParameters* par) {
   return par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0 && par->ch_layout.nb_channels > 0 &&
@@ -83,7 +78,7 @@ void InputFile::Close() {
 bool InputFile::Open(const std::string& path) {
   Close();
   QuietFfmpegLog();
-  if (path.empty() || FileBytes(path) < 0) return false;
+  if (path.empty() || RegularFileBytes(path) < 0) return false;
   Options opts;
   if (!opts.Set("format_whitelist", "mp3,wav,amr") || !opts.Set("protocol_whitelist", "file")) return false;
   // The "file:" prefix keeps a name such as "http:x.mp3" a local file name.
@@ -115,7 +110,7 @@ bool ProbeAudioDuration(const std::string& path, int64_t* seconds) {
   if (stream < 0) return false;
   AVFormatContext* ctx = in.context();
   const AVCodecParameters* par = ctx->streams[stream]->codecpar;
-  int64_t bound = PcmSecondsBound(par, FileBytes(path));
+  int64_t bound = PcmSecondsBound(par, RegularFileBytes(path));
   int64_t result = 0;
   if (bound >= 0) {
     result = bound;

@@ -5,6 +5,7 @@
 
 #include "audio/pcm_file.h"
 #include "support/paths.h"
+#include "support/files.h"
 
 namespace vl {
 

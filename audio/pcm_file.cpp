@@ -8,25 +8,12 @@
 #include <cstring>
 
 #include "audio/background_writer.h"
+#include "support/files.h"
 
 namespace vl {
 
 namespace {
 constexpr size_t kStdioBuffer = 1 << 20;
-}
-
-int64_t RegularFileBytes(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
-
-void RemoveFileQuietly(const std::string& path) {
-  // Only regular files: an output given as /dev/null or /dev/full must
-  // never take the device with it.
-  struct stat st {};
-  if (path.empty() || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  unlink(path.c_str());
 }
 
 PcmReader::PcmReader(size_t blockFrames, size_t frameBytes)

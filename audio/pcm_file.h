@@ -77,9 +77,4 @@ class PcmWriter {
   bool committed_ = false;
 };
 
-// Size of a regular file in bytes; -1 when it is missing or no regular file.
-int64_t RegularFileBytes(const std::string& path);
-// Deletes the path when it is a regular file; anything else stays.
-void RemoveFileQuietly(const std::string& path);
-
 }  // namespace vl

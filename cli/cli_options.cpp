@@ -74,11 +74,6 @@ std::string CheckOptions(const CliOptions& o) {
   return "";
 }
 
-std::string VoiceCode(int voice) {
-  static const char* const kCodes[] = {"0", "1", "4", "3"};
-  return (voice >= 0 && voice <= 3) ? kCodes[voice] : "0";
-}
-
 int OutputKindOf(const std::string& format) {
   static const char* const kNames[] = {"mp3", "wav", "amr", "txt", "doc", "docx"};
   for (int i = 0; i < 6; ++i)

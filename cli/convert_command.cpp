@@ -14,9 +14,11 @@
 #include "cli/stop_signal.h"
 #include "cli/terminal_prompter.h"
 #include "cli/terminal_sink.h"
+#include "cloud/service_codes.h"
 #include "jobs/command_codes.h"
 #include "jobs/folder_walk.h"
 #include "support/paths.h"
+#include "support/files.h"
 
 namespace vlcli {
 namespace {
@@ -31,7 +33,7 @@ struct Batch {
 Batch CollectFiles(const CliOptions& o, int mode) {
   Batch batch;
   for (const std::string& p : o.paths) {
-    if (vl::GetFileSizeOf(p) == UINT64_MAX) {  // a folder
+    if (vl::RegularFileBytes(p) < 0) {  // a folder
       std::vector<std::string> found = vl::FilesInFolder(p, mode);
       if (found.empty()) std::fprintf(stderr, "note: no %s files in %s\n", mode == 0 ? "text" : "audio", p.c_str());
       batch.files.insert(batch.files.end(), found.begin(), found.end());
@@ -51,12 +53,11 @@ vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, 
   vl::ConversionSettings s;
   s.mode = mode;
   s.outputKind = OutputKindOf(mode == vl::kTextToSpeech ? o.audioFormat : o.textFormat);
-  s.voice = VoiceCode(o.voice);
+  s.voice = vl::VoiceCodeOf(o.voice);
   s.speed = std::to_string(o.speed);
   s.volume = std::to_string(o.volume);
   s.pitch = std::to_string(o.pitch);
   s.language = language;
-  s.devPid = language == "en" ? "1737" : "1537";
   return s;
 }
 
@@ -92,11 +93,14 @@ int RunConversion(const CliOptions& o) {
   sinkOptions.json = o.json;
   sinkOptions.quiet = o.quiet;
   sinkOptions.progress = isatty(STDERR_FILENO) == 1;
-  std::unique_ptr<vl::Session> session;
-  TerminalSink sink(sinkOptions, [&session](int row) { return session ? session->Item(row).sourcePath : ""; });
+  // The sink and the prompter outlive the session (declared after them):
+  // its end still reports to them.
+  vl::Session* live = nullptr;
+  TerminalSink sink(sinkOptions, [&live](int row) { return live ? live->Item(row).sourcePath : ""; });
   TerminalPrompter prompter(stderr, [&sink] { sink.ClearLine(); });
   std::string error;
-  session = vl::Session::Open(config, sink, prompter, &error);
+  std::unique_ptr<vl::Session> session = vl::Session::Open(config, sink, prompter, &error);
+  live = session.get();
   if (!session) {
     std::fprintf(stderr, "vocalith-cli: %s\n", error.c_str());
     return kExitUsage;
@@ -128,18 +132,17 @@ int RunConversion(const CliOptions& o) {
 
   // A second signal removes this run's part files and run folder before
   // the process ends, so nothing half-written outlives it.
-  vl::Session* live = session.get();
   auto stop = std::make_unique<StopSignal>([live] { live->Stop(); }, [live] { live->AbandonFiles(); });
 
   vl::CommandOutcome probe, converted, typed;
   if (!batch.files.empty()) {
     session->ProbeAll();
-    sink.WaitFor(vl::CMD_PROBE, &probe, kForever);
+    sink.WaitFor(vl::CommandCode::kProbe, &probe, kForever);
     session->SetOutputFolder(o.outFolder);
     if (session->ItemCount() > 0 && !stop->Stopped()) {
       sink.BeginBatch(session->ItemCount());
       session->ConvertList();
-      sink.WaitFor(vl::CMD_CONVERT_LIST, &converted, kForever);
+      sink.WaitFor(vl::CommandCode::kConvertList, &converted, kForever);
     }
   }
   if (o.textGiven && !stop->Stopped()) {
@@ -148,12 +151,13 @@ int RunConversion(const CliOptions& o) {
       std::fprintf(stderr, "failed: typed text: the run folder %s is not writable\n", session->RunFolder().c_str());
       typed.failed = 1;
     } else {
-      sink.WaitFor(vl::CMD_CONVERT_TEXT, &typed, kForever);
+      sink.WaitFor(vl::CommandCode::kConvertText, &typed, kForever);
     }
   }
   session->WaitUntilIdle(std::chrono::seconds(30));
   const bool stopped = stop->Stopped();
   stop.reset();  // before the session it points at
+  live = nullptr;
   session.reset();
 
   if (stopped) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "jobs/real_item_prober.h"
 #include "support/paths.h"
 #include "support/settings.h"
+#include "support/files.h"
 
 namespace vlcli {
 namespace {
@@ -32,7 +34,7 @@ int ModeOf(const std::string& path) {
 std::vector<std::string> Expand(const std::vector<std::string>& paths) {
   std::vector<std::string> files;
   for (const std::string& p : paths) {
-    if (vl::GetFileSizeOf(p) != UINT64_MAX) {
+    if (vl::RegularFileBytes(p) >= 0) {
       files.push_back(p);
       continue;
     }
@@ -46,8 +48,7 @@ std::vector<std::string> Expand(const std::vector<std::string>& paths) {
 }
 
 void PrintLine(const CliOptions& o, const std::string& path, const vl::FileItem* item, int mode) {
-  const uint64_t size = vl::GetFileSizeOf(path);
-  const std::string sizeText = item ? item->sizeText : vl::FormatFileSize(size == UINT64_MAX ? -1 : static_cast<int64_t>(size));
+  const std::string sizeText = item ? item->sizeText : vl::FormatFileSize(vl::RegularFileBytes(path));
   if (!item) {
     if (o.json)
       std::printf("{\"path\":%s,\"kind\":\"unsupported\",\"size\":%s}\n", JsonQuote(path).c_str(),
@@ -95,7 +96,7 @@ int RunProbe(const CliOptions& o) {
     const int mode = ModeOf(f);
     if (mode < 0) continue;
     list.Add(f, mode);
-    sink.NameSource(list.GetBySourcePath(f).workPath, f);
+    if (std::optional<vl::FileItem> item = list.GetBySourcePath(f)) sink.NameSource(item->workPath, f);
   }
   vl::JobEnvironment env;
   env.list = &list;
@@ -106,10 +107,10 @@ int RunProbe(const CliOptions& o) {
   vl::CImgEvtManager dispatcher;
   dispatcher.SetJobs(&jobs);
   dispatcher.SetWindowSink(&sink);
-  dispatcher.Enqueue(vl::CMD_PROBE, 0);
+  dispatcher.Enqueue(vl::CommandCode::kProbe, 0);
   dispatcher.ProcessNext();
   vl::CommandOutcome outcome;
-  sink.WaitFor(vl::CMD_PROBE, &outcome, std::chrono::hours(24));
+  sink.WaitFor(vl::CommandCode::kProbe, &outcome, std::chrono::hours(24));
   dispatcher.WaitUntilIdle(std::chrono::seconds(10));
 
   for (const std::string& f : files) {
@@ -118,8 +119,7 @@ int RunProbe(const CliOptions& o) {
       PrintLine(o, f, nullptr, mode);
       continue;
     }
-    vl::FileItem item = list.GetBySourcePath(f);
-    if (!item.workPath.empty()) PrintLine(o, f, &item, mode);
+    if (std::optional<vl::FileItem> item = list.GetBySourcePath(f)) PrintLine(o, f, &*item, mode);
   }
   std::fflush(stdout);
   return outcome.failed > 0 ? kExitFailed : kExitOk;

@@ -63,7 +63,7 @@ void TerminalSink::OnProbeDone(const std::string& workPath, bool ok) {
 
 void TerminalSink::OnCommandDone(int, int code, const vl::CommandOutcome& outcome) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (vl::IsConversionCommand(code) && bar_) bar_->Clear();
+  if (vl::IsConversionCommand(static_cast<vl::CommandCode>(code)) && bar_) bar_->Clear();
   completions_[code]++;
   outcomes_[code] = outcome;
   done_.notify_all();
@@ -123,7 +123,8 @@ void TerminalSink::PrintOutcome(const std::string& source, const vl::ItemOutcome
   }
 }
 
-bool TerminalSink::WaitFor(int code, vl::CommandOutcome* out, std::chrono::milliseconds timeout) {
+bool TerminalSink::WaitFor(vl::CommandCode command, vl::CommandOutcome* out, std::chrono::milliseconds timeout) {
+  const int code = vl::CodeValue(command);
   std::unique_lock<std::mutex> lock(mutex_);
   if (!done_.wait_for(lock, timeout, [&] { return completions_[code] > 0; })) return false;
   completions_[code]--;

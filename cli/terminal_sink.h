@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/progress_bar.h"
+#include "jobs/command_codes.h"
 #include "model/window_sink.h"
 
 namespace vlcli {
@@ -40,7 +41,7 @@ class TerminalSink : public vl::IWindowSink {
 
   // Waits for the completion of a command with this code; false on
   // time-out. The outcome of the last such completion is returned in *out.
-  bool WaitFor(int code, vl::CommandOutcome* out, std::chrono::milliseconds timeout);
+  bool WaitFor(vl::CommandCode code, vl::CommandOutcome* out, std::chrono::milliseconds timeout);
   // Wipes the progress line (before a notice is printed).
   void ClearLine();
   int failedItems() const;

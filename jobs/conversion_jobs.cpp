@@ -6,18 +6,12 @@
 #include <thread>
 
 #include "jobs/file_list.h"
-#include "jobs/item_files.h"
 #include "model/output_placement.h"
 #include "support/paths.h"
+#include "support/files.h"
 
 namespace vl {
 namespace {
-
-ItemOutcome Failed(const std::string& error) {
-  ItemOutcome out;
-  out.error = error;
-  return out;
-}
 
 void Count(CommandOutcome& total, bool ok) { (ok ? total.succeeded : total.failed)++; }
 
@@ -43,7 +37,8 @@ ConversionJobs::ConversionJobs(const JobEnvironment& env)
 
 CommandOutcome ConversionJobs::ProbeAll(const JobContext& ctx) {
   CommandOutcome outcome;
-  for (FileItem item = env_.list->FirstUnprobed(); !item.workPath.empty(); item = env_.list->FirstUnprobed()) {
+  for (std::optional<FileItem> next = env_.list->FirstUnprobed(); next; next = env_.list->FirstUnprobed()) {
+    FileItem& item = *next;
     const bool ok = env_.list->Probe(item);
     item.probed = true;
     if (ok)
@@ -88,10 +83,9 @@ void ConversionJobs::Report(int row, const FileItem& item, const Output& output,
     }
     // The list shows the name the output took; the next conversion of the
     // item goes beside it.
-    FileItem now = env_.list->GetByPath(item.workPath);
-    if (!now.workPath.empty()) {
-      now.outputPath = outcome.outputPath.empty() ? FolderOf(output.final) : outcome.outputPath;
-      env_.list->Update(now);
+    if (std::optional<FileItem> now = env_.list->GetByPath(item.workPath)) {
+      now->outputPath = outcome.outputPath.empty() ? FolderOf(output.final) : outcome.outputPath;
+      env_.list->Update(*now);
     }
   }
   {
@@ -116,13 +110,14 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
   const int kind = ctx.settings().outputKind;
   for (int row = 0; row < count; ++row) {
     if (ctx.StopRequested()) break;
-    FileItem item = env_.list->Get(row);
-    if (item.workPath.empty()) break;  // the list has shrunk
+    std::optional<FileItem> listed = env_.list->Get(row);
+    if (!listed) break;  // the list has shrunk
+    FileItem& item = *listed;
     std::string error;
     Output output;
     if (!ReserveOutput(item, kind, &output, &error)) {
       finishEncoding();
-      Report(row, item, Output{}, Failed(error), ctx, outcome);
+      Report(row, item, Output{}, ItemOutcome::Failed(error), ctx, outcome);
       continue;
     }
     if (item.mode == kSpeechToText) {
@@ -133,7 +128,7 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
     TextToSpeechJob::SpokenText spoken = tts_.Speak(item, ctx);
     finishEncoding();
     if (!spoken.ok()) {
-      Report(row, item, output, Failed(spoken.error), ctx, outcome);
+      Report(row, item, output, ItemOutcome::Failed(spoken.error), ctx, outcome);
       continue;
     }
     encoding = std::thread([this, row, kind, &ctx, &outcome, output, spoken = std::move(spoken)] {

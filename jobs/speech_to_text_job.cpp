@@ -9,11 +9,11 @@
 #include "audio/resample_pcm.h"
 #include "jobs/file_list.h"
 #include "jobs/service_chunk_recognizer.h"
-#include "jobs/item_files.h"
 #include "jobs/ordered_recognition.h"
 #include "model/output_placement.h"
 #include "model/unique_path.h"
 #include "text/document_helper.h"
+#include "support/files.h"
 
 namespace vl {
 namespace {
@@ -28,12 +28,6 @@ struct FileCloser {
     if (f) std::fclose(f);
   }
 };
-
-ItemOutcome Failed(const std::string& error) {
-  ItemOutcome out;
-  out.error = error;
-  return out;
-}
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
@@ -76,19 +70,19 @@ bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
   }
   const bool resampled =
       ResamplePcm(item.decodedPcmPath, item.middlePcmPath, item.sampleRate, kRecognitionRate, item.channels);
-  RemoveIfPresent(item.decodedPcmPath);
+  RemoveFileQuietly(item.decodedPcmPath);
   const bool mono = resampled && ConvertPcm(item.middlePcmPath, kRecognitionRate, item.channels, kSampleS16,
                                             item.pcmPath, kRecognitionRate, 1, kSampleS16);
-  RemoveIfPresent(item.middlePcmPath);
+  RemoveFileQuietly(item.middlePcmPath);
   if (!mono) *error = "the recording could not be converted for recognition";
   return mono;
 }
 
 ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, const std::string& textPath,
                                          bool complete, const std::string& failure) {
-  const int64_t bytes = FileBytes(textPath);
-  if (!complete && bytes <= 0) return Failed(failure);
-  if (complete && bytes <= 0) return Failed("no speech was recognised in the recording");
+  const int64_t bytes = RegularFileBytes(textPath);
+  if (!complete && bytes <= 0) return ItemOutcome::Failed(failure);
+  if (complete && bytes <= 0) return ItemOutcome::Failed("no speech was recognised in the recording");
   std::string helperWhy;
   auto writer = [this, &helperWhy](const std::string& in, const std::string& out) {
     const std::string helper = env_.helperPath.empty() ? DocumentHelperPath() : env_.helperPath;
@@ -97,9 +91,9 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
   if (!EncodeListOutput(converter_, item, outputKind, item.pcmPath, textPath, item.outputPath, kQuality,
                         writer)) {
     const bool document = outputKind == kFormatDoc || outputKind == kFormatDocx;
-    if (!document) return Failed("the text file could not be written");
-    return Failed(helperWhy.empty() ? "the Word document could not be written"
-                                    : "the Word document could not be written: " + helperWhy);
+    if (!document) return ItemOutcome::Failed("the text file could not be written");
+    return ItemOutcome::Failed(helperWhy.empty() ? "the Word document could not be written"
+                                                 : "the Word document could not be written: " + helperWhy);
   }
   ItemOutcome out;
   out.outputPath = item.outputPath;
@@ -112,16 +106,16 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
 ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobContext& ctx) {
   std::string error;
   const std::string textPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".txt"), true, 0600);
-  if (textPath.empty()) return Failed("the temporary folder is not writable");
+  if (textPath.empty()) return ItemOutcome::Failed("the temporary folder is not writable");
   auto cleanup = [&] {
-    RemoveIfPresent(item.decodedPcmPath);
-    RemoveIfPresent(item.middlePcmPath);
-    RemoveIfPresent(item.pcmPath);
-    RemoveIfPresent(textPath);
+    RemoveFileQuietly(item.decodedPcmPath);
+    RemoveFileQuietly(item.middlePcmPath);
+    RemoveFileQuietly(item.pcmPath);
+    RemoveFileQuietly(textPath);
   };
   if (!PrepareRecognition(item, &error) || ctx.StopRequested()) {
     cleanup();
-    return Failed(error.empty() ? "stopped before the file was finished" : error);
+    return ItemOutcome::Failed(error.empty() ? "stopped before the file was finished" : error);
   }
 
   std::unique_ptr<FILE, FileCloser> text(std::fopen(textPath.c_str(), "wb"));
@@ -129,10 +123,10 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   if (!env_.localRecognizer)
     service = std::make_unique<ServiceChunkRecognizer>(ctx.settings().devPid, ctx.settings().language,
                                                        env_.prompter, env_.sleeper, !env_.localEngine,
-                                                       [&ctx] { return ctx.StopRequested(); });
+                                                       [&ctx] { return ctx.StopRequested(); }, env_.clients);
   IChunkRecognizer& recognizer = env_.localRecognizer ? *env_.localRecognizer : *service;
   std::string sofar;
-  const int64_t total = FileBytes(item.pcmPath);
+  const int64_t total = RegularFileBytes(item.pcmPath);
   RecognitionCallbacks callbacks;
   callbacks.append = [&](const std::string& chunk) {
     const size_t before = sofar.size();
@@ -157,7 +151,7 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
     run.ok = false;
     run.error = "the recognised text could not be written";
   }
-  ItemOutcome outcome = run.stopped ? Failed("stopped before the file was finished")
+  ItemOutcome outcome = run.stopped ? ItemOutcome::Failed("stopped before the file was finished")
                                     : WriteOutput(item, outputKind, textPath, run.ok, run.error);
   cleanup();
   return outcome;

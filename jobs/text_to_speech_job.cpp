@@ -9,7 +9,6 @@
 #include "audio/output_dispatch.h"
 #include "audio/pcm_file.h"
 #include "jobs/file_list.h"
-#include "jobs/item_files.h"
 #include "model/output_placement.h"
 #include "model/part_files.h"
 #include "model/unique_path.h"
@@ -17,6 +16,7 @@
 #include "text/segment_reader.h"
 #include "text/text_encoding.h"
 #include "text/text_problem.h"
+#include "support/files.h"
 
 namespace vl {
 namespace {
@@ -58,12 +58,6 @@ SynthesisVoice VoiceOf(const ConversionSettings& s) {
   return v;
 }
 
-ItemOutcome Failed(const std::string& error) {
-  ItemOutcome out;
-  out.error = error;
-  return out;
-}
-
 // Why a listed text item cannot be read, or "".
 std::string UnreadableReason(const FileItem& item) {
   const bool document = item.kind == kFormatDoc || item.kind == kFormatDocx;
@@ -90,7 +84,7 @@ bool NextPreviewText(SegmentReader& reader, std::string& text, int64_t& sourceBy
 // The typed-text output field holds the file written last once a
 // conversion has run; the next file goes beside it, not inside it.
 std::string FolderOfOutput(const std::string& field) {
-  return GetFileSizeOf(field) != UINT64_MAX ? FolderOf(field) : field;
+  return RegularFileBytes(field) >= 0 ? FolderOf(field) : field;
 }
 
 }  // namespace
@@ -113,7 +107,7 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
                                            PcmWriter& pcm, Synthesis& result) {
   const std::string segmentPcm = WorkFileName(env_.workFolder, name, ".pcm");
   FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false);
-  RemoveIfPresent(mp3);
+  RemoveFileQuietly(mp3);
   if (!decoded.decoded) return "the speech service's audio could not be decoded";
   if (first) {
     result.sampleRate = decoded.sampleRate;
@@ -125,14 +119,14 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
     converted = WorkFileName(env_.workFolder, name, "_same.pcm");
     if (!ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
                     result.channels, kSampleS16)) {
-      RemoveIfPresent(segmentPcm);
+      RemoveFileQuietly(segmentPcm);
       return "the speech service's audio could not be converted";
     }
     appendPath = converted;
   }
   const bool appended = AppendFile(appendPath, pcm);
-  RemoveIfPresent(segmentPcm);
-  RemoveIfPresent(converted);
+  RemoveFileQuietly(segmentPcm);
+  RemoveFileQuietly(converted);
   return appended ? "" : "the temporary folder is full or not writable";
 }
 
@@ -145,7 +139,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
                                                             int64_t progressTotal, bool preview,
                                                             const JobContext& ctx) {
   Synthesis result;
-  SegmentSynthesizer synthesizer(env_.prompter, env_.sleeper);
+  SegmentSynthesizer synthesizer(env_.prompter, env_.sleeper, env_.clients);
   synthesizer.SetVoice(VoiceOf(ctx.settings()));
   synthesizer.SetCancel([&ctx] { return ctx.StopRequested(); });
   PcmWriter pcm;
@@ -173,11 +167,11 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     const std::string mp3 = WorkFileName(env_.workFolder, name, ".mp3");
     const bool synthesized = synthesizer.SynthesizeSegment(text, mp3);
     if (!finishAppending()) {
-      RemoveIfPresent(mp3);
+      RemoveFileQuietly(mp3);
       return result;
     }
     if (!synthesized) {
-      RemoveIfPresent(mp3);
+      RemoveFileQuietly(mp3);
       // The notice has been shown; the item ends here, without a second one.
       result.error = ctx.StopRequested() ? kStopped
                                          : "the speech service did not synthesise the text: " + synthesizer.lastError();
@@ -204,21 +198,21 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     result.error = "the temporary folder is full or not writable";
     return result;
   }
-  result.frames = FileBytes(pcmPath) / (2 * result.channels);
+  result.frames = RegularFileBytes(pcmPath) / (2 * result.channels);
   result.ok = true;
   return result;
 }
 
 ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, int format,
                                     const std::string& pcm, const std::string& out, const JobContext& ctx) {
-  if (ctx.StopRequested()) return Failed(kStopped);
+  if (ctx.StopRequested()) return ItemOutcome::Failed(kStopped);
   item.sampleRate = synthesis.sampleRate;
   item.channels = synthesis.channels;
   item.bitsPerSample = 16;
   item.totalSamples = synthesis.frames;
   item.decoded = true;
   if (!EncodeListOutput(converter_, item, format, pcm, "", out, kQuality, {}))
-    return Failed("the audio file could not be written");
+    return ItemOutcome::Failed("the audio file could not be written");
   ItemOutcome done;
   done.ok = true;
   done.outputPath = out;
@@ -234,8 +228,7 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
     spoken.error = "the text file could not be read";
     return spoken;
   }
-  const uint64_t size = GetFileSizeOf(item.workPath);
-  const int64_t total = size == UINT64_MAX ? 0 : static_cast<int64_t>(size);
+  const int64_t total = std::max<int64_t>(RegularFileBytes(item.workPath), 0);
   const std::string progressPath = item.previewItem ? "" : item.workPath;
   // Reserved, so two items (or two programs) with one base name never
   // write the same intermediate file.
@@ -246,7 +239,7 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
   }
   Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx);
   if (!synthesis.ok) {
-    RemoveIfPresent(item.pcmPath);
+    RemoveFileQuietly(item.pcmPath);
     spoken.error = synthesis.error;
     return spoken;
   }
@@ -260,14 +253,14 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
 }
 
 ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, int outputKind, const JobContext& ctx) {
-  if (!spoken.ok()) return Failed(spoken.error);
+  if (!spoken.ok()) return ItemOutcome::Failed(spoken.error);
   Synthesis described;
   described.sampleRate = spoken.item.sampleRate;
   described.channels = spoken.item.channels;
   described.frames = spoken.item.totalSamples;
   ItemOutcome outcome =
       Encode(spoken.item, described, outputKind, spoken.item.pcmPath, spoken.item.outputPath, ctx);
-  RemoveIfPresent(spoken.item.pcmPath);
+  RemoveFileQuietly(spoken.item.pcmPath);
   return outcome;
 }
 
@@ -276,13 +269,14 @@ ItemOutcome TextToSpeechJob::Convert(FileItem item, int outputKind, const JobCon
 }
 
 ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
-  FileItem item = env_.list->Get(row);
-  if (item.workPath.empty()) return Failed("the file is no longer in the list");
-  if (item.mode != kTextToSpeech) return Failed("only texts have a spoken preview");
+  std::optional<FileItem> listed = env_.list->Get(row);
+  if (!listed) return ItemOutcome::Failed("the file is no longer in the list");
+  FileItem item = *listed;
+  if (item.mode != kTextToSpeech) return ItemOutcome::Failed("only texts have a spoken preview");
   const std::string unreadable = UnreadableReason(item);
-  if (!unreadable.empty()) return Failed(unreadable);
+  if (!unreadable.empty()) return ItemOutcome::Failed(unreadable);
   const std::string wav = MakeUniquePath(ItemPreviewCandidate(item, env_.workFolder), true, 0600);
-  if (wav.empty()) return Failed("the temporary folder is not writable");
+  if (wav.empty()) return ItemOutcome::Failed("the temporary folder is not writable");
   item.previewPath = wav;
   item.previewItem = true;
   env_.list->Update(item);
@@ -291,18 +285,18 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
   SegmentReader reader;
   ItemOutcome outcome;
   if (pcm.empty() || !reader.Open(item.workPath, item.textEncoding)) {
-    outcome = Failed("the text file could not be read");
+    outcome = ItemOutcome::Failed("the text file could not be read");
   } else {
     Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, pcm, "", 0, true, ctx);
-    outcome = synthesis.ok ? Encode(item, synthesis, kFormatWav, pcm, wav, ctx) : Failed(synthesis.error);
+    outcome = synthesis.ok ? Encode(item, synthesis, kFormatWav, pcm, wav, ctx) : ItemOutcome::Failed(synthesis.error);
   }
-  RemoveIfPresent(pcm);
+  RemoveFileQuietly(pcm);
   if (!outcome.ok) {
-    RemoveIfPresent(wav);
-    FileItem now = env_.list->Get(row);
-    if (now.workPath == item.workPath) {
-      now.previewPath.clear();
-      env_.list->Update(now);
+    RemoveFileQuietly(wav);
+    std::optional<FileItem> now = env_.list->Get(row);
+    if (now && now->workPath == item.workPath) {
+      now->previewPath.clear();
+      env_.list->Update(*now);
     }
   }
   return outcome;
@@ -312,11 +306,11 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   const ConversionSettings& s = ctx.settings();
   const bool preview = s.preview;
   const int format = preview ? kFormatWav : s.outputKind;
-  if (format < kFormatMp3 || format > kFormatAmr) return Failed("the output format is not an audio format");
+  if (format < kFormatMp3 || format > kFormatAmr) return ItemOutcome::Failed("the output format is not an audio format");
   // Typed text is UTF-8 on this platform; a mark, when present, is skipped.
   const int encoding = DetectTextBom(s.textSourceFile) == kEncodingUtf8Mark ? kEncodingUtf8Mark : kEncodingUtf8;
   SegmentReader reader;
-  if (!reader.Open(s.textSourceFile, encoding)) return Failed("the typed text could not be read");
+  if (!reader.Open(s.textSourceFile, encoding)) return ItemOutcome::Failed("the typed text could not be read");
 
   // A try-listen file stays in the run folder; a conversion is made as a
   // part file beside its final name and claims that name when whole.
@@ -325,7 +319,7 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
               : TypedTextOutputCandidate(TypedTextOutputFolder(FolderOfOutput(s.textOutput)), format);
   std::string why = "the output file could not be created in " + FolderOf(candidate);
   const std::string out = preview ? MakeUniquePath(candidate, true, 0600) : env_.parts->Create(candidate, &why);
-  if (out.empty()) return Failed(why);
+  if (out.empty()) return ItemOutcome::Failed(why);
   const std::string pcm = MakeUniquePath(TypedTextPcmCandidate(env_.workFolder), true, 0600);
 
   FileItem item;
@@ -337,10 +331,10 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
     synthesis.error = "the temporary folder is not writable";
   else
     synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", 0, preview, ctx);
-  ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : Failed(synthesis.error);
-  RemoveIfPresent(pcm);
+  ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : ItemOutcome::Failed(synthesis.error);
+  RemoveFileQuietly(pcm);
   if (preview) {
-    if (!outcome.ok) RemoveIfPresent(out);
+    if (!outcome.ok) RemoveFileQuietly(out);
     return outcome;
   }
   if (!outcome.ok) {
@@ -348,7 +342,7 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
     return outcome;
   }
   outcome.outputPath = env_.parts->Claim(out, candidate, &why);
-  if (outcome.outputPath.empty()) return Failed(why);
+  if (outcome.outputPath.empty()) return ItemOutcome::Failed(why);
   return outcome;
 }
 

@@ -47,11 +47,7 @@ TEST(JsonQuote, EscapesWhatJsonNeedsAndKeepsUtf8) {
   for (const Case& c : cases) EXPECT_EQ(vlcli::JsonQuote(c.in), c.out);
 }
 
-TEST(OptionValues, VoicesAndFormats) {
-  EXPECT_EQ(vlcli::VoiceCode(0), "0");
-  EXPECT_EQ(vlcli::VoiceCode(1), "1");
-  EXPECT_EQ(vlcli::VoiceCode(2), "4") << "emotional female";
-  EXPECT_EQ(vlcli::VoiceCode(3), "3") << "emotional male";
+TEST(OptionValues, Formats) {
   const char* formats[] = {"mp3", "wav", "amr", "txt", "doc", "docx"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(vlcli::OutputKindOf(formats[i]), i);
   EXPECT_EQ(vlcli::OutputKindOf("ogg"), -1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "audio/audio_converter.h"
@@ -154,8 +155,9 @@ TEST_F(RealItemProberTest, ListProbeEndToEnd) {
   ASSERT_TRUE(list.Add(wav, 1));
   ASSERT_TRUE(list.Add(dir_.file("fake.mp3"), 1));
   for (int guard = 0; guard < 10; ++guard) {
-    vl::FileItem item = list.FirstUnprobed();
-    if (item.workPath.empty()) break;
+    std::optional<vl::FileItem> next = list.FirstUnprobed();
+    if (!next) break;
+    vl::FileItem item = *next;
     if (list.Probe(item)) {
       list.Update(item);
     } else {
@@ -163,7 +165,7 @@ TEST_F(RealItemProberTest, ListProbeEndToEnd) {
     }
   }
   ASSERT_EQ(list.Count(), 1);
-  vl::FileItem done = list.Get(0);
+  vl::FileItem done = list.Get(0).value();
   EXPECT_EQ(done.workPath, wav);
   EXPECT_EQ(done.durationSeconds, 2);
   EXPECT_EQ(done.sizeText, vl::FormatFileSize(static_cast<int64_t>(fs::file_size(wav))));
