@@ -196,6 +196,51 @@ TEST_F(SttJobTest, TextAndWordDocuments) {
   }
 }
 
+// The service gives no times: one cue per chunk over the chunk's span, none
+// for an empty chunk; named and claimed like the other outputs, and a
+// failure keeps the cues recognised before it.
+TEST_F(SttJobTest, SubtitlesFromTheServiceHaveOneCuePerChunk) {
+  struct Case {
+    int kind;
+    std::vector<std::string> replies;  // "!" a failed chunk
+    bool ok;
+    std::string file;
+  } cases[] = {
+      {vl::kFormatSrt, {"first part", "", "third part"}, true,
+       "1\n00:00:00,000 --> 00:00:10,000\nfirst part\n\n2\n00:00:20,000 --> 00:00:26,000\nthird part\n\n"},
+      {vl::kFormatVtt, {"first part", "", "third --> part"}, true,
+       "WEBVTT\n\n00:00:00.000 --> 00:00:10.000\nfirst part\n\n00:00:20.000 --> 00:00:26.000\nthird -> part\n\n"},
+      {vl::kFormatSrt, {"first part", "!"}, false, "1\n00:00:00,000 --> 00:00:10,000\nfirst part\n\n"},
+  };
+  const std::string recording = Tone("talk.wav", 26);
+  for (const Case& c : cases) {
+    const std::string name = std::string("talk.") + vl::ExtensionOfFormat(c.kind);
+    SCOPED_TRACE(name);
+    ScriptedService service;
+    for (const std::string& reply : c.replies) {
+      if (reply == "!")
+        service.PushRecognitionError(3301);
+      else
+        service.PushRecognized(reply);
+    }
+    JobsHarness jobs;
+    ASSERT_EQ(jobs.AddAndProbe({recording}, vl::kSpeechToText).succeeded, 1);
+    ASSERT_EQ(jobs.ConvertList(c.kind, out.path()).succeeded, c.ok ? 1 : 0);
+    const vl::ItemOutcome outcome = jobs.ItemOutcomes().at(0);
+    EXPECT_EQ(outcome.partial, !c.ok);
+    EXPECT_EQ(outcome.outputPath, out.file(name));
+    EXPECT_EQ(ReadFile(out.file(name)), c.file);
+    EXPECT_TRUE(FilesIn(vl::GetTempFolder()).empty());
+    if (c.ok) {  // a second run takes the next name
+      service.PushRecognized("again");
+      ASSERT_EQ(jobs.ConvertList(c.kind, out.path()).succeeded, 1);
+      const std::string again = std::string("talk_convert.") + vl::ExtensionOfFormat(c.kind);
+      EXPECT_EQ(jobs.ItemOutcomes().back().outputPath, out.file(again));
+    }
+    vl::DeleteFilesInFolder(out.path());
+  }
+}
+
 TEST_F(SttJobTest, EveryRecordingFormatBecomes16kMonoPcm) {
   const std::string wav = Tone("w.wav", 3, 44100, 2);
   const std::string mp3 = src.file("m.mp3");
