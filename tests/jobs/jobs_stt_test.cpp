@@ -241,6 +241,33 @@ TEST_F(SttJobTest, SubtitlesFromTheServiceHaveOneCuePerChunk) {
   }
 }
 
+// A recognizer that knows times (as Whisper does): its parts, timed from
+// their chunk's first sample, land at their place in the recording.
+class TimedPartsRecognizer : public vl::IChunkRecognizer {
+ public:
+  int Parallelism() const override { return 2; }
+  vl::ChunkText Recognize(const std::vector<unsigned char>& pcm) override {
+    vl::ChunkText t;
+    t.ok = true;
+    t.text = "one two";
+    t.segments = {{0.5, 1.25, "one"}, {2, pcm.size() / 32000.0 + 5, "two"}};  // the last runs past the chunk
+    return t;
+  }
+};
+
+TEST_F(SttJobTest, SubtitlesFromTimedPartsArePlacedInTheRecording) {
+  TimedPartsRecognizer recognizer;
+  JobsHarness jobs(true, &recognizer);
+  ASSERT_EQ(jobs.AddAndProbe({Tone("timed.wav", 26)}, vl::kSpeechToText).succeeded, 1);
+  ASSERT_EQ(jobs.ConvertList(vl::kFormatVtt, out.path()).succeeded, 1) << jobs.ItemOutcomes().at(0).error;
+  EXPECT_EQ(ReadFile(out.file("timed.vtt")),
+            "WEBVTT\n\n"
+            "00:00:00.500 --> 00:00:01.250\none\n\n00:00:02.000 --> 00:00:10.000\ntwo\n\n"
+            "00:00:10.500 --> 00:00:11.250\none\n\n00:00:12.000 --> 00:00:20.000\ntwo\n\n"
+            "00:00:20.500 --> 00:00:21.250\none\n\n00:00:22.000 --> 00:00:26.000\ntwo\n\n");
+  EXPECT_TRUE(FilesIn(vl::GetTempFolder()).empty());
+}
+
 TEST_F(SttJobTest, EveryRecordingFormatBecomes16kMonoPcm) {
   const std::string wav = Tone("w.wav", 3, 44100, 2);
   const std::string mp3 = src.file("m.mp3");
