@@ -194,8 +194,17 @@ void QtStartupSteps::WarnLowDisk(const vl::LowDiskCheck& check) {
   Prompt(t);
 }
 
+void QtStartupSteps::Terminate() {
+  terminated_ = true;
+  if (window_) window_->hide();
+  // Ends nested loops too (a dialog waiting for an answer counts as
+  // cancelled); the window's destruction stops and waits for its job.
+  QCoreApplication::exit(0);
+}
+
 int QtStartupSteps::RunMessageLoop() {
   if (openFailed_) return 1;
+  if (terminated_) return 0;
   if (options_.windowShown) options_.windowShown(*window_);
   return app_.exec();
 }

@@ -2,6 +2,7 @@
 // the start-up as the first instance, and the real `vocalith` and
 // `vocalith-cli` run beside it as other processes sharing its data folder
 // and runtime folder.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -341,6 +342,33 @@ TEST_F(StartupTest, StartBesideARunningWindowLeavesEarly) {
   EXPECT_EQ(steps->window(), nullptr);
   EXPECT_TRUE(Exists(temp_ + "theirs.pcm"));
   EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// SIGTERM (a session manager, `kill`) and SIGINT close the window the way
+// a close does: the process ends 0 and its run folder is gone, not left
+// for the next start to find.
+TEST_F(StartupTest, TerminationSignalsCloseTheWindowAndRemoveItsRunFolder) {
+  WriteFile(files_.file("listed.txt"), "Text in the list.\n");
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const std::vector<std::string> before = RunFolders();
+    QProcess* window = Start("vocalith", {Q(files_.file("listed.txt"))});
+    ASSERT_TRUE(WaitFor([] { return InstanceAnswers(); }, 20000)) << "vocalith never listened";
+    std::string run;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          for (const std::string& r : RunFolders())
+            if (std::find(before.begin(), before.end(), r) == before.end()) run = r;
+          return !run.empty();
+        },
+        20000));
+    ASSERT_EQ(kill(static_cast<pid_t>(window->processId()), signal), 0);
+    ASSERT_TRUE(Finished(window));
+    EXPECT_EQ(window->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(window->exitCode(), 0);
+    EXPECT_FALSE(Exists(temp_ + run)) << "the run folder was left behind";
+    EXPECT_FALSE(InstanceAnswers());
+  }
 }
 
 // Launches at the same moment: one becomes the window, the others hand over
