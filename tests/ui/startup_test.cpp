@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <filesystem>
@@ -35,6 +36,8 @@
 #include "tests/update/form_server.h"
 #include "ui/qt_startup_steps.h"
 #include "ui/single_instance.h"
+#include "ui/start_texts_qt.h"
+#include "update/start_texts.h"
 #include "update/startup_sequence.h"
 
 namespace {
@@ -585,6 +588,46 @@ TEST_F(StartupTest, LowDiskAndCrashNoticesUseTheirTexts) {
   EXPECT_EQ(low.okText, "确定");
   EXPECT_EQ(low.cancelText, "取消");
   EXPECT_NE(low.mode, 1);
+}
+
+// On a system whose language is not Chinese the start-up's notices, whose
+// texts live in update/ outside Qt, are in English like the window.
+TEST_F(StartupTest, StartNoticesAreInEnglishWithTheEnglishTranslation) {
+  QTranslator english;
+  ASSERT_TRUE(english.load(QStringLiteral(":/i18n/vocalith_en.qm")));
+  ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+  auto isEnglish = [](const std::string& text) {
+    const QString t = Q(text);
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x2e80; });
+  };
+  const char* texts[] = {vl::kUpdateOfferTitle,   vl::kUpdateOfferLine1, vl::kUpdateOfferAccept,
+                         vl::kUpdateOfferDecline, vl::kUpdaterFailedLine1, vl::kLowDiskTitle,
+                         vl::kLowDiskOk,          vl::kLowDiskCancel,    vl::kNoticeTitle,
+                         vl::kErrorTitle,         vl::kCatchLoadFailed,  vl::kCatchExportMissing,
+                         vl::kCatchExportNull};
+  for (const char* text : texts) EXPECT_TRUE(isEnglish(vlui::StartText(text))) << text << " -> " << vlui::StartText(text);
+  EXPECT_EQ(vlui::StartText("a server's own reply"), "a server's own reply");
+
+  vl::CrashReportingOptions crash = vl::DefaultCrashReportingOptions();
+  crash.libraryPath = files_.file("libcatchhelper.so");  // missing
+  crash.crashFolder = files_.file("crashes/");
+  vlui::QtStartupSteps::Options o = Options();
+  o.crash = crash;
+  RunFirstInstance(std::move(o), [&](vlui::CMainDlg&) {
+    vl::LowDiskCheck check;
+    check.warn = true;
+    check.place = "/data";
+    steps->WarnLowDisk(check);
+  });
+  QCoreApplication::removeTranslator(&english);
+  ASSERT_GE(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0].title, "Notice");
+  EXPECT_TRUE(isEnglish(prompts[0].line1)) << prompts[0].line1;
+  const vl::TipText& low = prompts.back();
+  for (const std::string& t : {low.title, low.line1, low.line2, low.okText, low.cancelText})
+    EXPECT_TRUE(isEnglish(t)) << t;
+  EXPECT_NE(low.line1.find("/data"), std::string::npos) << low.line1;
+  EXPECT_NE(low.line2.find("/data"), std::string::npos) << low.line2;
 }
 
 }  // namespace
