@@ -61,7 +61,9 @@ std::unique_ptr<Session> Session::Open(const AppConfig& config, IWindowSink& sin
   p->jobs = std::make_unique<ConversionJobs>(p->env);
   p->dispatcher = std::make_unique<CImgEvtManager>();
   p->dispatcher->SetJobs(p->jobs.get());
-  p->dispatcher->SetWindowSink(&sink);
+  p->typed = std::make_unique<TypedTextFiles>(sink, p->run->path());
+  p->dispatcher->SetWindowSink(p->typed.get());
+  p->typed->SetDispatcher(p->dispatcher.get());
   return std::unique_ptr<Session>(new Session(std::move(p)));
 }
 
@@ -141,6 +143,10 @@ bool Session::ConvertText(const std::string& text, const std::string& outputFold
   d.SetTextOutputFolder(outputFolder);
   d.SetPreview(preview);
   d.Enqueue(CommandCode::kConvertText, -1);
+  // Listed only once queued, so no sweep takes it before its command
+  // exists; the sweep here catches a command that already ended.
+  p_->typed->AddSource(source);
+  p_->typed->Sweep();
   d.ProcessNext();
   return true;
 }

@@ -7,6 +7,7 @@
 #include "app/engine_setup.h"
 #include "app/run_folder.h"
 #include "app/session.h"
+#include "app/typed_text_files.h"
 #include "jobs/command_jobs.h"
 #include "jobs/conversion_jobs.h"
 #include "jobs/file_list.h"
@@ -28,6 +29,7 @@ struct Session::Parts {
   JobEnvironment env;
   std::unique_ptr<ConversionJobs> jobs;
   std::unique_ptr<ICommandJobs> replacedJobs;  // tests' jobs, when set
+  std::unique_ptr<TypedTextFiles> typed;      // the sink the dispatcher reports to
   std::unique_ptr<CImgEvtManager> dispatcher;
 };
 

@@ -1,17 +1,6 @@
 #include "cloud/client_source.h"
 
-#include "cloud/shared_client.h"
-
 namespace vl {
-namespace {
-
-class ProcessClients final : public ISpeechClients {
- public:
-  std::shared_ptr<SpeechClient> Get() override { return GetSharedSpeechClient(); }
-  bool Renew() override { return RenewSpeechClient(); }
-};
-
-}  // namespace
 
 SpeechClients::SpeechClients(Factory factory) : factory_(std::move(factory)) {}
 
@@ -32,11 +21,6 @@ bool SpeechClients::Renew() {
   std::lock_guard<std::mutex> lock(mutex_);
   client_ = std::move(fresh);
   return true;
-}
-
-ISpeechClients& ProcessSpeechClients() {
-  static ProcessClients clients;
-  return clients;
 }
 
 }  // namespace vl

@@ -36,8 +36,4 @@ class SpeechClients final : public ISpeechClients {
   std::shared_ptr<SpeechClient> client_;
 };
 
-// The process-wide shared client (cloud/shared_client.h) as a source, for
-// callers that were given none.
-ISpeechClients& ProcessSpeechClients();
-
 }  // namespace vl

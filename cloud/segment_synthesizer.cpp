@@ -36,7 +36,7 @@ TipText NetworkNotice() {
 SegmentSynthesizer::SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper, ISpeechClients* clients)
     : prompter_(prompter),
       sleeper_(sleeper ? std::move(sleeper) : Sleeper(SleepMilliseconds)),
-      clients_(clients ? clients : &ProcessSpeechClients()) {}
+      clients_(clients) {}
 
 bool SegmentSynthesizer::SynthesizeSegment(const std::string& text, const std::string& mp3Path) {
   const std::string cut = text.substr(0, std::strlen(text.c_str()));
@@ -53,7 +53,7 @@ bool SegmentSynthesizer::SynthesizeSegment(const std::string& text, const std::s
     if (next == Next::kGiveUp) return GiveUp();
     if (retryCounter_ > 0) return GiveUp();
     ++retryCounter_;
-    if (next == Next::kRenewAndRetry) clients_->Renew();
+    if (next == Next::kRenewAndRetry && clients_) clients_->Renew();
     if (!SleepUnlessCancelled(sleeper_, kRetryWaitMs, cancel_)) {
       retryCounter_ = 0;
       lastError_ = "stopped";
@@ -67,7 +67,7 @@ SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
   const char kTempUnwritable[] = "the temporary folder is full or not writable";
   lastError_ = kTempUnwritable;
   if (!WriteSegmentFile(mp3Path, "")) return Next::kGiveUp;
-  std::shared_ptr<SpeechClient> client = clients_->Get();
+  std::shared_ptr<SpeechClient> client = clients_ ? clients_->Get() : nullptr;
   lastError_ = "no speech service is set up";
   if (!client) return Next::kGiveUp;
   const ParamMap options{{"per", voice_.per}, {"spd", voice_.spd},

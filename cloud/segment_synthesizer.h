@@ -1,5 +1,5 @@
 #pragma once
-// One text segment to one MP3 file through the shared client, with one retry
+// One text segment to one MP3 file through the speech client, with one retry
 // after the failures a retry can cure and the network notice on give-up.
 // The dispatcher owns one of these; it runs on one worker thread at a time.
 #include <string>
@@ -24,7 +24,8 @@ TipText NetworkNotice();
 class SegmentSynthesizer {
  public:
   // prompter may be null (nothing shown); sleeper defaults to a real wait;
-  // clients null = the process-wide shared client.
+  // clients null = no service (each segment fails, "no speech service is
+  // set up").
   explicit SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper = SleepMilliseconds,
                               ISpeechClients* clients = nullptr);
 
@@ -36,7 +37,7 @@ class SegmentSynthesizer {
   // written to mp3Path. On failure the file exists and is empty.
   //   audio                          -> true
   //   err_no 500/503, timeout 28     -> wait 1 s, retry once
-  //   err_no 502 (token rejected), no token -> renew the shared client, wait 1 s, retry once
+  //   err_no 502 (token rejected), no token -> renew the client, wait 1 s, retry once
   //   credentials refused            -> notice, false (nothing was posted)
   //   stopped                        -> false, no notice
   //   anything else, or a failed retry -> notice, false

@@ -17,7 +17,7 @@
 #include "cloud/json_fields.h"
 #include "cloud/recognition_reply.h"
 #include "cloud/segment_synthesizer.h"
-#include "cloud/shared_client.h"
+#include "cloud/client_source.h"
 #include "cloud/speech_client.h"
 #include "engine/server/local_endpoint.h"
 #include "fuzz/fuzz_check.h"
@@ -89,15 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The segment writer on the same replies, with no waits between tries.
-  vl::SetSharedSpeechClient(client);
-  vl::SegmentSynthesizer segments(nullptr, [](int) {});
+  vl::SpeechClients clients([client] { return client; });
+  vl::SegmentSynthesizer segments(nullptr, [](int) {}, &clients);
   const std::string mp3 = vl_fuzz::PrivateFolder() + "/segment.mp3";
   const bool written = segments.SynthesizeSegment("text", mp3);
   FUZZ_CHECK(segments.retryCounter() == 0);
   FUZZ_CHECK(written == (FileBytes(mp3) > 0));
   if (written) FUZZ_CHECK(FileBytes(mp3) == static_cast<int64_t>(backend->synthesis.body.size()));
 
-  vl::SetSharedSpeechClient(nullptr);
   vl::SetLocalBackend(nullptr);
   return 0;
 }

@@ -266,6 +266,15 @@ std::string CImgEvtManager::GetTextOutputPath() const {
   return settings_.textOutput;
 }
 
+bool CImgEvtManager::TextSourceInUse(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (busy_ && started_.command.code == CommandCode::kConvertText && started_.settings.textSourceFile == path)
+    return true;
+  if (settings_.textSourceFile != path) return false;
+  return std::any_of(queue_.begin(), queue_.end(),
+                     [](const Entry& e) { return e.command.code == CommandCode::kConvertText; });
+}
+
 std::vector<QueuedCommand> CImgEvtManager::QueuedCommands() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<QueuedCommand> out;

@@ -61,6 +61,10 @@ class CImgEvtManager {
   ConversionSettings Settings() const;
   // The typed-text output field: the folder, then the file last written.
   std::string GetTextOutputPath() const;
+  // True while a typed-text command still reads `path`: the one running on
+  // it, or one queued while it is the current source (a queued command
+  // reads the settings of the moment it starts).
+  bool TextSourceInUse(const std::string& path) const;
 
   bool IsRunning() const { return running_.load(); }
   int ActiveJobCount() const { return probeWorkers_.load() + jobWorkers_.load(); }

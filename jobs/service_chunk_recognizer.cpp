@@ -55,7 +55,7 @@ ServiceChunkRecognizer::ServiceChunkRecognizer(std::string devPid, std::string l
       sleeper_(std::move(sleeper)),
       pauseFirst_(pauseFirst),
       cancel_(std::move(cancel)),
-      clients_(clients ? clients : &ProcessSpeechClients()) {}
+      clients_(clients) {}
 
 ChunkText ServiceChunkRecognizer::Stopped() {
   ChunkText out;
@@ -75,7 +75,7 @@ ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pc
   Json::Value reply;
   ChunkText out;
   auto send = [&] {
-    std::shared_ptr<SpeechClient> client = clients_->Get();
+    std::shared_ptr<SpeechClient> client = clients_ ? clients_->Get() : nullptr;
     if (!client) {
       reply = Json::Value(Json::objectValue);
       reply["curl_error_code"] = 7;
@@ -109,7 +109,7 @@ ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pc
     case RecognitionOutcome::kCredentialsRefused:
       return GiveUp(NetworkNotice(), kCredentialsRefused);
     case RecognitionOutcome::kRenewAndRetry:
-      clients_->Renew();
+      if (clients_) clients_->Renew();
       [[fallthrough]];
     case RecognitionOutcome::kWaitAndRetry:
       if (!wait(kRetryWaitMs)) return Stopped();

@@ -27,7 +27,7 @@ class ServiceChunkRecognizer : public IChunkRecognizer {
  public:
   // pauseFirst: wait 1 s before every request (the cloud service's rate
   // limit); false for the local engine, which needs no pause. clients
-  // null = the process-wide shared client.
+  // null = no service (each chunk fails as unreachable).
   ServiceChunkRecognizer(std::string devPid, std::string language, IPrompter* prompter, Sleeper sleeper,
                          bool pauseFirst, CancelCheck cancel = {}, ISpeechClients* clients = nullptr);
   int Parallelism() const override { return 1; }

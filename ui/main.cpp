@@ -7,6 +7,7 @@
 #include "app/app_config.h"
 #include "ui/app_setup.h"
 #include "ui/qt_startup_steps.h"
+#include "ui/termination_watcher.h"
 #include "update/startup_sequence.h"
 
 int main(int argc, char** argv) {
@@ -23,5 +24,8 @@ int main(int argc, char** argv) {
   startOptions.window = std::move(options);
   startOptions.arguments = QApplication::arguments().mid(1);
   vlui::QtStartupSteps steps(app, std::move(startOptions));
+  // SIGTERM and SIGINT close the window the normal way: a clean stop exits
+  // 0 and leaves no run folder behind.
+  vlui::TerminationWatcher terminationWatcher([&steps] { steps.Terminate(); });
   return vl::RunStartup(steps);
 }

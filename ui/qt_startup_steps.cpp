@@ -14,6 +14,7 @@
 #include "update/start_texts.h"
 #include "ui/app_setup.h"
 #include "ui/single_instance.h"
+#include "ui/start_texts_qt.h"
 #include "ui/tip_dlg.h"
 
 namespace vlui {
@@ -21,11 +22,11 @@ namespace {
 
 vl::TipText OneButton(const std::string& title, const std::string& line1, const std::string& line2 = {}) {
   vl::TipText t;
-  t.title = title;
-  t.line1 = line1;
-  t.line2 = line2;
-  t.okText = vl::kLowDiskOk;
-  t.cancelText = vl::kLowDiskOk;
+  t.title = StartText(title);
+  t.line1 = StartText(line1);
+  t.line2 = StartText(line2);
+  t.okText = StartText(vl::kLowDiskOk);
+  t.cancelText = t.okText;
   t.mode = 1;
   return t;
 }
@@ -108,11 +109,11 @@ void QtStartupSteps::PrepareToolkit() {
 
 bool QtStartupSteps::OfferUpdate() {
   vl::TipText offer;
-  offer.title = vl::kUpdateOfferTitle;
-  offer.line1 = vl::kUpdateOfferLine1;
+  offer.title = StartText(vl::kUpdateOfferTitle);
+  offer.line1 = StartText(vl::kUpdateOfferLine1);
   offer.line2 = QString::fromStdU16String(vl::GetAppInfo().updateNotes).toStdString();
-  offer.okText = vl::kUpdateOfferAccept;
-  offer.cancelText = vl::kUpdateOfferDecline;
+  offer.okText = StartText(vl::kUpdateOfferAccept);
+  offer.cancelText = StartText(vl::kUpdateOfferDecline);
   offer.mode = 2;
   return Prompt(offer) == vl::kTipOk;
 }
@@ -185,17 +186,26 @@ void QtStartupSteps::Receive(const QStringList& arguments) {
 
 void QtStartupSteps::WarnLowDisk(const vl::LowDiskCheck& check) {
   vl::TipText t;
-  t.title = vl::kLowDiskTitle;
-  t.line1 = vl::LowDiskLine1(check.place);
-  t.line2 = vl::LowDiskLine2(check.place);
-  t.okText = vl::kLowDiskOk;
-  t.cancelText = vl::kLowDiskCancel;
+  t.title = StartText(vl::kLowDiskTitle);
+  t.line1 = LowDiskText1(check.place);
+  t.line2 = LowDiskText2(check.place);
+  t.okText = StartText(vl::kLowDiskOk);
+  t.cancelText = StartText(vl::kLowDiskCancel);
   t.mode = 2;
   Prompt(t);
 }
 
+void QtStartupSteps::Terminate() {
+  terminated_ = true;
+  if (window_) window_->hide();
+  // Ends nested loops too (a dialog waiting for an answer counts as
+  // cancelled); the window's destruction stops and waits for its job.
+  QCoreApplication::exit(0);
+}
+
 int QtStartupSteps::RunMessageLoop() {
   if (openFailed_) return 1;
+  if (terminated_) return 0;
   if (options_.windowShown) options_.windowShown(*window_);
   return app_.exec();
 }

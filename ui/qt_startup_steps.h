@@ -53,6 +53,10 @@ class QtStartupSteps : public vl::StartupStepsBase {
   void Shutdown() override;
   void EarlyExit() override;
 
+  // A termination signal: the loop ends (also one not yet running) and the
+  // teardown closes the window as a close does, without asking.
+  void Terminate();
+
   CMainDlg* window() const { return window_.get(); }
   SingleInstance* instance() const { return instance_.get(); }
 
@@ -76,6 +80,7 @@ class QtStartupSteps : public vl::StartupStepsBase {
   std::unique_ptr<CMainDlg> window_;
   bool openFailed_ = false;
   bool handedOver_ = false;
+  bool terminated_ = false;
 };
 
 }  // namespace vlui

@@ -20,7 +20,7 @@
 
 #include <sndfile.h>
 
-#include "cloud/shared_client.h"
+#include "cloud/client_source.h"
 #include "jobs/img_evt_manager.h"
 #include "jobs/file_list.h"
 #include "jobs/conversion_jobs.h"
@@ -91,10 +91,13 @@ class QuietSink : public vl::IWindowSink {
   vl::CommandOutcome last_;
 };
 
-void UseLocalClient() {
-  vl::SpeechEndpoints e{"local://engine/oauth/2.0/token", "local://engine/text2audio", "local://engine/server_api"};
-  vl::SetSharedSpeechClient(
-      std::make_shared<vl::SpeechClient>(vl::SpeechCredentials{"bench", "bench", "bench"}, e));
+// The in-process local engine's clients, handed to the jobs.
+vl::ISpeechClients& LocalClients() {
+  static vl::SpeechClients clients([] {
+    vl::SpeechEndpoints e{"local://engine/oauth/2.0/token", "local://engine/text2audio", "local://engine/server_api"};
+    return std::make_shared<vl::SpeechClient>(vl::SpeechCredentials{"bench", "bench", "bench"}, e);
+  });
+  return clients;
 }
 
 vl::CommandOutcome RunList(vl::FileList& list, vl::ConversionJobs& jobs, int mode, int kind, const std::string& out) {
@@ -119,13 +122,13 @@ vl::CommandOutcome RunList(vl::FileList& list, vl::ConversionJobs& jobs, int mod
 int TtsBatch(const std::string& dir, const std::string& out, int kind) {
   auto timed = std::make_shared<TimedBackend>(vl::MakeLocalSpeechBackend());
   vl::SetLocalBackend(timed);
-  UseLocalClient();
   vl::FileList list(std::make_unique<vl::RealItemProber>());
   const std::vector<std::string> files = vl::FilesInFolder(dir, vl::kTextToSpeech);
   for (const std::string& f : files) list.Add(f, vl::kTextToSpeech);
   vl::JobEnvironment env;
   env.list = &list;
   env.localEngine = true;
+  env.clients = &LocalClients();
   vl::ConversionJobs jobs(env);
   const auto start = Clock::now();
   vl::CommandOutcome done = RunList(list, jobs, vl::kTextToSpeech, kind, out);
@@ -139,13 +142,13 @@ int TtsBatch(const std::string& dir, const std::string& out, int kind) {
 
 int Stt(const std::string& wav, int jobsCount, const std::string& out) {
   vl::SetLocalBackend(vl::MakeLocalSpeechBackend());
-  UseLocalClient();
   vl::RecognizerPool pool(vl::RecognizerModel(), static_cast<size_t>(jobsCount));
   vl::FileList list(std::make_unique<vl::RealItemProber>());
   list.Add(wav, vl::kSpeechToText);
   vl::JobEnvironment env;
   env.list = &list;
   env.localEngine = true;
+  env.clients = &LocalClients();
   vl::LocalChunkRecognizer recognizer(pool, jobsCount);
   env.localRecognizer = &recognizer;
   vl::ConversionJobs jobs(env);

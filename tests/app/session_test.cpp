@@ -152,4 +152,55 @@ TEST_F(SessionTest, SameNamedTextsAndTypedTextEachGetTheirOwnOutputAndTheRunFold
   EXPECT_FALSE(Exists(run));
 }
 
+// Each typed conversion and typed try-listen hands its text over in a file
+// of the run folder; the file goes once its command has ended, never while
+// a command still reads it, and only the newest typed try-listen WAV stays.
+TEST_F(SessionTest, TypedTextFilesGoOnceTheirCommandsHaveEnded) {
+  std::string error;
+  std::unique_ptr<vl::Session> session = Open("[App]\nEngine=local\n", "", &error);
+  ASSERT_TRUE(session) << error;
+  const std::string run = session->RunFolder();
+  vl::ConversionSettings s;
+  s.mode = vl::kTextToSpeech;
+  s.outputKind = vl::kFormatWav;
+  ASSERT_TRUE(session->SetSettings(s));
+  auto typedTexts = [&] {
+    int n = 0;
+    for (const std::string& name : FilesIn(run)) n += name.rfind("vledit", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  auto wavsInRun = [&] {
+    std::vector<std::string> wavs;
+    for (const std::string& name : FilesIn(run))
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0) wavs.push_back(run + name);
+    return wavs;
+  };
+
+  // The second text is handed over while the first command still runs and
+  // is read only after the first has ended.
+  std::string first;
+  for (int i = 0; i < 12; ++i) first += "This sentence is spoken slowly and at length. ";
+  ASSERT_TRUE(session->ConvertText(first, out.path()));
+  ASSERT_TRUE(session->ConvertText("Short.", out.path()));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertText, 2, std::chrono::seconds(90)));
+  ASSERT_TRUE(session->WaitUntilIdle(std::chrono::seconds(10)));
+  const auto done = sink.Events(vl::MSG_ITEM_DONE);
+  ASSERT_EQ(done.size(), 2u);
+  for (const auto& d : done) EXPECT_TRUE(d.item.ok) << d.item.error;
+  ASSERT_EQ(FilesIn(out.path()), (std::vector<std::string>{"vlconverter.wav", "vlconverter_convert.wav"}));
+  EXPECT_GT(vl::RegularFileBytes(out.file("vlconverter.wav")), vl::RegularFileBytes(out.file("vlconverter_convert.wav")))
+      << "each output holds its own text";
+  EXPECT_EQ(typedTexts(), 0);
+
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(session->ConvertText("Typed words.", "", true));
+    ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertText, 2 + i, std::chrono::seconds(60)));
+    ASSERT_TRUE(session->WaitUntilIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(typedTexts(), 0);
+    EXPECT_EQ(wavsInRun(), std::vector<std::string>{session->TypedTextOutput()}) << "the newest try-listen only";
+  }
+  EXPECT_EQ(FilesIn(out.path()).size(), 2u) << "a conversion's output is never swept";
+}
+
 }  // namespace

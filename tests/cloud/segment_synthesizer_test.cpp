@@ -1,13 +1,13 @@
-// One segment through the shared client: every row of the retry table, the
+// One segment through its speech clients: every row of the retry table, the
 // notice, the waits (recorded, not slept) and the renewal of the client.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <vector>
 
 #include "cloud/segment_synthesizer.h"
-#include "cloud/shared_client.h"
 #include "engine/server/service_replies.h"
 #include "scripted_server.h"
 #include "tests/common/test_support.h"
@@ -52,13 +52,12 @@ ServiceReply Html() {
 
 class SegmentSynthesizerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetSpeechClientFactory([this] { return NewClient(); });
-    SetSharedSpeechClient(NewClient());
-  }
-  void TearDown() override {
-    SetSpeechClientFactory(nullptr);
-    SetSharedSpeechClient(nullptr);
+  void SetUp() override { UseFreshClients(); }
+  // Clients made from this fixture's server, renewed with fresh ones.
+  void UseFreshClients() { clients_ = std::make_unique<SpeechClients>([this] { return NewClient(); }); }
+  // Clients that only ever give `client` (null: none).
+  void UseOnly(std::shared_ptr<SpeechClient> client) {
+    clients_ = std::make_unique<SpeechClients>([client] { return client; });
   }
   std::shared_ptr<SpeechClient> NewClient() {
     TransportSettings s;
@@ -66,7 +65,7 @@ class SegmentSynthesizerTest : public ::testing::Test {
     return std::make_shared<SpeechClient>(vltest::TestCredentials(), server_.endpoints(), s);
   }
   SegmentSynthesizer Make() {
-    return SegmentSynthesizer(&prompter_, [this](int ms) { waits_.push_back(ms); });
+    return SegmentSynthesizer(&prompter_, [this](int ms) { waits_.push_back(ms); }, clients_.get());
   }
   std::string Path() const { return dir_.file("vlconverter0.mp3"); }
   size_t SynthesisRequests() { return server_.backend().Requests(ServiceEndpoint::kSynthesis).size(); }
@@ -75,6 +74,7 @@ class SegmentSynthesizerTest : public ::testing::Test {
   vltest::TempDir dir_;
   RecordingPrompter prompter_;
   std::vector<int> waits_;
+  std::unique_ptr<SpeechClients> clients_;
 };
 
 TEST_F(SegmentSynthesizerTest, RetryTable) {
@@ -126,13 +126,13 @@ TEST_F(SegmentSynthesizerTest, RetryTable) {
 }
 
 TEST_F(SegmentSynthesizerTest, RejectedTokenRenewsTheClientFirst) {
-  const std::shared_ptr<SpeechClient> before = GetSharedSpeechClient();
+  const std::shared_ptr<SpeechClient> before = clients_->Get();
   before->ObtainAccessToken();  // the old client holds a valid token
   server_.backend().ClearRequests();
   server_.backend().Push(ServiceEndpoint::kSynthesis, MakeSynthesisError(502, "token"));
   SegmentSynthesizer synth = Make();
   EXPECT_TRUE(synth.SynthesizeSegment("x", Path()));
-  EXPECT_NE(GetSharedSpeechClient(), before);
+  EXPECT_NE(clients_->Get(), before);
   const auto requests = server_.backend().Requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].path, "/text2audio");
@@ -182,14 +182,21 @@ TEST_F(SegmentSynthesizerTest, VoiceFieldsAndTextEndingAtZeroByte) {
   EXPECT_EQ(sent[0].params.at("pit"), "5");
 }
 
-TEST_F(SegmentSynthesizerTest, NoSharedClientFailsWithTheNotice) {
-  SetSharedSpeechClient(nullptr);
-  SegmentSynthesizer synth = Make();
-  EXPECT_FALSE(synth.SynthesizeSegment("x", Path()));
-  EXPECT_EQ(prompter_.tips.size(), 1u);
-  struct stat st {};
-  ASSERT_EQ(stat(Path().c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 0);
+// No client can be made, or none was given: the segment fails with the
+// notice and an empty file.
+TEST_F(SegmentSynthesizerTest, NoClientFailsWithTheNotice) {
+  for (bool given : {true, false}) {
+    SCOPED_TRACE(given);
+    prompter_.tips.clear();
+    UseOnly(nullptr);
+    SegmentSynthesizer synth = given ? Make() : SegmentSynthesizer(&prompter_, [](int) {});
+    EXPECT_FALSE(synth.SynthesizeSegment("x", Path()));
+    EXPECT_EQ(synth.lastError(), "no speech service is set up");
+    EXPECT_EQ(prompter_.tips.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+  }
 }
 
 // Why a segment failed, as the user reads it: what happened, never a bare
@@ -212,7 +219,7 @@ TEST_F(SegmentSynthesizerTest, EveryFailureGivesItsReasonInPlainWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetSharedSpeechClient(NewClient());
+    UseFreshClients();
     server_.backend().ClearRequests();
     prompter_.tips.clear();
     if (c.refuseKeys) {
@@ -233,7 +240,7 @@ TEST_F(SegmentSynthesizerTest, EveryFailureGivesItsReasonInPlainWords) {
   // Nothing listens: the service cannot be reached.
   const int port = server_.port();
   server_.Stop();
-  SetSharedSpeechClient(std::make_shared<SpeechClient>(
+  UseOnly(std::make_shared<SpeechClient>(
       vltest::TestCredentials(),
       SpeechEndpoints{"http://127.0.0.1:" + std::to_string(port) + "/oauth/2.0/token",
                       "http://127.0.0.1:" + std::to_string(port) + "/text2audio", ""}));
@@ -253,27 +260,29 @@ TEST_F(SegmentSynthesizerTest, AStopEndsTheRetryWaitWithoutANotice) {
   EXPECT_EQ(synth.retryCounter(), 0);
 }
 
-TEST(SharedClientTest, ReplacedClientStaysAliveForARunningRequest) {
+TEST(SpeechClientsTest, ReplacedClientStaysAliveForARunningRequest) {
   ScriptedServer server;
-  auto first = std::make_shared<SpeechClient>(vltest::TestCredentials(), server.endpoints());
-  SetSharedSpeechClient(first);
-  std::shared_ptr<SpeechClient> held = GetSharedSpeechClient();
-  std::weak_ptr<SpeechClient> watch = first;
-  first.reset();
-  SetSpeechClientFactory([&] {
+  bool fail = false;
+  SpeechClients clients([&]() -> std::shared_ptr<SpeechClient> {
+    if (fail) return nullptr;
     return std::make_shared<SpeechClient>(vltest::TestCredentials(), server.endpoints());
   });
-  ASSERT_TRUE(RenewSpeechClient());
-  EXPECT_NE(GetSharedSpeechClient(), held);
+  std::shared_ptr<SpeechClient> held = clients.Get();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(clients.Get(), held) << "one client until renewed";
+  std::weak_ptr<SpeechClient> watch = held;
+  ASSERT_TRUE(clients.Renew());
+  EXPECT_NE(clients.Get(), held);
   EXPECT_FALSE(watch.expired());
   std::string audio;
   held->Synthesize("x", {}, audio);  // the old client still works
   EXPECT_FALSE(audio.empty());
   held.reset();
   EXPECT_TRUE(watch.expired());
-  SetSpeechClientFactory(nullptr);
-  EXPECT_FALSE(RenewSpeechClient());
-  SetSharedSpeechClient(nullptr);
+  const std::shared_ptr<SpeechClient> current = clients.Get();
+  fail = true;
+  EXPECT_FALSE(clients.Renew());
+  EXPECT_EQ(clients.Get(), current) << "a failed renewal keeps the client";
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <map>
 #include <sstream>
 
-#include "cloud/shared_client.h"
 #include "jobs/real_item_prober.h"
 #include "engine/server/local_endpoint.h"
 #include "support/paths.h"
@@ -62,15 +61,46 @@ std::string ToneMp3(int sampleRate, double seconds) {
   return cache[key] = ReadFile(path);
 }
 
-ScriptedService::ScriptedService() : backend_(std::make_shared<vl::ScriptedBackend>()) {
+namespace {
+
+class CurrentServiceClients final : public vl::ISpeechClients {
+ public:
+  std::shared_ptr<vl::SpeechClient> Get() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return current_ ? current_->Get() : nullptr;
+  }
+  bool Renew() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return current_ && current_->Renew();
+  }
+  void Install(vl::ISpeechClients* clients) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    current_ = clients;
+  }
+
+ private:
+  std::mutex mutex_;
+  vl::ISpeechClients* current_ = nullptr;
+};
+
+CurrentServiceClients& Current() {
+  static CurrentServiceClients clients;
+  return clients;
+}
+
+}  // namespace
+
+vl::ISpeechClients& ServiceClients() { return Current(); }
+
+void InstallServiceClients(vl::ISpeechClients* clients) { Current().Install(clients); }
+
+ScriptedService::ScriptedService() : backend_(std::make_shared<vl::ScriptedBackend>()), clients_(NewClient) {
   vl::SetLocalBackend(backend_);
-  vl::SetSpeechClientFactory(NewClient);
-  vl::SetSharedSpeechClient(NewClient());
+  InstallServiceClients(&clients_);
 }
 
 ScriptedService::~ScriptedService() {
-  vl::SetSharedSpeechClient(nullptr);
-  vl::SetSpeechClientFactory({});
+  InstallServiceClients(nullptr);
   vl::SetLocalBackend(nullptr);
 }
 
@@ -149,6 +179,7 @@ JobsHarness::JobsHarness(bool localEngine, vl::IChunkRecognizer* recognizer)
   };
   env_.localEngine = localEngine;
   env_.localRecognizer = recognizer;
+  env_.clients = &ServiceClients();
   jobs_ = std::make_unique<vl::ConversionJobs>(env_);
   dispatcher_ = std::make_unique<vl::CImgEvtManager>();
   dispatcher_->SetJobs(jobs_.get());

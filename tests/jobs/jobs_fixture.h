@@ -11,6 +11,7 @@
 #include "jobs/img_evt_manager.h"
 #include "jobs/file_list.h"
 #include "jobs/conversion_jobs.h"
+#include "cloud/client_source.h"
 #include "model/prompter.h"
 #include "engine/server/scripted_backend.h"
 #include "tests/jobs/recording_window_sink.h"
@@ -19,8 +20,15 @@
 
 namespace vltest {
 
-// Installs a scripted backend for local:// and a shared client that talks
-// to it; everything is removed again on destruction.
+// The clients a JobsHarness hands its jobs: those of the test's service
+// alive at the moment of each request (none when there is none), so a
+// service made after the harness is the one asked.
+vl::ISpeechClients& ServiceClients();
+// Installs a service's clients there (null: none); the service's own.
+void InstallServiceClients(vl::ISpeechClients* clients);
+
+// Installs a scripted backend for local:// and clients that talk to it;
+// everything is removed again on destruction.
 class ScriptedService {
  public:
   ScriptedService();
@@ -42,6 +50,7 @@ class ScriptedService {
 
  private:
   std::shared_ptr<vl::ScriptedBackend> backend_;
+  vl::SpeechClients clients_;
 };
 
 // An MP3 tone of `seconds` at the rate, made once per rate and cached.
@@ -68,7 +77,7 @@ class RecordingPrompter : public vl::IPrompter {
 class JobsHarness {
  public:
   // recognizer: chunks go straight to it (the local recognizers), else
-  // through the shared speech client.
+  // through ServiceClients().
   explicit JobsHarness(bool localEngine = false, vl::IChunkRecognizer* recognizer = nullptr);
   ~JobsHarness();
 

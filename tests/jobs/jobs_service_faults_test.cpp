@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "cloud/shared_client.h"
 #include "engine/server/scripted_backend.h"
 #include "engine/server/service_replies.h"
 #include "engine/server/speech_server.h"
@@ -40,8 +39,8 @@ struct TestCertificate {
   }
 };
 
-// A scripted service on a free loopback port, installed as the shared client
-// (and its renewals) for the jobs.
+// A scripted service on a free loopback port, installed as the jobs'
+// clients (and their renewals).
 class HttpService {
  public:
   explicit HttpService(const vl::SpeechServerOptions& options = {})
@@ -58,12 +57,11 @@ class HttpService {
       settings.uploadTotalTimeoutMs = 60000;
       return std::make_shared<vl::SpeechClient>(kKeys, endpoints, settings);
     };
-    vl::SetSpeechClientFactory(factory);
-    vl::SetSharedSpeechClient(factory());
+    clients_ = std::make_unique<vl::SpeechClients>(factory);
+    vltest::InstallServiceClients(clients_.get());
   }
   ~HttpService() {
-    vl::SetSharedSpeechClient(nullptr);
-    vl::SetSpeechClientFactory({});
+    vltest::InstallServiceClients(nullptr);
     server_.Stop();
   }
   vl::ScriptedBackend& backend() { return *backend_; }
@@ -71,6 +69,7 @@ class HttpService {
  private:
   std::shared_ptr<vl::ScriptedBackend> backend_;
   vl::SpeechServer server_;
+  std::unique_ptr<vl::SpeechClients> clients_;
 };
 
 class ServiceFaultsJobTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 // the start-up as the first instance, and the real `vocalith` and
 // `vocalith-cli` run beside it as other processes sharing its data folder
 // and runtime folder.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +36,8 @@
 #include "tests/update/form_server.h"
 #include "ui/qt_startup_steps.h"
 #include "ui/single_instance.h"
+#include "ui/start_texts_qt.h"
+#include "update/start_texts.h"
 #include "update/startup_sequence.h"
 
 namespace {
@@ -343,6 +347,33 @@ TEST_F(StartupTest, StartBesideARunningWindowLeavesEarly) {
   EXPECT_EQ(first->state(), QProcess::Running);
 }
 
+// SIGTERM (a session manager, `kill`) and SIGINT close the window the way
+// a close does: the process ends 0 and its run folder is gone, not left
+// for the next start to find.
+TEST_F(StartupTest, TerminationSignalsCloseTheWindowAndRemoveItsRunFolder) {
+  WriteFile(files_.file("listed.txt"), "Text in the list.\n");
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const std::vector<std::string> before = RunFolders();
+    QProcess* window = Start("vocalith", {Q(files_.file("listed.txt"))});
+    ASSERT_TRUE(WaitFor([] { return InstanceAnswers(); }, 20000)) << "vocalith never listened";
+    std::string run;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          for (const std::string& r : RunFolders())
+            if (std::find(before.begin(), before.end(), r) == before.end()) run = r;
+          return !run.empty();
+        },
+        20000));
+    ASSERT_EQ(kill(static_cast<pid_t>(window->processId()), signal), 0);
+    ASSERT_TRUE(Finished(window));
+    EXPECT_EQ(window->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(window->exitCode(), 0);
+    EXPECT_FALSE(Exists(temp_ + run)) << "the run folder was left behind";
+    EXPECT_FALSE(InstanceAnswers());
+  }
+}
+
 // Launches at the same moment: one becomes the window, the others hand over
 // to it and end.
 TEST_F(StartupTest, SimultaneousLaunchesLeaveOneWindow) {
@@ -557,6 +588,46 @@ TEST_F(StartupTest, LowDiskAndCrashNoticesUseTheirTexts) {
   EXPECT_EQ(low.okText, "确定");
   EXPECT_EQ(low.cancelText, "取消");
   EXPECT_NE(low.mode, 1);
+}
+
+// On a system whose language is not Chinese the start-up's notices, whose
+// texts live in update/ outside Qt, are in English like the window.
+TEST_F(StartupTest, StartNoticesAreInEnglishWithTheEnglishTranslation) {
+  QTranslator english;
+  ASSERT_TRUE(english.load(QStringLiteral(":/i18n/vocalith_en.qm")));
+  ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+  auto isEnglish = [](const std::string& text) {
+    const QString t = Q(text);
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x2e80; });
+  };
+  const char* texts[] = {vl::kUpdateOfferTitle,   vl::kUpdateOfferLine1, vl::kUpdateOfferAccept,
+                         vl::kUpdateOfferDecline, vl::kUpdaterFailedLine1, vl::kLowDiskTitle,
+                         vl::kLowDiskOk,          vl::kLowDiskCancel,    vl::kNoticeTitle,
+                         vl::kErrorTitle,         vl::kCatchLoadFailed,  vl::kCatchExportMissing,
+                         vl::kCatchExportNull};
+  for (const char* text : texts) EXPECT_TRUE(isEnglish(vlui::StartText(text))) << text << " -> " << vlui::StartText(text);
+  EXPECT_EQ(vlui::StartText("a server's own reply"), "a server's own reply");
+
+  vl::CrashReportingOptions crash = vl::DefaultCrashReportingOptions();
+  crash.libraryPath = files_.file("libcatchhelper.so");  // missing
+  crash.crashFolder = files_.file("crashes/");
+  vlui::QtStartupSteps::Options o = Options();
+  o.crash = crash;
+  RunFirstInstance(std::move(o), [&](vlui::CMainDlg&) {
+    vl::LowDiskCheck check;
+    check.warn = true;
+    check.place = "/data";
+    steps->WarnLowDisk(check);
+  });
+  QCoreApplication::removeTranslator(&english);
+  ASSERT_GE(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0].title, "Notice");
+  EXPECT_TRUE(isEnglish(prompts[0].line1)) << prompts[0].line1;
+  const vl::TipText& low = prompts.back();
+  for (const std::string& t : {low.title, low.line1, low.line2, low.okText, low.cancelText})
+    EXPECT_TRUE(isEnglish(t)) << t;
+  EXPECT_NE(low.line1.find("/data"), std::string::npos) << low.line1;
+  EXPECT_NE(low.line2.find("/data"), std::string::npos) << low.line2;
 }
 
 }  // namespace

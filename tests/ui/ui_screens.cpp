@@ -19,8 +19,10 @@
 #include "ui/c_main_dlg.h"
 #include "ui/c_tip_wnd.h"
 #include "ui/loading_dlg.h"
+#include "ui/start_texts_qt.h"
 #include "ui/tip_dlg.h"
 #include "ui/wechat_dlg.h"
+#include "update/start_texts.h"
 
 namespace {
 
@@ -132,6 +134,37 @@ int main(int argc, char** argv) {
   found.show();
   Save(&found, QStringLiteral("tip_update_found"));
   found.hide();
+
+  // The start-up's notices, whose texts come from update/.
+  vl::TipText lowDisk;
+  lowDisk.title = vlui::StartText(vl::kLowDiskTitle);
+  lowDisk.line1 = vlui::LowDiskText1("/home");
+  lowDisk.line2 = vlui::LowDiskText2("/home");
+  lowDisk.okText = vlui::StartText(vl::kLowDiskOk);
+  lowDisk.cancelText = vlui::StartText(vl::kLowDiskCancel);
+  lowDisk.mode = 2;
+  vlui::TipDlg low(lowDisk, &main);
+  low.show();
+  Save(&low, QStringLiteral("tip_low_disk"));
+  low.hide();
+  vl::TipText crash = vlui::Notice(QString::fromStdString(vlui::StartText(vl::kCatchLoadFailed)), {},
+                                   QString::fromStdString(vlui::StartText(vl::kLowDiskOk)));
+  crash.title = vlui::StartText(vl::kNoticeTitle);
+  vlui::TipDlg crashNotice(crash, &main);
+  crashNotice.show();
+  Save(&crashNotice, QStringLiteral("tip_crash_notice"));
+  crashNotice.hide();
+  vl::TipText offer;
+  offer.title = vlui::StartText(vl::kUpdateOfferTitle);
+  offer.line1 = vlui::StartText(vl::kUpdateOfferLine1);
+  offer.line2 = "Faster conversions.";
+  offer.okText = vlui::StartText(vl::kUpdateOfferAccept);
+  offer.cancelText = vlui::StartText(vl::kUpdateOfferDecline);
+  offer.mode = 2;
+  vlui::TipDlg offerDlg(offer, &main);
+  offerDlg.show();
+  Save(&offerDlg, QStringLiteral("tip_update_offer"));
+  offerDlg.hide();
 
   vlui::CTipWnd* tip = vlui::CTipWnd::Show(400, 400, vlui::CTipWnd::kBottomLeft, QObject::tr("音频文件加载中，请稍等..."));
   Save(tip, QStringLiteral("trylisten_tip"));

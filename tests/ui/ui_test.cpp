@@ -70,7 +70,15 @@ class RecordingJobs : public vl::ICommandJobs {
   }
   vl::CommandOutcome ConvertText(const vl::JobContext& ctx, std::string*) override {
     Record(vl::CommandCode::kConvertText, ctx);
+    // The handed-over text is read while the command runs; the session
+    // removes the file once the command has ended.
+    std::lock_guard<std::mutex> l(mutex_);
+    typedText_ = vltest::ReadFile(ctx.settings().textSourceFile);
     return {};
+  }
+  std::string TypedText() {
+    std::lock_guard<std::mutex> l(mutex_);
+    return typedText_;
   }
   void ClearList() override {}
 
@@ -90,6 +98,7 @@ class RecordingJobs : public vl::ICommandJobs {
   vl::ConversionJobs real_;
   std::mutex mutex_;
   std::vector<std::pair<vl::CommandCode, vl::ConversionSettings>> seen_;
+  std::string typedText_;
 };
 
 vl::Session::JobsFactory Recorded() {
@@ -402,7 +411,7 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   EXPECT_EQ(s2.outputKind, vl::kFormatMp3);
   EXPECT_FALSE(s2.preview);
   EXPECT_EQ(s2.textOutput, dir.path() + "/");
-  EXPECT_EQ(vltest::ReadFile(s2.textSourceFile), "typed words");
+  EXPECT_EQ(RecordingJobs::last->TypedText(), "typed words");
   // In this window's own run folder, never in the temporary folder others share.
   EXPECT_EQ(s2.textSourceFile.rfind(f.window->session().RunFolder(), 0), 0u) << s2.textSourceFile;
   EXPECT_FALSE(f.get("bkgnd_hm")->isVisible());  // the cover went with the command

@@ -564,4 +564,72 @@
         <translation>Please wait, working on it...</translation>
     </message>
 </context>
+<context>
+    <name>vlui::StartTexts</name>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="14"/>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="15"/>
+        <source>发现新版本，是否立即升级到最新版本?</source>
+        <translation>A new version is available. Update now?</translation>
+    </message>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="16"/>
+        <source>下载更新</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="17"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="18"/>
+        <source>无法启动升级程序</source>
+        <translation>The updater could not be started</translation>
+    </message>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="19"/>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="20"/>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="21"/>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="22"/>
+        <source>无法加载DLL,catchhelper.dll</source>
+        <translation>The crash reporter libcatchhelper.so could not be loaded</translation>
+    </message>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="23"/>
+        <source>无法获取导出函数,getBLLDumpCatchMgrExportInterface</source>
+        <translation>The crash reporter has no getBLLDumpCatchMgrExportInterface function</translation>
+    </message>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="24"/>
+        <source>函数返回空,getBLLDumpCatchMgrExportInterface</source>
+        <translation>getBLLDumpCatchMgrExportInterface returned nothing</translation>
+    </message>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="25"/>
+        <source>磁盘( %1 )剩余空间过小！</source>
+        <translation>The disk (%1) is almost full!</translation>
+    </message>
+    <message>
+        <location filename="../start_texts_qt.cpp" line="26"/>
+        <source>请及时清理磁盘( %1 )，避免影响程序的正常运行!</source>
+        <translation>Please free some space on the disk (%1) so that the program keeps working!</translation>
+    </message>
+</context>
 </TS>
