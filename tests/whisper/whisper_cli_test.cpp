@@ -6,14 +6,21 @@
 // be reached.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstdint>
+#include <regex>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cloud/json_fields.h"
+#include "cloud/speech_client.h"
 #include "engine/models/hub_address.h"
 #include "engine/models/model_store.h"
 #include "tests/cli/cli_process.h"
+#include "tests/engine/child_process.h"
 #include "tests/common/test_support.h"
 #include "tests/whisper/whisper_test_util.h"
 
@@ -109,6 +116,53 @@ TEST(WhisperCli, WithoutAChineseModelTheRefusalNamesThePull) {
   const CliResult en = Stt({"--models", empty.path()}, wav, out);
   EXPECT_EQ(en.exitCode, 0) << en.err;
   EXPECT_NE(en.err.find("pocketsphinx"), std::string::npos) << en.err;
+}
+
+// vocalith-speechd on a free loopback port; 0 when it did not start.
+int StartSpeechd(vltest::ChildProcess& child, const std::string& models) {
+  if (!child.Start({vltest::BinDir() + "/vocalith-speechd", "--backend", "local", "--models", models})) return 0;
+  std::string first;
+  if (!child.ReadLine(first, 20000)) return 0;
+  std::smatch m;
+  if (!std::regex_search(first, m, std::regex("^listening on 127\\.0\\.0\\.1:([0-9]+) "))) return 0;
+  return std::stoi(m[1]);
+}
+
+TEST(WhisperSpeechd, ServesMandarinFromTheModelsFolderAndRefusesItWithoutOne) {
+  REQUIRE_TINY_STORE(models);
+  const std::vector<float> samples = vltest::SynthesizeMandarin("这个程序可以把文字转换成语音，也可以把语音转换成文字。");
+  ASSERT_FALSE(samples.empty());
+  std::vector<unsigned char> pcm;
+  for (float f : samples) {
+    const int16_t v = static_cast<int16_t>(f * 32767.0f);
+    pcm.push_back(static_cast<unsigned char>(v & 0xff));
+    pcm.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
+  }
+  TempDir empty;
+  struct Case {
+    std::string models;
+    bool served;
+  } cases[] = {{models, true}, {empty.path(), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.models);
+    vltest::ChildProcess child;
+    const int port = StartSpeechd(child, c.models);
+    ASSERT_GT(port, 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    vl::SpeechClient client({"1", "key", "secret"}, {base + "/oauth/2.0/token", base + "/text2audio", base + "/server_api"});
+    const Json::Value reply = client.Recognize(pcm.data(), pcm.size(), "pcm", 16000, {{"dev_pid", "1537"}});
+    std::string text;
+    if (c.served) {
+      ASSERT_TRUE(vl::FirstResultText(reply, text)) << reply.toStyledString();
+      const std::string simplified = vltest::ToSimplified(text);
+      EXPECT_NE(simplified.find("语音"), std::string::npos) << simplified;
+    } else {
+      EXPECT_FALSE(vl::FirstResultText(reply, text));
+      EXPECT_NE(reply.toStyledString().find("models pull whisper-small"), std::string::npos) << reply.toStyledString();
+    }
+    ASSERT_TRUE(child.Signal(SIGTERM));
+    EXPECT_EQ(child.Wait(10000), 0);
+  }
 }
 
 }  // namespace
