@@ -22,7 +22,11 @@ import sys
 lines = dict(l.rstrip("\n").split(" ", 1) if " " in l else (l.strip(), "") for l in open(sys.argv[1]))
 ref = sys.argv[2].lower().split()
 def wer(hyp):
-    h = hyp.lower().replace(",", " ").replace(".", " ").replace("?", " ").replace("!", " ").replace(";", " ").split()
+    # Whisper writes "Mr." and "ill-disposed"; the transcripts spell words out.
+    h = hyp.lower().replace("mr.", "mister")
+    for mark in ",.?!;:-":
+        h = h.replace(mark, " ")
+    h = h.split()
     d = list(range(len(h) + 1))
     for i, r in enumerate(ref, 1):
         prev, d[0] = d[0], i
