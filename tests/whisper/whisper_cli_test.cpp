@@ -29,20 +29,24 @@ namespace {
 using vltest::CliResult;
 using vltest::TempDir;
 
-// The store's folder with whisper-tiny installed; "" with *why.
-std::string TinyStore(std::string* why) {
+// The store's folder with whisper-tiny installed; "" with *why, and
+// *unreachable when the hub could not be reached (anything else is a fault).
+std::string TinyStore(std::string* why, bool* unreachable) {
   const vl::ModelStore store(VL_TEST_MODELS_DIR, vl::HubEndpoint());
   if (!store.FindModel("whisper-tiny", nullptr).empty()) return VL_TEST_MODELS_DIR;
   const vl::PullResult r = store.Pull("whisper-tiny", nullptr, nullptr);
   if (r.ok()) return VL_TEST_MODELS_DIR;
   *why = r.reason;
+  *unreachable = r.status == vl::DownloadStatus::kNetwork;
   return "";
 }
 
-#define REQUIRE_TINY_STORE(var)                                                          \
-  std::string whyNot_;                                                                   \
-  const std::string var = TinyStore(&whyNot_);                                           \
-  if (var.empty()) GTEST_SKIP() << "whisper-tiny could not be had from the hub: " << whyNot_
+#define REQUIRE_TINY_STORE(var)                                                               \
+  std::string whyNot_;                                                                        \
+  bool unreachable_ = false;                                                                  \
+  const std::string var = TinyStore(&whyNot_, &unreachable_);                                 \
+  if (var.empty() && !unreachable_) FAIL() << "whisper-tiny could not be pulled: " << whyNot_; \
+  if (var.empty()) GTEST_SKIP() << "the model hub cannot be reached: " << whyNot_
 
 std::string OutputText(const TempDir& out) {
   const std::vector<std::string> files = vltest::FilesIn(out.path());
