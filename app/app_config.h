@@ -19,6 +19,9 @@ struct AppConfig {
   // Recognizers for local recognition; 0 = RecognitionJobs from the
   // settings, else one per core.
   int recognitionJobs = 0;
+  // The models folder given by the front end (--models); "" = ModelsFolder
+  // from the settings, else the data folder's.
+  std::string modelsFolder;
   // One line on what was wrong with the settings file (the defaults are
   // used); "" when it read well. Never holds a secret.
   std::string warning;

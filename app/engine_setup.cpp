@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <thread>
 
+#include "engine/local/language_recognizers.h"
 #include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
 #include "engine/local/recognizer_budget.h"
+#include "engine/local/recognition_request.h"
 #include "engine/local/recognizer_pool.h"
+#include "engine/local/whisper_chunk_recognizer.h"
+#include "engine/models/hub_address.h"
+#include "engine/models/model_store.h"
+#include "engine/models/models_folder.h"
 #include "engine/server/local_endpoint.h"
 #ifdef VOCALITH_NEURAL_VOICES
 #include "engine/local/neural/neural_voices.h"
-#include "engine/models/models_folder.h"
 #endif
 
 namespace vl {
@@ -28,6 +33,73 @@ int AskedRecognizers(const AppConfig& config) {
   return config.user.recognitionJobs > 0 ? config.user.recognitionJobs : 0;
 }
 
+struct InstalledWhisper {
+  std::string name, folder;
+};
+
+// The first of the names that is installed; empty name when none is.
+InstalledWhisper FirstInstalled(const ModelStore& store, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const std::string folder = store.FindModel(name, nullptr);
+    if (!folder.empty()) return {name, folder};
+  }
+  return {};
+}
+
+// English: base reads clean speech within the word-error goal at ~14x
+// realtime on 2 threads; small is more accurate but three times slower.
+// Mandarin: small, as base and tiny miss too many characters.
+const std::vector<std::string>& EnglishChoices() {
+  static const std::vector<std::string> names = {"whisper-base", "whisper-small", "whisper-tiny"};
+  return names;
+}
+const std::vector<std::string>& ChineseChoices() {
+  static const std::vector<std::string> names = {"whisper-small", "whisper-base", "whisper-tiny"};
+  return names;
+}
+
+struct WhisperRecognizers {
+  std::unique_ptr<IChunkRecognizer> english, chinese;
+  std::string englishName, chineseName, backendFolder;
+};
+
+// Chunks at once and BLAS threads for each: OpenBLAS keeps one thread count
+// per process, so every state uses the same; two threads per state take
+// most of the speed-up one window allows.
+WhisperRecognizers MakeWhisperRecognizers(const ModelStore& store, int asked) {
+  WhisperRecognizers out;
+  const InstalledWhisper en = FirstInstalled(store, EnglishChoices());
+  const InstalledWhisper zh = FirstInstalled(store, ChineseChoices());
+  if (en.name.empty() && zh.name.empty()) return out;
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = cores >= 2 ? 2 : 1;
+  const int states = asked > 0 ? asked : std::max(1, std::min(4, cores / threads));
+  std::shared_ptr<WhisperModelSlot> enSlot, zhSlot;
+  if (!en.name.empty()) enSlot = std::make_shared<WhisperModelSlot>(en.folder, en.name, states);
+  if (!zh.name.empty()) zhSlot = zh.name == en.name ? enSlot : std::make_shared<WhisperModelSlot>(zh.folder, zh.name, states);
+  if (enSlot) out.english = std::make_unique<WhisperChunkRecognizer>(enSlot, "en", states, threads);
+  if (zhSlot) out.chinese = std::make_unique<WhisperChunkRecognizer>(zhSlot, "zh", states, threads);
+  out.englishName = en.name;
+  out.chineseName = zh.name;
+  out.backendFolder = zh.name.empty() ? en.folder : zh.folder;
+  return out;
+}
+
+std::string MissingLanguage(const std::string& language) {
+  if (language == "zh") return kNoChineseModelMessage;
+  return "the local engine has no speech model for the language \"" + language + "\"";
+}
+
+std::string Described(const WhisperRecognizers& w) {
+  if (w.englishName.empty() && w.chineseName.empty()) return "local engine (espeak-ng, pocketsphinx)";
+  std::string models = w.englishName;
+  if (!w.chineseName.empty() && w.chineseName != w.englishName)
+    models += (models.empty() ? "" : " for English, ") + w.chineseName + " for Chinese";
+  std::string text = "local engine (espeak-ng, Whisper " + models;
+  if (w.englishName.empty()) text += ", pocketsphinx for English";
+  return text + ")";
+}
+
 }  // namespace
 
 bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error) {
@@ -38,19 +110,24 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
     return false;
   }
   if (local) {
+    const int asked = AskedRecognizers(config);
+    const std::string modelsFolder = ResolveModelsFolder(config.modelsFolder, config.settingsPath);
+    WhisperRecognizers whisper = MakeWhisperRecognizers(ModelStore(modelsFolder, HubEndpoint()), asked);
+    setup->choice.description = Described(whisper);
     LocalEngineOptions options;
     options.recognizers = 1;  // requests through local:// are one at a time here
+    options.whisperModel = whisper.backendFolder;
+    options.whisperStates = 1;
 #ifdef VOCALITH_NEURAL_VOICES
     // Installed voices only; a choice without one stays with espeak-ng.
     NeuralVoiceOptions voices;
-    voices.modelsFolder = ResolveModelsFolder("", config.settingsPath);
+    voices.modelsFolder = modelsFolder;
     // measured: 2 threads speak 1.3-1.5x faster than 1
     voices.threads = std::min(2, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     options.voices = LoadNeuralVoices(voices, nullptr);
 #endif
     SetLocalBackend(MakeLocalSpeechBackend(options));
     const int budget = static_cast<int>(DefaultRecognizerCount());
-    const int asked = AskedRecognizers(config);
     const int jobs = asked > 0 ? asked : budget;
     if (asked > budget) {
       setup->warning = "warning: " + std::to_string(asked) + " recognizers take about " +
@@ -58,8 +135,18 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
                        " MiB; this machine has room for " + std::to_string(budget) +
                        " (half of the available memory)";
     }
-    setup->recognizerPool = std::make_shared<RecognizerPool>(RecognizerModel(), static_cast<size_t>(jobs));
-    setup->recognizer = std::make_unique<LocalChunkRecognizer>(*setup->recognizerPool, jobs);
+    auto recognizers = std::make_unique<LanguageRecognizers>(MissingLanguage);
+    // The main language first: it is the default where it is covered.
+    if (whisper.chinese) recognizers->Add("zh", std::move(whisper.chinese));
+    if (whisper.english) {
+      recognizers->Add("en", std::move(whisper.english));
+    } else {
+      setup->recognizerPool = std::make_shared<RecognizerPool>(RecognizerModel(), static_cast<size_t>(jobs));
+      recognizers->Add("en", std::make_unique<LocalChunkRecognizer>(*setup->recognizerPool, jobs));
+    }
+    if (!whisper.englishName.empty()) setup->warning.clear();  // the count was about pocketsphinx
+    setup->languages = recognizers->Languages();
+    setup->recognizer = std::move(recognizers);
   }
   // A renewed client (after the service refused a token) uses the
   // credentials read at start; the settings are not read again.

@@ -5,6 +5,7 @@
 // one place that names the concrete engines.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_config.h"
 #include "cloud/client_source.h"
@@ -22,6 +23,9 @@ struct EngineSetup {
   // their model only when a recording needs them.
   std::shared_ptr<RecognizerPool> recognizerPool;
   std::unique_ptr<IChunkRecognizer> recognizer;
+  // The recognition languages the local recognizers cover, the program's
+  // main language first when covered ("zh", "en"); empty with the cloud.
+  std::vector<std::string> languages;
   // One line for stderr when the recognizer count asked for is more than
   // the machine's memory holds; empty otherwise.
   std::string warning;
@@ -33,7 +37,9 @@ struct EngineSetup {
 // with *error, and nothing set up, when the cloud service is chosen without
 // both keys: it could only fail, after a network attempt. Recognizers: the
 // command line's count, else the settings', else one per core as far as
-// half the available memory holds.
+// half the available memory holds. With installed Whisper models (the
+// models folder of the settings), English and Mandarin are recognised by
+// them; pocketsphinx reads English otherwise.
 bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error);
 
 }  // namespace vl

@@ -84,8 +84,8 @@ const std::string& Session::EngineWarning() const { return p_->engine.warning; }
 bool Session::LocalEngine() const { return p_->engine.choice.local; }
 
 std::vector<std::string> Session::RecognitionLanguages() const {
-  // The local engine has an English model only.
-  if (LocalEngine()) return {"en"};
+  // The local engine: the languages of its installed models.
+  if (LocalEngine()) return p_->engine.languages;
   return {"zh", "en"};
 }
 

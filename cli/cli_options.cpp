@@ -9,6 +9,10 @@
 namespace vlcli {
 namespace {
 
+void DeclareModelsFolder(CLI::App& sub, CliOptions& o) {
+  sub.add_option("--models", o.modelsFolder, "models folder (default: setting ModelsFolder, else the data folder)");
+}
+
 void DeclareCommon(CLI::App& sub, CliOptions& o) {
   sub.add_option("--service", o.service, "speech engine: auto (cloud when credentials are set), local or cloud; default: Engine in the settings")
       ->check(CLI::IsMember({"auto", "local", "cloud"}));
@@ -44,17 +48,19 @@ void DeclareOptions(CLI::App& app, CliOptions& o) {
   tts->add_option("--text", o.text, "convert this text instead of (or besides) files");
   tts->add_option("PATH", o.paths, "files or folders");
   DeclareCommon(*tts, o);
+  DeclareModelsFolder(*tts, o);
 
   CLI::App* stt = app.add_subcommand("stt", "recordings (.mp3 .wav .amr) to text");
   stt->add_option("--format", o.textFormat, "output document format")
       ->check(CLI::IsMember({"txt", "doc", "docx", "srt", "vtt"}));
-  stt->add_option("--language", o.language, "zh or en (default: zh with the cloud, en with the local engine)")
+  stt->add_option("--language", o.language, "zh or en (default: zh, or en with the local engine without a Chinese model)")
       ->check(CLI::IsMember({"zh", "en"}));
   stt->add_option("--jobs", o.jobs, "local engine instances at once (default: one per core, as many as half the available memory holds)")
       ->check(CLI::Range(1, 256));
   stt->add_option("--out", o.outFolder, "output folder (default: next to each source)");
   stt->add_option("PATH", o.paths, "files or folders")->required();
   DeclareCommon(*stt, o);
+  DeclareModelsFolder(*stt, o);
 }
 
 void ResolveCommand(CLI::App& app, CliOptions& o) {

@@ -17,6 +17,7 @@ struct CliOptions {
   // common
   std::string service;           // auto | local | cloud; "" = the settings' Engine
   std::string settingsFile;      // "" = the user's settings file
+  std::string modelsFolder;      // "" = ModelsFolder in the settings, else the data folder's
   bool json = false;
   bool quiet = false;
   // tts

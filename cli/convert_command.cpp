@@ -70,7 +70,8 @@ int RunConversion(const CliOptions& o) {
     return kExitUsage;
   }
   vl::EnsureDataFolders(&why);
-  const vl::AppConfig config = vl::LoadAppConfig(o.settingsFile, o.service, o.jobs);
+  vl::AppConfig config = vl::LoadAppConfig(o.settingsFile, o.service, o.jobs);
+  config.modelsFolder = o.modelsFolder;
   if (!config.warning.empty()) std::fprintf(stderr, "warning: %s\n", config.warning.c_str());
 
   SinkOptions sinkOptions;
@@ -97,8 +98,9 @@ int RunConversion(const CliOptions& o) {
   const std::string language = !o.language.empty() ? o.language : session->RecognitionLanguages().front();
   if (mode == vl::kSpeechToText && !Contains(session->RecognitionLanguages(), language)) {
     std::fprintf(stderr,
-                 "vocalith-cli: the local engine recognises English only (--language en). For Chinese, put the "
-                 "cloud service's APIKey and SecretKey into section [App] of %s and use --service cloud or auto.\n",
+                 "vocalith-cli: the local engine recognises English only (--language en). For Chinese, "
+                 "run: vocalith-cli models pull whisper-small, or put the cloud service's APIKey and SecretKey into "
+                 "section [App] of %s and use --service cloud or auto.\n",
                  config.settingsPath.c_str());
     return kExitUsage;
   }

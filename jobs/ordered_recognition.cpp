@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/pause_cuts.h"
+
 namespace vl {
 namespace {
 
@@ -30,6 +32,53 @@ bool ReadChunk(FILE* in, size_t size, std::vector<unsigned char>& chunk, bool* f
   return !chunk.empty();
 }
 
+// Hands out the recording chunk by chunk: of a fixed size, or, at pauses,
+// ending at the last pause before the longest allowed end. Pauses are
+// looked for in the chunk's own audio plus a little beyond, so memory stays
+// at about one chunk whatever the length of the recording.
+class ChunkSource {
+ public:
+  ChunkSource(FILE* in, size_t chunkBytes, bool atPauses) : in_(in), bytes_(chunkBytes - chunkBytes % 2), atPauses_(atPauses) {}
+
+  bool Next(std::vector<unsigned char>& chunk) {
+    if (!atPauses_) return ReadChunk(in_, bytes_, chunk, &failed_);
+    // One second past the longest chunk, so a recording that just fits
+    // is not cut and the cut search sees the whole allowed stretch.
+    const size_t want = bytes_ + 2 * kRate;
+    if (pending_.size() < want && !eof_) {
+      std::vector<unsigned char> more;
+      eof_ = !ReadChunk(in_, want - pending_.size(), more, &failed_) || pending_.size() + more.size() < want;
+      pending_.insert(pending_.end(), more.begin(), more.end());
+    }
+    if (pending_.empty()) return false;
+    size_t end = pending_.size();
+    if (end > bytes_) {
+      PauseCutOptions options;
+      options.maxChunkSeconds = static_cast<double>(bytes_) / (2.0 * kRate);
+      std::vector<int16_t> samples(end / 2);
+      for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(pending_[2 * i] | (pending_[2 * i + 1] << 8));
+      const std::vector<PauseCut> cuts = ChoosePauseCuts(samples.data(), samples.size(), options);
+      end = cuts.empty() ? std::min(end, bytes_) : static_cast<size_t>(cuts.front().sample) * 2;
+      if (end == 0 || end > bytes_) end = bytes_;
+    }
+    chunk.assign(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(end));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(end));
+    return true;
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr size_t kRate = 16000;
+  FILE* in_;
+  size_t bytes_;
+  bool atPauses_;
+  bool failed_ = false;
+  bool eof_ = false;
+  std::vector<unsigned char> pending_;
+};
+
 bool Stopped(const RecognitionCallbacks& cb) { return cb.stopRequested && cb.stopRequested(); }
 
 // Hands one chunk's result on; false when a callback ends the run.
@@ -38,19 +87,17 @@ bool HandOver(const RecognitionCallbacks& cb, const ChunkText& text, int64_t fir
   return cb.append(text.text);
 }
 
-RecognitionRun Sequential(FILE* in, size_t chunkBytes, IChunkRecognizer& recognizer,
-                          const RecognitionCallbacks& cb) {
+RecognitionRun Sequential(ChunkSource& source, IChunkRecognizer& recognizer, const RecognitionCallbacks& cb) {
   RecognitionRun run;
   std::vector<unsigned char> chunk;
   int64_t done = 0;
-  bool readFailed = false;
   for (;;) {
     if (Stopped(cb)) {
       run.stopped = true;
       run.error = "stopped";
       return run;
     }
-    if (!ReadChunk(in, chunkBytes, chunk, &readFailed)) break;
+    if (!source.Next(chunk)) break;
     ChunkText text = recognizer.RecognizeUnlessStopped(chunk, cb.stopRequested);
     if (!text.ok) {
       // A recognizer cut short by the stop is a stop, not a failure.
@@ -66,7 +113,7 @@ RecognitionRun Sequential(FILE* in, size_t chunkBytes, IChunkRecognizer& recogni
     done += static_cast<int64_t>(chunk.size());
     if (cb.progress) cb.progress(done);
   }
-  if (readFailed) {
+  if (source.failed()) {
     run.error = "the decoded audio could not be read back";
     return run;
   }
@@ -81,10 +128,10 @@ class ParallelRun {
   ParallelRun(IChunkRecognizer& recognizer, const RecognitionCallbacks& cb)
       : recognizer_(recognizer), cb_(cb), workers_(std::max(1, recognizer.Parallelism())) {}
 
-  RecognitionRun Run(FILE* in, size_t chunkBytes) {
+  RecognitionRun Run(ChunkSource& source) {
     std::vector<std::thread> threads;
     for (int i = 0; i < workers_; ++i) threads.emplace_back([this] { Work(); });
-    RecognitionRun run = Drive(in, chunkBytes);
+    RecognitionRun run = Drive(source);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       quit_ = true;
@@ -133,11 +180,11 @@ class ParallelRun {
     }
   }
 
-  RecognitionRun Drive(FILE* in, size_t chunkBytes) {
+  RecognitionRun Drive(ChunkSource& source) {
     RecognitionRun run;
     const int64_t ahead = 2 * static_cast<int64_t>(workers_);
     int64_t nextRead = 0, nextWrite = 0, bytesDone = 0, bytesRead = 0;
-    bool eof = false, readFailed = false;
+    bool eof = false;
     std::vector<unsigned char> chunk;
     for (;;) {
       std::vector<Result> ready;
@@ -175,7 +222,7 @@ class ParallelRun {
       }
       if (eof && nextWrite == nextRead) break;
       if (!eof && nextRead - nextWrite < ahead) {
-        if (!ReadChunk(in, chunkBytes, chunk, &readFailed)) {
+        if (!source.Next(chunk)) {
           eof = true;
           continue;
         }
@@ -189,7 +236,7 @@ class ParallelRun {
         chunk = {};
       }
     }
-    if (readFailed) {
+    if (source.failed()) {
       run.error = "the decoded audio could not be read back";
       return run;
     }
@@ -212,16 +259,17 @@ class ParallelRun {
 size_t ChunkBytesFor(int durationSeconds) { return durationSeconds <= 25 ? 800000 : 320000; }
 
 RecognitionRun RecognizeInOrder(const std::string& pcmPath, size_t chunkBytes, IChunkRecognizer& recognizer,
-                                const RecognitionCallbacks& callbacks) {
+                                const RecognitionCallbacks& callbacks, bool atPauses) {
   RecognitionRun run;
   File in(std::fopen(pcmPath.c_str(), "rb"));
   if (!in) {
     run.error = "the decoded audio could not be read back";
     return run;
   }
-  if (recognizer.Parallelism() <= 1) return Sequential(in.get(), chunkBytes, recognizer, callbacks);
+  ChunkSource source(in.get(), chunkBytes, atPauses);
+  if (recognizer.Parallelism() <= 1) return Sequential(source, recognizer, callbacks);
   ParallelRun parallel(recognizer, callbacks);
-  return parallel.Run(in.get(), chunkBytes);
+  return parallel.Run(source);
 }
 
 }  // namespace vl

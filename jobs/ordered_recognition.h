@@ -38,8 +38,10 @@ struct RecognitionCallbacks {
   std::function<bool()> stopRequested;
 };
 
+// chunkBytes: the size of every chunk but the last; with atPauses, the
+// longest a chunk may be, each ending at a pause where there is one.
 RecognitionRun RecognizeInOrder(const std::string& pcmPath, size_t chunkBytes, IChunkRecognizer& recognizer,
-                                const RecognitionCallbacks& callbacks);
+                                const RecognitionCallbacks& callbacks, bool atPauses = false);
 
 // The chunk size for a recording of this many seconds: 25 s of audio
 // (800,000 bytes) up to 25 seconds, else 10 s (320,000 bytes).

@@ -26,7 +26,11 @@ namespace {
 constexpr int kRecognitionRate = 16000;
 constexpr int kSampleS16 = 1;
 constexpr int kQuality = 128;
-constexpr size_t kLocalChunkBytes = 320000;
+// 16-bit mono at 16000 Hz.
+size_t LocalChunkBytes(const IChunkRecognizer& r) {
+  const double seconds = r.LongestChunkSeconds() > 1 ? r.LongestChunkSeconds() : 10.0;
+  return static_cast<size_t>(seconds * 16000) * 2;
+}
 
 struct FileCloser {
   void operator()(FILE* f) const {
@@ -161,7 +165,8 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
     service = std::make_unique<ServiceChunkRecognizer>(ctx.settings().devPid, ctx.settings().language,
                                                        env_.prompter, env_.sleeper, !env_.localEngine,
                                                        [&ctx] { return ctx.StopRequested(); }, env_.clients);
-  IChunkRecognizer& recognizer = env_.localRecognizer ? *env_.localRecognizer : *service;
+  IChunkRecognizer* local = env_.localRecognizer ? &env_.localRecognizer->ForLanguage(ctx.settings().language) : nullptr;
+  IChunkRecognizer& recognizer = local ? *local : *service;
   std::string sofar;
   const int64_t total = RegularFileBytes(item.pcmPath);
   int writeError = 0;  // errno of a failed write of the recognised text
@@ -186,11 +191,11 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   callbacks.stopRequested = [&] { return ctx.StopRequested(); };
 
   RecognitionRun run;
-  // The service's chunk sizes are its own limits; the local recognizers
-  // take 10 s chunks always, so a short recording still spreads over
-  // several instances and a stop waits for 10 s of audio at most.
-  const size_t chunkBytes = env_.localRecognizer ? kLocalChunkBytes : ChunkBytesFor(item.durationSeconds);
-  if (text) run = RecognizeInOrder(item.pcmPath, chunkBytes, recognizer, callbacks);
+  // The service's chunk sizes are its own limits. A local recognizer gets
+  // chunks as long as it reads well, each ending at a pause, so no word is
+  // cut in two and lost.
+  const size_t chunkBytes = local ? LocalChunkBytes(*local) : ChunkBytesFor(item.durationSeconds);
+  if (text) run = RecognizeInOrder(item.pcmPath, chunkBytes, recognizer, callbacks, local != nullptr);
   else run.error = WorkFolderProblem(env_.workFolder);
   const bool opened = text != nullptr;
   const bool closed = opened && std::fclose(text.release()) == 0;

@@ -44,6 +44,16 @@ class IChunkRecognizer {
     (void)stopRequested;
     return Recognize(pcm);
   }
+  // The recognizer for recordings in this language ("zh", "en"): itself
+  // unless it holds one per language. One for a language it does not cover
+  // fails every chunk with the reason and what would fix it.
+  virtual IChunkRecognizer& ForLanguage(const std::string& language) {
+    (void)language;
+    return *this;
+  }
+  // The longest chunk it reads well; long recordings are cut at pauses
+  // into chunks no longer than this.
+  virtual double LongestChunkSeconds() const { return 10.0; }
 };
 
 }  // namespace vl

@@ -1,5 +1,7 @@
 #include "ui/c_main_dlg.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QCursor>
 #include <QTimer>
@@ -192,10 +194,13 @@ void CMainDlg::ApplyEngine() {
   ui_->txt_engine->setText(local ? tr("语音引擎：本机") : tr("语音引擎：云端服务"));
   ui_->txt_engine->setToolTip(QStringLiteral("<p>%1</p>")
                                   .arg(QString::fromStdString(session_->EngineDescription()).toHtmlEscaped()));
-  attr_->txt_language_note->setVisible(local);
-  if (!local) return;
+  const std::vector<std::string> languages = session_->RecognitionLanguages();
+  const bool chinese = std::find(languages.begin(), languages.end(), "zh") != languages.end();
+  attr_->txt_language_note->setVisible(local && !chinese);
+  attr_->radio_chi->setEnabled(chinese);
+  if (chinese) return;
   attr_->txt_language_note->setText(tr("本机引擎只能识别英文"));
-  attr_->radio_chi->setEnabled(false);
+  attr_->txt_language_note->setToolTip(QStringLiteral("vocalith-cli models pull whisper-small"));
   attr_->radio_eng->setChecked(true);
   language_ = QStringLiteral("en");
 }

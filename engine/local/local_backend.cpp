@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/local/recognition_request.h"
 #include "engine/local/recognizer_pool.h"
 #include "engine/local/whisper/whisper_pool.h"
+#include "engine/local/whisper_chunk_recognizer.h"
 #include "engine/local/synthesis_request.h"
 #include "engine/server/service_replies.h"
 #include "engine/server/url_form.h"
@@ -80,17 +82,9 @@ class LocalSpeechBackend : public ISpeechBackend {
       : tokens_(options.tokenLifetime, options.clock),
         recognizers_(options.model, options.recognizers),
         voices_(options.voices),
-        whisperThreads_(options.whisperThreads) {
-    if (options.whisperModel.empty()) return;
-    WhisperLoadResult loaded = WhisperModel::Load(options.whisperModel);
-    if (!loaded.model) {
-      whisperProblem_ = loaded.reason;
-      return;
-    }
-    bool chinese = loaded.model->LanguageToken("zh") >= 0;
-    whisper_ = std::make_unique<WhisperPool>(std::move(loaded.model), options.whisperStates);
-    chinese_ = chinese;
-  }
+        whisperThreads_(options.whisperThreads),
+        whisperFolder_(options.whisperModel),
+        whisperStates_(options.whisperStates) {}
 
   ServiceReply Token(const ServiceRequest& req) override {
     if (FormField(req.params, "grant_type") != "client_credentials")
@@ -129,6 +123,7 @@ class LocalSpeechBackend : public ISpeechBackend {
     int errNo = 0;
     std::string errMsg;
     auto tokenValid = [this](const std::string& t) { return tokens_.IsValid(t); };
+    LoadWhisper();
     if (!ReadRecognitionRequest(req.body, tokenValid, &job, &errNo, &errMsg, chinese_)) {
       if (!whisperProblem_.empty() && errMsg == kNoChineseModelMessage) errMsg += " (" + whisperProblem_ + ")";
       return MakeRecognitionError(errNo, errMsg);
@@ -144,6 +139,21 @@ class LocalSpeechBackend : public ISpeechBackend {
   }
 
  private:
+  // Loaded with the first recognition request, not at start: a program
+  // that only speaks text never waits for the model.
+  void LoadWhisper() {
+    std::call_once(whisperOnce_, [this] {
+      if (whisperFolder_.empty()) return;
+      WhisperLoadResult loaded = WhisperModel::Load(whisperFolder_);
+      if (!loaded.model) {
+        whisperProblem_ = loaded.reason;
+        return;
+      }
+      chinese_ = loaded.model->LanguageToken("zh") >= 0;
+      whisper_ = std::make_unique<WhisperPool>(std::move(loaded.model), whisperStates_);
+    });
+  }
+
   ServiceReply RecognizeWithWhisper(const RecognitionJob& job) {
     std::vector<float> pcm(job.samples.size());
     for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<float>(job.samples[i]) / 32768.0f;
@@ -152,19 +162,20 @@ class LocalSpeechBackend : public ISpeechBackend {
     params.threads = whisperThreads_;
     // The model writes Mandarin in traditional characters as often as in
     // simplified ones; a simplified prompt settles it.
-    if (job.language == "zh") params.prompt = kSimplifiedPrompt;
+    if (job.language == "zh") params.prompt = kSimplifiedChinesePrompt;
     WhisperPool::Lease state = whisper_->Acquire();
     WhisperTranscript t = state->Transcribe(pcm.data(), pcm.size(), params);
     if (!t.ok) return MakeRecognitionError(kAsrBackendError, "recognition error: " + t.reason);
     return MakeRecognitionResult(t.text);
   }
 
-  static constexpr const char* kSimplifiedPrompt = "以下是普通话的句子。";
-
   TokenRegistry tokens_;
   RecognizerPool recognizers_;
   std::shared_ptr<const ISynthesisVoices> voices_;
   int whisperThreads_ = 1;
+  std::string whisperFolder_;
+  size_t whisperStates_ = 1;
+  std::once_flag whisperOnce_;
   std::unique_ptr<WhisperPool> whisper_;
   bool chinese_ = false;
   std::string whisperProblem_;  // why the Whisper model did not load

@@ -19,6 +19,10 @@ class LocalChunkRecognizer : public IChunkRecognizer {
   // (128 ms of it), so a stop ends the chunk within a fraction of a second.
   ChunkText RecognizeUnlessStopped(const std::vector<unsigned char>& pcm,
                                    const std::function<bool()>& stopRequested) override;
+  // Long enough for the decoder's language model to have context (read
+  // whole, a recording loses fewer words than in 10 s pieces), short enough
+  // that a few minutes still spread over every instance.
+  double LongestChunkSeconds() const override { return 20.0; }
 
  private:
   RecognizerPool& pool_;

@@ -9,7 +9,7 @@ namespace vl {
 
 const char kNoChineseModelMessage[] =
     "no local Chinese speech model is installed: the local engine recognises English only "
-    "(to get one, run: vocalith-cli models pull whisper-base)";
+    "(to get one, run: vocalith-cli models pull whisper-small)";
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <sstream>
 #include <vector>
 
 #include "audio/audio_converter.h"
@@ -260,11 +261,41 @@ TEST_F(SttJobTest, SubtitlesFromTimedPartsArePlacedInTheRecording) {
   JobsHarness jobs(true, &recognizer);
   ASSERT_EQ(jobs.AddAndProbe({Tone("timed.wav", 26)}, vl::kSpeechToText).succeeded, 1);
   ASSERT_EQ(jobs.ConvertList(vl::kFormatVtt, out.path()).succeeded, 1) << jobs.ItemOutcomes().at(0).error;
-  EXPECT_EQ(ReadFile(out.file("timed.vtt")),
-            "WEBVTT\n\n"
-            "00:00:00.500 --> 00:00:01.250\none\n\n00:00:02.000 --> 00:00:10.000\ntwo\n\n"
-            "00:00:10.500 --> 00:00:11.250\none\n\n00:00:12.000 --> 00:00:20.000\ntwo\n\n"
-            "00:00:20.500 --> 00:00:21.250\none\n\n00:00:22.000 --> 00:00:26.000\ntwo\n\n");
+  // Local chunks end at pauses, so where each starts is the job's choice:
+  // every chunk gives "one" 0.5-1.25 s after its start and "two" from 2 s to
+  // its end (the part past it is cut), and the next chunk starts there.
+  struct Cue {
+    double start, end;
+    std::string text;
+  };
+  std::vector<Cue> cues;
+  std::istringstream vtt(ReadFile(out.file("timed.vtt")));
+  std::string line;
+  ASSERT_TRUE(std::getline(vtt, line));
+  EXPECT_EQ(line, "WEBVTT");
+  auto seconds = [](const std::string& t) {
+    return std::stoi(t.substr(0, 2)) * 3600 + std::stoi(t.substr(3, 2)) * 60 + std::stod(t.substr(6));
+  };
+  while (std::getline(vtt, line)) {
+    if (line.size() != 29 || line.substr(12, 5) != " --> ") continue;
+    Cue c{seconds(line.substr(0, 12)), seconds(line.substr(17)), ""};
+    std::getline(vtt, c.text);
+    cues.push_back(c);
+  }
+  ASSERT_GE(cues.size(), 4u);
+  ASSERT_EQ(cues.size() % 2, 0u);
+  double chunkStart = 0;
+  for (size_t i = 0; i < cues.size(); i += 2) {
+    SCOPED_TRACE(i / 2);
+    EXPECT_EQ(cues[i].text, "one");
+    EXPECT_NEAR(cues[i].start, chunkStart + 0.5, 0.002);
+    EXPECT_NEAR(cues[i].end, chunkStart + 1.25, 0.002);
+    EXPECT_EQ(cues[i + 1].text, "two");
+    EXPECT_NEAR(cues[i + 1].start, chunkStart + 2, 0.002);
+    EXPECT_GT(cues[i + 1].end, cues[i + 1].start);
+    chunkStart = cues[i + 1].end;
+  }
+  EXPECT_NEAR(chunkStart, 26.0, 0.002) << "the last part is cut at the recording's end";
   EXPECT_TRUE(FilesIn(vl::GetTempFolder()).empty());
 }
 

@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "engine/local/local_backend.h"
+#include "engine/models/hub_address.h"
+#include "engine/models/model_store.h"
+#include "engine/models/models_folder.h"
 #include "engine/server/credential_gate.h"
 #include "engine/server/scripted_backend.h"
 #include "engine/server/speech_server.h"
@@ -14,8 +17,25 @@
 
 namespace {
 
-std::shared_ptr<vl::ISpeechBackend> MakeBackend(const std::string& name) {
-  if (name == "local") return vl::MakeLocalSpeechBackend();
+// The installed Whisper model Mandarin reads best with (small; base and tiny
+// miss more characters), which serves English too; "" when none is.
+std::string WhisperFolder(const vl::SpeechdOptions& options) {
+  const std::string settings = options.settingsFile.empty() ? vl::GetAppInfo().settingsPath : options.settingsFile;
+  const vl::ModelStore store(vl::ResolveModelsFolder(options.modelsFolder, settings), vl::HubEndpoint());
+  for (const char* name : {"whisper-small", "whisper-base", "whisper-tiny"}) {
+    const std::string folder = store.FindModel(name, nullptr);
+    if (!folder.empty()) return folder;
+  }
+  return "";
+}
+
+std::shared_ptr<vl::ISpeechBackend> MakeBackend(const vl::SpeechdOptions& options) {
+  const std::string& name = options.backend;
+  if (name == "local") {
+    vl::LocalEngineOptions local;
+    local.whisperModel = WhisperFolder(options);
+    return vl::MakeLocalSpeechBackend(local);
+  }
   if (name == "scripted") return std::make_shared<vl::ScriptedBackend>();
   return nullptr;
 }
@@ -51,7 +71,7 @@ int main(int argc, char** argv) {
   vl::SpeechdOptions options;
   int exitCode = 0;
   if (!vl::ParseSpeechdOptions(argc, argv, /*haveLocal=*/true, options, &exitCode)) return exitCode;
-  std::shared_ptr<vl::ISpeechBackend> backend = MakeBackend(options.backend);
+  std::shared_ptr<vl::ISpeechBackend> backend = MakeBackend(options);
   if (!backend) {
     std::fprintf(stderr, "backend %s is not built in\n", options.backend.c_str());
     return 2;

@@ -59,6 +59,9 @@ bool ParseSpeechdOptions(int argc, char** argv, bool haveLocal, SpeechdOptions& 
       ->check(CLI::IsMember({"scripted", "local"}));
   app.add_flag("--allow-remote", options.allowRemote,
                "serve other machines too (tokens then only for the APIKey/SecretKey of the settings)");
+  app.add_option("--models", options.modelsFolder,
+                 "models folder (default: setting ModelsFolder, else the data folder); an installed Whisper model "
+                 "serves Mandarin and English");
   app.add_option("--settings", options.settingsFile,
                  "settings file whose APIKey/SecretKey are the only credentials accepted");
   try {

@@ -14,6 +14,9 @@ struct SpeechdOptions {
   // Settings file whose APIKey/SecretKey are the only credentials that get
   // a token; "" = the user's own config.ini once credentials are checked.
   std::string settingsFile;
+  // Where the speech models are; "" = ModelsFolder of the settings, else
+  // the user's data folder's. An installed Whisper model serves Mandarin.
+  std::string modelsFolder;
   // Tokens only for the settings' credentials (with --allow-remote or
   // --settings); otherwise any credentials get one, as on the user's own
   // machine.

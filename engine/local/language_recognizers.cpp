@@ -1,0 +1,59 @@
+#include "engine/local/language_recognizers.h"
+
+namespace vl {
+namespace {
+
+class RefusingRecognizer : public IChunkRecognizer {
+ public:
+  explicit RefusingRecognizer(std::string reason) : reason_(std::move(reason)) {}
+  int Parallelism() const override { return 1; }
+  ChunkText Recognize(const std::vector<unsigned char>&) override {
+    ChunkText out;
+    out.error = reason_;
+    return out;
+  }
+
+ private:
+  std::string reason_;
+};
+
+}  // namespace
+
+LanguageRecognizers::LanguageRecognizers(std::function<std::string(const std::string&)> missing)
+    : missing_(std::move(missing)) {}
+
+LanguageRecognizers::~LanguageRecognizers() = default;
+
+void LanguageRecognizers::Add(const std::string& language, std::unique_ptr<IChunkRecognizer> recognizer) {
+  if (!byLanguage_.count(language)) order_.push_back(language);
+  byLanguage_[language] = std::move(recognizer);
+}
+
+IChunkRecognizer& LanguageRecognizers::ForLanguage(const std::string& language) {
+  auto it = byLanguage_.find(language);
+  if (it != byLanguage_.end()) return *it->second;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_ptr<IChunkRecognizer>& refusal = refusals_[language];
+  if (!refusal) refusal = std::make_unique<RefusingRecognizer>(missing_(language));
+  return *refusal;
+}
+
+int LanguageRecognizers::Parallelism() const {
+  return order_.empty() ? 1 : byLanguage_.at(order_.front())->Parallelism();
+}
+
+ChunkText LanguageRecognizers::Recognize(const std::vector<unsigned char>& pcm) {
+  return RecognizeUnlessStopped(pcm, {});
+}
+
+ChunkText LanguageRecognizers::RecognizeUnlessStopped(const std::vector<unsigned char>& pcm,
+                                                      const std::function<bool()>& stopRequested) {
+  if (order_.empty()) return ForLanguage("").Recognize(pcm);
+  return byLanguage_.at(order_.front())->RecognizeUnlessStopped(pcm, stopRequested);
+}
+
+double LanguageRecognizers::LongestChunkSeconds() const {
+  return order_.empty() ? 10.0 : byLanguage_.at(order_.front())->LongestChunkSeconds();
+}
+
+}  // namespace vl

@@ -1,0 +1,172 @@
+// vocalith-cli with Whisper models from the models folder: English and
+// Mandarin recordings become their words through the jobs (long ones cut
+// at pauses), and without a Chinese model the refusal names the command
+// that fetches one. The smallest model is pulled once per build tree into
+// the folder the tests share; skipped with the reason when the hub cannot
+// be reached.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <regex>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cloud/json_fields.h"
+#include "cloud/speech_client.h"
+#include "engine/models/hub_address.h"
+#include "engine/models/model_store.h"
+#include "tests/cli/cli_process.h"
+#include "tests/engine/child_process.h"
+#include "tests/common/test_support.h"
+#include "tests/whisper/whisper_test_util.h"
+
+namespace {
+
+using vltest::CliResult;
+using vltest::TempDir;
+
+// The store's folder with whisper-tiny installed; "" with *why, and
+// *unreachable when the hub could not be reached (anything else is a fault).
+std::string TinyStore(std::string* why, bool* unreachable) {
+  const vl::ModelStore store(VL_TEST_MODELS_DIR, vl::HubEndpoint());
+  if (!store.FindModel("whisper-tiny", nullptr).empty()) return VL_TEST_MODELS_DIR;
+  const vl::PullResult r = store.Pull("whisper-tiny", nullptr, nullptr);
+  if (r.ok()) return VL_TEST_MODELS_DIR;
+  *why = r.reason;
+  *unreachable = r.status == vl::DownloadStatus::kNetwork;
+  return "";
+}
+
+#define REQUIRE_TINY_STORE(var)                                                               \
+  std::string whyNot_;                                                                        \
+  bool unreachable_ = false;                                                                  \
+  const std::string var = TinyStore(&whyNot_, &unreachable_);                                 \
+  if (var.empty() && !unreachable_) FAIL() << "whisper-tiny could not be pulled: " << whyNot_; \
+  if (var.empty()) GTEST_SKIP() << "the model hub cannot be reached: " << whyNot_
+
+std::string OutputText(const TempDir& out) {
+  const std::vector<std::string> files = vltest::FilesIn(out.path());
+  if (files.size() != 1) return "";
+  return vltest::ReadFile(out.path() + "/" + files[0]);
+}
+
+CliResult Stt(const std::vector<std::string>& extra, const std::string& wav, const TempDir& out) {
+  std::vector<std::string> args = {"stt", "--service", "local", "--out", out.path()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(wav);
+  return vltest::RunCli(args);
+}
+
+TEST(WhisperCli, LongEnglishRecordingCutAtPausesGivesItsWords) {
+  REQUIRE_TINY_STORE(models);
+  const std::vector<vltest::Recording> recs = vltest::LibrivoxRecordings();
+  ASSERT_EQ(recs.size(), 5u) << "pocketsphinx-testdata is not installed";
+  // Two rounds of the five: about 50 s, so two chunks at the least, and
+  // words across the old fixed 10 s cuts.
+  TempDir dir, out;
+  std::vector<std::string> sox = {"sox"};
+  std::string reference;
+  for (int round = 0; round < 2; ++round)
+    for (const vltest::Recording& r : recs) {
+      sox.push_back(r.wav);
+      reference += r.words + " ";
+    }
+  const std::string wav = dir.file("long.wav");
+  sox.push_back(wav);
+  ASSERT_EQ(vltest::RunTool(sox), 0);
+
+  const CliResult r = Stt({"--models", models, "--language", "en"}, wav, out);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("Whisper whisper-tiny"), std::string::npos) << r.err;
+  const std::string text = OutputText(out);
+  const double wer = vltest::WordErrorRate({reference}, {text});
+  std::printf("whisper-tiny WER through the job on 50 s: %.1f %%\n", wer);
+  EXPECT_LE(wer, 10.0) << text;
+}
+
+TEST(WhisperCli, MandarinIsTheDefaultWithAChineseModelAndGivesTheCharacters) {
+  REQUIRE_TINY_STORE(models);
+  TempDir dir, out;
+  const std::string text = "这个程序可以把文字转换成语音，也可以把语音转换成文字。";
+  const std::string raw = dir.file("zh.wav"), wav = dir.file("chinese.wav");
+  ASSERT_EQ(vltest::RunTool({"espeak-ng", "-v", "cmn-latn-pinyin", "-w", raw, text}), 0);
+  ASSERT_EQ(vltest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", raw, "-ac", "1", "-ar", "16000", wav}), 0);
+
+  const CliResult r = Stt({"--models", models}, wav, out);  // no --language: zh
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string got = vltest::ToSimplified(OutputText(out));
+  const double cer = vltest::CharErrorRate(text, got);
+  std::printf("whisper-tiny CER through the job on synthesized Mandarin: %.1f %% (%s)\n", cer, got.c_str());
+  // The tiny model is weak in Mandarin (40 % here, small reads it far
+  // better); the bound and the words catch English output, a wrong script
+  // or nothing at all.
+  EXPECT_LE(cer, 50.0) << got;
+  EXPECT_NE(got.find("语音"), std::string::npos) << got;
+  EXPECT_NE(got.find("文字"), std::string::npos) << got;
+}
+
+TEST(WhisperCli, WithoutAChineseModelTheRefusalNamesThePull) {
+  TempDir dir, out, empty;
+  const std::string wav = dir.file("tone.wav");
+  ASSERT_EQ(vltest::RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1", "sine", "440"}), 0);
+  const CliResult zh = Stt({"--models", empty.path(), "--language", "zh"}, wav, out);
+  EXPECT_EQ(zh.exitCode, 2);
+  EXPECT_NE(zh.err.find("run: vocalith-cli models pull whisper-small"), std::string::npos) << zh.err;
+  // English needs no model: pocketsphinx reads it, and it is the default.
+  const CliResult en = Stt({"--models", empty.path()}, wav, out);
+  EXPECT_EQ(en.exitCode, 0) << en.err;
+  EXPECT_NE(en.err.find("pocketsphinx"), std::string::npos) << en.err;
+}
+
+// vocalith-speechd on a free loopback port; 0 when it did not start.
+int StartSpeechd(vltest::ChildProcess& child, const std::string& models) {
+  if (!child.Start({vltest::BinDir() + "/vocalith-speechd", "--backend", "local", "--models", models})) return 0;
+  std::string first;
+  if (!child.ReadLine(first, 20000)) return 0;
+  std::smatch m;
+  if (!std::regex_search(first, m, std::regex("^listening on 127\\.0\\.0\\.1:([0-9]+) "))) return 0;
+  return std::stoi(m[1]);
+}
+
+TEST(WhisperSpeechd, ServesMandarinFromTheModelsFolderAndRefusesItWithoutOne) {
+  REQUIRE_TINY_STORE(models);
+  const std::vector<float> samples = vltest::SynthesizeMandarin("这个程序可以把文字转换成语音，也可以把语音转换成文字。");
+  ASSERT_FALSE(samples.empty());
+  std::vector<unsigned char> pcm;
+  for (float f : samples) {
+    const int16_t v = static_cast<int16_t>(f * 32767.0f);
+    pcm.push_back(static_cast<unsigned char>(v & 0xff));
+    pcm.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
+  }
+  TempDir empty;
+  struct Case {
+    std::string models;
+    bool served;
+  } cases[] = {{models, true}, {empty.path(), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.models);
+    vltest::ChildProcess child;
+    const int port = StartSpeechd(child, c.models);
+    ASSERT_GT(port, 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    vl::SpeechClient client({"1", "key", "secret"}, {base + "/oauth/2.0/token", base + "/text2audio", base + "/server_api"});
+    const Json::Value reply = client.Recognize(pcm.data(), pcm.size(), "pcm", 16000, {{"dev_pid", "1537"}});
+    std::string text;
+    if (c.served) {
+      ASSERT_TRUE(vl::FirstResultText(reply, text)) << reply.toStyledString();
+      const std::string simplified = vltest::ToSimplified(text);
+      EXPECT_NE(simplified.find("语音"), std::string::npos) << simplified;
+    } else {
+      EXPECT_FALSE(vl::FirstResultText(reply, text));
+      EXPECT_NE(reply.toStyledString().find("models pull whisper-small"), std::string::npos) << reply.toStyledString();
+    }
+    ASSERT_TRUE(child.Signal(SIGTERM));
+    EXPECT_EQ(child.Wait(10000), 0);
+  }
+}
+
+}  // namespace
