@@ -71,8 +71,27 @@ bool ConversionJobs::ReserveOutput(FileItem& item, int kind, Output* output, std
   return true;
 }
 
+namespace {
+
+// A failure while a disk is full is named after the disk: the step that
+// failed (decoding, writing the text) would otherwise take the blame.
+std::string WithFullDisk(const std::string& error, const std::string& workFolder, const std::string& outFolder) {
+  if (error.find(" full") != std::string::npos) return error;
+  auto shown = [](std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+  };
+  if (FolderIsFull(workFolder)) return "the temporary folder " + shown(workFolder) + " is full; " + error;
+  if (FolderIsFull(outFolder)) return "the output folder " + shown(outFolder) + " is full; " + error;
+  return error;
+}
+
+}  // namespace
+
 void ConversionJobs::Report(int row, const FileItem& item, const Output& output, ItemOutcome outcome,
                             const JobContext& ctx, CommandOutcome& total) {
+  if (!outcome.ok && !ctx.StopRequested() && !outcome.error.empty())
+    outcome.error = WithFullDisk(outcome.error, env_.workFolder, FolderOf(output.final));
   if (!output.part.empty()) {
     if (outcome.ok || outcome.partial) {
       std::string why;

@@ -1,6 +1,6 @@
 #pragma once
-// Small file chores of the jobs: removing intermediate files, appending one
-// file to another, and telling an empty file from one with content.
+// Small file chores of the jobs: removing intermediate files, telling an
+// empty file from one with content, and a disk with no room left.
 #include <cstdint>
 #include <string>
 
@@ -10,5 +10,8 @@ namespace vl {
 void RemoveIfPresent(const std::string& path);
 // Size of a regular file, -1 when missing.
 int64_t FileBytes(const std::string& path);
+// True when the file system holding the folder has (nearly) no room left
+// for an ordinary user: a step that failed there most likely failed on it.
+bool FolderIsFull(const std::string& folder);
 
 }  // namespace vl
