@@ -179,8 +179,10 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     if (!synthesized) {
       RemoveIfPresent(mp3);
       // The notice has been shown; the item ends here, without a second one.
-      result.error = ctx.StopRequested() ? kStopped
-                                         : "the speech service did not synthesise the text: " + synthesizer.lastError();
+      result.error = ctx.StopRequested()               ? kStopped
+                     : synthesizer.lastErrorIsLocal() ? synthesizer.lastError()
+                                                      : "the speech service did not synthesise the text: " +
+                                                            synthesizer.lastError();
       return result;
     }
     const bool first = segment == 0;
