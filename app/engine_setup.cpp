@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "cloud/shared_client.h"
 #include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
 #include "engine/local/recognizer_budget.h"
@@ -58,10 +57,9 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
   limits.connectTimeoutMs = config.user.networkTimeoutSeconds * 1000;
   limits.totalTimeoutMs = limits.connectTimeoutMs;
   limits.lowSpeedSeconds = config.user.networkTimeoutSeconds;
-  SetSpeechClientFactory([credentials, endpoints, limits] {
+  setup->clients = std::make_unique<SpeechClients>([credentials, endpoints, limits] {
     return std::make_shared<SpeechClient>(credentials, endpoints, limits);
   });
-  RenewSpeechClient();
   return true;
 }
 

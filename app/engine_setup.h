@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_config.h"
+#include "cloud/client_source.h"
 #include "cloud/service_endpoints.h"
 #include "model/chunk_recognizer.h"
 
@@ -24,6 +25,8 @@ struct EngineSetup {
   // One line for stderr when the recognizer count asked for is more than
   // the machine's memory holds; empty otherwise.
   std::string warning;
+  // The speech client of the chosen engine, handed to the jobs.
+  std::unique_ptr<SpeechClients> clients;
 };
 
 // The engine of config.engineOverride, else of the settings' Engine. False

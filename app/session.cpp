@@ -4,6 +4,8 @@
 
 #include "app/engine_setup.h"
 #include "app/run_folder.h"
+#include "app/session_parts.h"
+#include "cloud/service_codes.h"
 #include "jobs/command_codes.h"
 #include "jobs/conversion_jobs.h"
 #include "jobs/file_list.h"
@@ -37,21 +39,6 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-// Declared in the order they are built; destroyed the other way round, so
-// the dispatcher's worker ends before the jobs, the list, the engine and
-// last the run folder go.
-struct Session::Parts {
-  AppConfig config;
-  IWindowSink* sink = nullptr;
-  IPrompter* prompter = nullptr;
-  std::unique_ptr<vl::RunFolder> run;
-  EngineSetup engine;
-  std::unique_ptr<FileList> list;
-  JobEnvironment env;
-  std::unique_ptr<ConversionJobs> jobs;
-  std::unique_ptr<CImgEvtManager> dispatcher;
-};
-
 std::unique_ptr<Session> Session::Open(const AppConfig& config, IWindowSink& sink, IPrompter& prompter,
                                        std::string* error) {
   auto p = std::make_unique<Parts>();
@@ -67,6 +54,7 @@ std::unique_ptr<Session> Session::Open(const AppConfig& config, IWindowSink& sin
   p->env.prompter = &prompter;
   p->env.localEngine = p->engine.choice.local;
   p->env.localRecognizer = p->engine.recognizer.get();
+  p->env.clients = p->engine.clients.get();
   p->env.workFolder = p->run->path();
   p->env.parts = &p->run->parts();
   p->env.helperTimeout = config.HelperTimeout();
@@ -105,7 +93,7 @@ bool Session::AddPath(const std::string& path, ConversionMode mode) { return p_-
 
 int Session::ItemCount() const { return p_->list->Count(); }
 
-FileItem Session::Item(int row) const { return p_->list->Get(row); }
+FileItem Session::Item(int row) const { return p_->list->Get(row).value_or(BlankItem()); }
 
 void Session::RemoveRow(int row) { p_->list->RemoveAt(row); }
 
@@ -120,24 +108,25 @@ bool Session::SetSettings(const ConversionSettings& s) {
   d.SetVolume(s.volume);
   d.SetPitch(s.pitch);
   d.SetLanguage(s.language);
-  d.SetDevPid(s.devPid);
+  // The service's model code follows from the language.
+  d.SetDevPid(DevPidOf(s.language));
   return true;
 }
 
 ConversionSettings Session::Settings() const { return p_->dispatcher->Settings(); }
 
 void Session::ProbeAll() {
-  p_->dispatcher->Enqueue(CMD_PROBE, 0);
+  p_->dispatcher->Enqueue(CommandCode::kProbe, 0);
   p_->dispatcher->ProcessNext();
 }
 
 void Session::ConvertList() {
-  p_->dispatcher->Enqueue(CMD_CONVERT_LIST, -1);
+  p_->dispatcher->Enqueue(CommandCode::kConvertList, -1);
   p_->dispatcher->ProcessNext();
 }
 
 void Session::PreviewItem(int row) {
-  p_->dispatcher->Enqueue(CMD_PREVIEW_ITEM, row);
+  p_->dispatcher->Enqueue(CommandCode::kPreviewItem, row);
   p_->dispatcher->ProcessNext();
 }
 
@@ -151,13 +140,13 @@ bool Session::ConvertText(const std::string& text, const std::string& outputFold
   d.SetTextSourceFile(source);
   d.SetTextOutputFolder(outputFolder);
   d.SetPreview(preview);
-  d.Enqueue(CMD_CONVERT_TEXT, -1);
+  d.Enqueue(CommandCode::kConvertText, -1);
   d.ProcessNext();
   return true;
 }
 
 void Session::Stop() {
-  p_->dispatcher->Enqueue(CMD_STOP, 0);
+  p_->dispatcher->Enqueue(CommandCode::kStop, 0);
   p_->dispatcher->ProcessNext();
 }
 

@@ -9,7 +9,9 @@
 // OnCommandDone with the command's code). Every method may be called from
 // any thread except where noted; none throws.
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@
 #include "model/window_sink.h"
 
 namespace vl {
+
+class ICommandJobs;
+struct JobEnvironment;
 
 class Session {
  public:
@@ -55,7 +60,8 @@ class Session {
   void SetOutputFolder(const std::string& folder);
 
   // The user's choices; each command runs on the snapshot taken when it
-  // starts. Refused (false) while a conversion runs.
+  // starts (devPid follows from language; voice is the service's code,
+  // cloud/service_codes.h). Refused (false) while a conversion runs.
   bool SetSettings(const ConversionSettings& settings);
   ConversionSettings Settings() const;
 
@@ -80,6 +86,25 @@ class Session {
   // once, so the process can end without leaving either behind. Later
   // writes of the running job fail; call it only right before exiting.
   void AbandonFiles();
+
+  // What a window needs between commands (app/session_window.cpp).
+  // A conversion command runs now: the one Stop ends.
+  bool Running() const;
+  // Commands whose workers are alive, probes included; a window asks
+  // before it closes while this is not 0.
+  int ActiveCommandCount() const;
+  // The listed item for a path the user added, or for a work path.
+  std::optional<FileItem> ItemBySourcePath(const std::string& sourcePath) const;
+  std::optional<FileItem> ItemByWorkPath(const std::string& workPath) const;
+  // The row of a work path, or -1.
+  int RowOfWorkPath(const std::string& workPath) const;
+  // Writes an edited copy back, matched by its workPath; false when the
+  // item is no longer listed.
+  bool UpdateItem(const FileItem& item);
+  // Tests: the work behind the commands, made on this session's own
+  // environment (list, run folder, engine). Only before the first command.
+  using JobsFactory = std::function<std::unique_ptr<ICommandJobs>(const JobEnvironment&)>;
+  void ReplaceJobs(const JobsFactory& make);
 
  private:
   struct Parts;

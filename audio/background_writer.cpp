@@ -17,6 +17,7 @@ bool WriteAllTo(int fd, const unsigned char* data, size_t bytes) {
   while (bytes > 0) {
     ssize_t n = write(fd, data, bytes);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     data += n;
     bytes -= static_cast<size_t>(n);
@@ -62,7 +63,10 @@ bool BackgroundWriter::Append(const void* data, size_t bytes) {
 void BackgroundWriter::Hand() {
   if (filling_.empty()) return;
   if (!threaded_) {
-    if (!failed_ && !WriteAllTo(fd_, filling_.data(), filling_.size())) failed_ = true;
+    if (!failed_ && !WriteAllTo(fd_, filling_.data(), filling_.size())) {
+      failed_ = true;
+      error_ = errno;
+    }
     filling_.clear();
     return;
   }
@@ -92,8 +96,10 @@ void BackgroundWriter::Loop() {
     bool skip = failed_;
     lock.unlock();
     bool ok = skip || WriteAllTo(fd_, buf.data(), buf.size());
+    const int err = ok ? 0 : errno;
     lock.lock();
     busy_ = false;
+    if (!ok && !failed_) error_ = err;
     if (!ok) failed_ = true;
     buf.clear();
     spare_.push_back(std::move(buf));
@@ -106,6 +112,11 @@ bool BackgroundWriter::Drain() {
   std::unique_lock<std::mutex> lock(mu_);
   cv_.wait(lock, [this] { return queue_.empty() && !busy_; });
   return !failed_;
+}
+
+int BackgroundWriter::error() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return error_;
 }
 
 }  // namespace vl

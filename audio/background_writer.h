@@ -27,6 +27,8 @@ class BackgroundWriter {
   // Writes out everything appended so far and waits for it; true when every
   // byte reached the descriptor.
   bool Drain();
+  // errno of the first failed write; 0 while none failed.
+  int error();
 
  private:
   using Buffer = std::vector<unsigned char>;
@@ -42,11 +44,13 @@ class BackgroundWriter {
   bool busy_ = false;
   bool stop_ = false;
   bool failed_ = false;
+  int error_ = 0;
   bool threaded_ = false;
   std::thread thread_;
 };
 
-// write(2) until every byte is out; false on an error or a write of nothing.
+// write(2) until every byte is out; false on an error or a write of nothing
+// (errno then says why; EIO for a write of nothing).
 bool WriteAllTo(int fd, const unsigned char* data, size_t bytes);
 
 }  // namespace vl

@@ -59,11 +59,18 @@ class Conversion {
   int lastGot_ = 0;
 };
 
+// A failed step: the writer's reason when a write failed, else the
+// converter's.
+AudioStatus Failure(const PcmWriter& writer) {
+  return AudioStatus::Fail(writer.ok() ? "the audio could not be converted" : writer.FailureReason());
+}
+
 }  // namespace
 
-bool ConvertPcm(const std::string& in, int inRate, int inChannels, int inFormat, const std::string& out, int outRate,
-                int outChannels, int outFormat) {
-  if (!ValidArgs(inRate, inChannels, inFormat) || !ValidArgs(outRate, outChannels, outFormat)) return false;
+AudioStatus ConvertPcm(const std::string& in, int inRate, int inChannels, int inFormat, const std::string& out,
+                       int outRate, int outChannels, int outFormat) {
+  if (!ValidArgs(inRate, inChannels, inFormat) || !ValidArgs(outRate, outChannels, outFormat))
+    return AudioStatus::Fail("the audio's rate, channels or sample format are out of range");
   AVSampleFormat inFmt = av_get_packed_sample_fmt(static_cast<AVSampleFormat>(inFormat));
   AVSampleFormat outFmt = av_get_packed_sample_fmt(static_cast<AVSampleFormat>(outFormat));
   const size_t inFrameBytes = static_cast<size_t>(av_get_bytes_per_sample(inFmt)) * inChannels;
@@ -73,19 +80,22 @@ bool ConvertPcm(const std::string& in, int inRate, int inChannels, int inFormat,
   DefaultLayout(inChannels, &inLayout);
   DefaultLayout(outChannels, &outLayout);
   SwrPtr swr = MakeConverter(inLayout.get(), inFmt, inRate, outLayout.get(), outFmt, outRate);
-  if (!swr) return false;
+  if (!swr) return AudioStatus::Fail("the audio converter could not be set up");
 
   const size_t blockFrames = std::min(static_cast<size_t>(inRate) * kBlockSeconds, kMaxBlockBytes / inFrameBytes);
   PcmReader reader(blockFrames, inFrameBytes);
-  if (!reader.Open(in)) return false;
+  if (!reader.Open(in)) return AudioStatus::Fail(reader.FailureReason());
   PcmWriter writer;
-  if (!writer.Open(out)) return false;
+  if (!writer.Open(out)) return AudioStatus::Fail(writer.FailureReason());
   Conversion conv(swr.get(), &writer, outFrameBytes);
   for (size_t frames = reader.Read(); frames > 0; frames = reader.Read()) {
-    if (!conv.Run(reader.data(), static_cast<int>(frames))) return false;
+    if (!conv.Run(reader.data(), static_cast<int>(frames))) return Failure(writer);
   }
-  if (reader.failed() || !conv.Drain() || writer.written() == 0) return false;
-  return writer.Commit();
+  if (reader.failed()) return AudioStatus::Fail(reader.FailureReason());
+  if (!conv.Drain()) return Failure(writer);
+  if (writer.written() == 0) return AudioStatus::Fail("the audio holds no whole sample");
+  if (!writer.Commit()) return AudioStatus::Fail(writer.FailureReason());
+  return AudioStatus();
 }
 
 }  // namespace vl

@@ -8,6 +8,8 @@
 #include "audio/input_file.h"
 #include "audio/pcm_file.h"
 #include "audio/progress_reporter.h"
+#include "support/file_error.h"
+#include "support/files.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -171,45 +173,80 @@ CodecContextPtr OpenDecoder(const AVStream* st) {
 
 }  // namespace
 
-FileItem AudioConverter::DecodeToPcm(const std::string& source, const std::string& pcmOut, bool reportProgress) const {
+FileItem AudioConverter::DecodeToPcm(const std::string& source, const std::string& pcmOut, bool reportProgress,
+                                     AudioStatus* status) const {
   const FileItem blank = BlankItem();
+  AudioStatus ignored;
+  AudioStatus& result = status ? *status : ignored;
+  result = AudioStatus();
+  const std::string undecodable = "no audio could be decoded from " + source;
   InputFile in;
-  if (!in.Open(source)) return blank;
+  if (!in.Open(source)) {
+    result = AudioStatus::Fail(in.FailureReason());
+    return blank;
+  }
   int stream = in.AudioStreamIndex();
-  if (stream < 0) return blank;
   AVFormatContext* fmt = in.context();
-  CodecContextPtr codec = OpenDecoder(fmt->streams[stream]);
-  if (!codec) return blank;
+  CodecContextPtr codec = stream < 0 ? nullptr : OpenDecoder(fmt->streams[stream]);
+  if (!codec) {
+    result = AudioStatus::Fail(undecodable);
+    return blank;
+  }
 
   PcmWriter out;
-  if (!out.Open(pcmOut)) return blank;
+  if (!out.Open(pcmOut)) {
+    result = AudioStatus::Fail(out.FailureReason());
+    return blank;
+  }
   FrameWriter writer(&out);
   Decoder decoder(codec.get(), &writer);
   PacketPtr pkt(av_packet_alloc());
-  if (!pkt || !decoder.Init()) return blank;
+  if (!pkt || !decoder.Init()) {
+    result = AudioStatus::Fail("out of memory while decoding " + source);
+    return blank;
+  }
 
   ProgressReporter progress(reportProgress ? progressSink() : nullptr, ProgressReporter::kDecode, source,
                             RegularFileBytes(source));
   bool ok = true;
   while (ok && av_read_frame(fmt, pkt.get()) >= 0) {
+    if (StopRequested()) {
+      result = AudioStatus::Fail(kAudioStopped);
+      return blank;
+    }
     if (pkt->stream_index == stream) ok = decoder.Feed(pkt.get());
     av_packet_unref(pkt.get());
     if (fmt->pb != nullptr) progress.Report(avio_tell(fmt->pb));
   }
   // Damaged data ends the packets like the end of the file does and keeps
   // what was decoded; a failed read of the file itself fails the decode.
-  if (fmt->pb != nullptr && fmt->pb->error < 0 && fmt->pb->error != AVERROR_EOF) ok = false;
+  if (ok && fmt->pb != nullptr && fmt->pb->error < 0 && fmt->pb->error != AVERROR_EOF) {
+    result = AudioStatus::Fail(DescribeFileError(AVUNERROR(fmt->pb->error), source, FileAction::kRead));
+    return blank;
+  }
   ok = ok && decoder.Feed(nullptr) && writer.Finish();
-  if (!ok || writer.frames() == 0 || !out.Commit()) return blank;
+  if (!ok) {
+    result = AudioStatus::Fail(out.ok() ? "the decoded audio of " + source + " could not be converted"
+                                        : out.FailureReason());
+    return blank;
+  }
+  if (writer.frames() == 0) {
+    result = AudioStatus::Fail(undecodable);
+    return blank;
+  }
+  if (!out.Commit()) {
+    result = AudioStatus::Fail(out.FailureReason());
+    return blank;
+  }
   progress.ReportAlways(progress.total());
 
-  FileItem result = blank;
-  result.sampleRate = writer.rate();
-  result.channels = writer.channels();
-  result.bitsPerSample = 16;
-  result.totalSamples = writer.frames();
-  result.decoded = true;
-  return result;
+  FileItem decoded = blank;
+  decoded.sampleRate = writer.rate();
+  decoded.channels = writer.channels();
+  decoded.bitsPerSample = 16;
+  decoded.totalSamples = writer.frames();
+  decoded.decoded = true;
+  return decoded;
 }
 
 }  // namespace vl

@@ -13,10 +13,12 @@
 #include "audio/progress_reporter.h"
 #include "audio/resample_pcm.h"
 #include "model/unique_path.h"
+#include "support/files.h"
 
 namespace vl {
 
 namespace {
+
 
 constexpr int kAmrRate = 8000;
 constexpr size_t kFrameSamples = 160;  // 20 ms at 8000 Hz
@@ -45,21 +47,26 @@ class TempFiles {
   std::vector<std::string> paths_;
 };
 
-// Makes an 8000 Hz mono copy of the input; "" on failure.
-std::string Prepare(const FileItem& item, const std::string& pcmIn, TempFiles* temps) {
+// Makes an 8000 Hz mono copy of the input into *prepared.
+AudioStatus Prepare(const FileItem& item, const std::string& pcmIn, TempFiles* temps, std::string* prepared) {
   const std::string base = item.decodedPcmPath.empty() ? pcmIn : item.decodedPcmPath;
   std::string current = pcmIn;
   if (item.sampleRate != kAmrRate) {
     std::string resampled = temps->Reserve(base);
-    if (resampled.empty() || !ResamplePcm(current, resampled, item.sampleRate, kAmrRate, item.channels)) return "";
+    if (resampled.empty()) return AudioStatus::Fail(IntermediateProblem(base));
+    AudioStatus done = ResamplePcm(current, resampled, item.sampleRate, kAmrRate, item.channels);
+    if (!done) return done;
     current = resampled;
   }
   if (item.channels != 1) {
     std::string mono = temps->Reserve(base);
-    if (mono.empty() || !ConvertPcm(current, kAmrRate, item.channels, 1, mono, kAmrRate, 1, 1)) return "";
+    if (mono.empty()) return AudioStatus::Fail(IntermediateProblem(base));
+    AudioStatus done = ConvertPcm(current, kAmrRate, item.channels, 1, mono, kAmrRate, 1, 1);
+    if (!done) return done;
     current = mono;
   }
-  return current;
+  *prepared = current;
+  return AudioStatus();
 }
 
 }  // namespace
@@ -82,22 +89,26 @@ int NearestAmrMode(int64_t bitsPerSecond) {
   return best;
 }
 
-bool AudioConverter::EncodeAmr(FileItem item, const std::string& pcmIn, const std::string& out, int bitrateKbps,
-                               bool reportProgress) const {
+AudioStatus AudioConverter::EncodeAmr(FileItem item, const std::string& pcmIn, const std::string& out,
+                                      int bitrateKbps, bool reportProgress) const {
   PcmWriter writer;
   if (item.sampleRate <= 0 || item.channels <= 0 || item.bitsPerSample != 16 || RegularFileBytes(pcmIn) <= 0) {
     RemoveFileQuietly(out);
-    return false;
+    return AudioStatus::Fail("there is no usable audio to encode");
   }
   const int64_t total = RegularFileBytes(pcmIn);
   TempFiles temps;
-  std::string input = Prepare(item, pcmIn, &temps);
+  std::string input;
+  AudioStatus prepared = Prepare(item, pcmIn, &temps, &input);
   PcmReader reader(kFrameSamples * kFramesPerRead, 2);
-  AmrEncoderPtr enc(Encoder_Interface_init(0));
-  if (input.empty() || !enc || !reader.Open(input) || !writer.Open(out) ||
-      !writer.Write(kAmrMagic, sizeof(kAmrMagic) - 1)) {
+  AmrEncoderPtr enc(prepared ? Encoder_Interface_init(0) : nullptr);
+  if (prepared && !enc) prepared = AudioStatus::Fail("the Amr encoder could not be set up");
+  if (prepared && !reader.Open(input)) prepared = AudioStatus::Fail(reader.FailureReason());
+  if (prepared && (!writer.Open(out) || !writer.Write(kAmrMagic, sizeof(kAmrMagic) - 1)))
+    prepared = AudioStatus::Fail(writer.FailureReason());
+  if (!prepared) {
     RemoveFileQuietly(out);
-    return false;
+    return prepared;
   }
   const int64_t inputBytes = RegularFileBytes(input);
   const Mode mode = static_cast<Mode>(NearestAmrMode(static_cast<int64_t>(bitrateKbps) * 1000));
@@ -105,6 +116,7 @@ bool AudioConverter::EncodeAmr(FileItem item, const std::string& pcmIn, const st
   std::vector<short> speech(kFrameSamples);
   unsigned char frame[kMaxFrameBytes];
   for (size_t got = reader.Read(); got > 0; got = reader.Read()) {
+    if (StopRequested()) return AudioStatus::Fail(kAudioStopped);
     const short* pcm = reinterpret_cast<const short*>(reader.data());
     for (size_t at = 0; at < got; at += kFrameSamples) {
       // The last frame of the file is padded with silence rather than dropped.
@@ -112,14 +124,16 @@ bool AudioConverter::EncodeAmr(FileItem item, const std::string& pcmIn, const st
       std::copy(pcm + at, pcm + at + n, speech.begin());
       std::fill(speech.begin() + n, speech.end(), 0);
       int bytes = Encoder_Interface_Encode(enc.get(), mode, speech.data(), frame, 0);
-      if (bytes <= 0 || !writer.Write(frame, static_cast<size_t>(bytes))) return false;
+      if (bytes <= 0) return AudioStatus::Fail("the Amr encoder failed");
+      if (!writer.Write(frame, static_cast<size_t>(bytes))) return AudioStatus::Fail(writer.FailureReason());
     }
     // Progress runs over the same total the step was given, whatever the
     // intermediate file's size.
     progress.ReportShare(reader.consumed(), inputBytes);
   }
-  if (reader.failed()) return false;
-  return writer.Commit();
+  if (reader.failed()) return AudioStatus::Fail(reader.FailureReason());
+  if (!writer.Commit()) return AudioStatus::Fail(writer.FailureReason());
+  return AudioStatus();
 }
 
 }  // namespace vl

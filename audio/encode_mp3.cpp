@@ -9,10 +9,12 @@
 #include "audio/pcm_file.h"
 #include "audio/progress_reporter.h"
 #include "model/unique_path.h"
+#include "support/files.h"
 
 namespace vl {
 
 namespace {
+
 
 struct LameClose {
   void operator()(lame_global_flags* l) const { lame_close(l); }
@@ -57,10 +59,11 @@ bool CompleteInfoFrame(lame_global_flags* lame, PcmWriter* out, std::vector<unsi
   return out->WriteAt(0, buf->data(), size);
 }
 
-bool EncodeFrames(lame_global_flags* lame, int channels, int64_t inputBytes, PcmReader* reader, PcmWriter* out,
-                  ProgressReporter* progress) {
+bool EncodeFrames(const AudioConverter& converter, lame_global_flags* lame, int channels, int64_t inputBytes,
+                  PcmReader* reader, PcmWriter* out, ProgressReporter* progress) {
   std::vector<unsigned char> mp3(kMp3Buffer);
   for (size_t frames = reader->Read(); frames > 0; frames = reader->Read()) {
+    if (converter.StopRequested()) return false;
     short* pcm = reinterpret_cast<short*>(const_cast<unsigned char*>(reader->data()));
     int n = channels == 1 ? lame_encode_buffer(lame, pcm, pcm, static_cast<int>(frames), mp3.data(), kMp3Buffer)
                           : lame_encode_buffer_interleaved(lame, pcm, static_cast<int>(frames), mp3.data(), kMp3Buffer);
@@ -75,17 +78,22 @@ bool EncodeFrames(lame_global_flags* lame, int channels, int64_t inputBytes, Pcm
 
 }  // namespace
 
-bool AudioConverter::EncodeMp3(FileItem item, const std::string& pcmIn, const std::string& out, int vbrMode,
-                               int bitrateKbps, int quality, bool reportProgress) const {
-  if (item.sampleRate <= 0 || item.channels <= 0 || item.bitsPerSample != 16) return false;
+AudioStatus AudioConverter::EncodeMp3(FileItem item, const std::string& pcmIn, const std::string& out, int vbrMode,
+                                      int bitrateKbps, int quality, bool reportProgress) const {
+  if (item.sampleRate <= 0 || item.channels <= 0 || item.bitsPerSample != 16)
+    return AudioStatus::Fail("the audio's rate, channels or sample size are not usable for Mp3");
   std::unique_ptr<TempFile> stereo;
   std::string input = pcmIn;
   if (item.channels > 2) {
     stereo = std::make_unique<TempFile>(MakeUniquePath(pcmIn, true));
-    if (stereo->path().empty() ||
-        !ConvertPcm(pcmIn, item.sampleRate, item.channels, 1, stereo->path(), item.sampleRate, 2, 1)) {
+    if (stereo->path().empty()) {
       RemoveFileQuietly(out);
-      return false;
+      return AudioStatus::Fail(IntermediateProblem(pcmIn));
+    }
+    AudioStatus mixed = ConvertPcm(pcmIn, item.sampleRate, item.channels, 1, stereo->path(), item.sampleRate, 2, 1);
+    if (!mixed) {
+      RemoveFileQuietly(out);
+      return mixed;
     }
     input = stereo->path();
     item.channels = 2;
@@ -96,14 +104,25 @@ bool AudioConverter::EncodeMp3(FileItem item, const std::string& pcmIn, const st
   LamePtr lame = MakeEncoder(item.sampleRate, item.channels, vbrMode, bitrateKbps, quality);
   PcmReader reader(kBlockSamples / item.channels, static_cast<size_t>(item.channels) * 2);
   PcmWriter writer;
-  if (total <= 0 || inputBytes <= 0 || !lame || !reader.Open(input) || !writer.Open(out)) {
+  AudioStatus refused;
+  if (total <= 0 || inputBytes <= 0) refused = AudioStatus::Fail("there is no audio to encode");
+  else if (!lame) refused = AudioStatus::Fail("the Mp3 encoder refused the audio's rate or bit rate");
+  else if (!reader.Open(input)) refused = AudioStatus::Fail(reader.FailureReason());
+  else if (!writer.Open(out)) refused = AudioStatus::Fail(writer.FailureReason());
+  if (!refused) {
     RemoveFileQuietly(out);
-    return false;
+    return refused;
   }
   ProgressReporter progress(reportProgress ? progressSink() : nullptr, ProgressReporter::kEncode, item.workPath, total);
-  if (!EncodeFrames(lame.get(), item.channels, inputBytes, &reader, &writer, &progress)) return false;
-  if (reader.consumed() < static_cast<int64_t>(item.channels) * 2) return false;
-  return writer.Commit();
+  if (!EncodeFrames(*this, lame.get(), item.channels, inputBytes, &reader, &writer, &progress)) {
+    if (StopRequested()) return AudioStatus::Fail(kAudioStopped);
+    if (!writer.ok()) return AudioStatus::Fail(writer.FailureReason());
+    if (reader.failed()) return AudioStatus::Fail(reader.FailureReason());
+    return AudioStatus::Fail("the Mp3 encoder failed");
+  }
+  if (reader.consumed() < static_cast<int64_t>(item.channels) * 2) return AudioStatus::Fail("there is no audio to encode");
+  if (!writer.Commit()) return AudioStatus::Fail(writer.FailureReason());
+  return AudioStatus();
 }
 
 }  // namespace vl

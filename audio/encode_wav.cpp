@@ -1,11 +1,14 @@
 // AudioConverter::EncodeWav: raw PCM to RIFF WAVE through libsndfile.
 #include <sndfile.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "audio/audio_converter.h"
 #include "audio/pcm_file.h"
 #include "audio/progress_reporter.h"
+#include "support/file_error.h"
+#include "support/files.h"
 
 namespace vl {
 
@@ -41,32 +44,45 @@ class OutputGuard {
   bool kept_ = false;
 };
 
+// libsndfile reports failed writes by count only; the errno of the write
+// underneath still says why.
+AudioStatus WriteFailure(const std::string& out, const char* otherwise) {
+  const int err = errno;
+  return AudioStatus::Fail(err != 0 ? DescribeFileError(err, out, FileAction::kWrite) : otherwise);
+}
+
 }  // namespace
 
-bool AudioConverter::EncodeWav(FileItem item, const std::string& pcmIn, const std::string& out, int subtype,
-                               bool reportProgress) const {
+AudioStatus AudioConverter::EncodeWav(FileItem item, const std::string& pcmIn, const std::string& out, int subtype,
+                                      bool reportProgress) const {
   OutputGuard guard(out);
-  if (item.sampleRate <= 0 || item.channels <= 0 || item.bitsPerSample != 16) return false;
+  if (item.sampleRate <= 0 || item.channels <= 0 || item.bitsPerSample != 16)
+    return AudioStatus::Fail("the audio's rate, channels or sample size are not usable for Wav");
   const int64_t total = RegularFileBytes(pcmIn);
   PcmReader reader(kBlockSamples / item.channels, static_cast<size_t>(item.channels) * 2);
-  if (total <= 0 || !reader.Open(pcmIn)) return false;
-  size_t frames = reader.Read();
-  if (frames == 0) return false;  // nothing to write: no file at all
+  if (!reader.Open(pcmIn)) return AudioStatus::Fail(reader.FailureReason());
+  size_t frames = total > 0 ? reader.Read() : 0;
+  if (reader.failed()) return AudioStatus::Fail(reader.FailureReason());
+  if (frames == 0) return AudioStatus::Fail("there is no audio to encode");  // no file at all
+  errno = 0;
   SndfilePtr wav = OpenWav(out, item.sampleRate, item.channels, subtype);
-  if (!wav) return false;
+  if (!wav) return WriteFailure(out, "the Wav file could not be created");
   bool quiet = !reportProgress || item.previewItem;
   ProgressReporter progress(quiet ? nullptr : progressSink(), ProgressReporter::kEncode, item.workPath, total);
   for (; frames > 0; frames = reader.Read()) {
+    if (StopRequested()) return AudioStatus::Fail(kAudioStopped);
     const sf_count_t samples = static_cast<sf_count_t>(frames) * item.channels;
     const short* pcm = reinterpret_cast<const short*>(reader.data());
-    if (sf_write_short(wav.get(), pcm, samples) != samples) return false;
+    errno = 0;
+    if (sf_write_short(wav.get(), pcm, samples) != samples) return WriteFailure(out, "the Wav file could not be written");
     progress.ReportAlways(reader.consumed());
   }
-  if (reader.failed()) return false;
+  if (reader.failed()) return AudioStatus::Fail(reader.FailureReason());
   // The header's sizes are written at close; a failed close is a failed file.
-  if (sf_close(wav.release()) != 0) return false;
+  errno = 0;
+  if (sf_close(wav.release()) != 0) return WriteFailure(out, "the Wav file could not be completed");
   guard.Keep();
-  return true;
+  return AudioStatus();
 }
 
 }  // namespace vl

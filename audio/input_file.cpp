@@ -1,8 +1,12 @@
 #include "audio/input_file.h"
+#include "support/files.h"
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <mutex>
+
+#include "support/file_error.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,25 +29,19 @@ class Options {
   AVDictionary* dict_ = nullptr;
 };
 
-int64_t FileBytes(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
-
 bool UsableAudio(const AVCodecParameters* par) {
   return par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0 && par->ch_layout.nb_channels > 0 &&
          avcodec_find_decoder(par->codec_id) != nullptr;
 }
 
-// Seconds that the bytes on disk can hold for a PCM stream; -1 when the
-// codec is not one with a fixed size per sample.
-int64_t PcmSecondsBound(const AVCodecParameters* par, int64_t bytes) {
+// Microseconds that the bytes on disk can hold for a PCM stream; -1 when
+// the codec is not one with a fixed size per sample.
+int64_t PcmMicrosecondsBound(const AVCodecParameters* par, int64_t bytes) {
   int bits = av_get_bits_per_sample(par->codec_id);
   if (bits <= 0 || bytes < 0) return -1;
-  int64_t bytesPerSecond = static_cast<int64_t>(bits) * par->ch_layout.nb_channels * par->sample_rate / 8;
-  if (bytesPerSecond <= 0) return -1;
-  return bytes / bytesPerSecond;
+  int64_t bitsPerSecond = static_cast<int64_t>(bits) * par->ch_layout.nb_channels * par->sample_rate;
+  if (bitsPerSecond <= 0) return -1;
+  return av_rescale(bytes * 8, 1000000, bitsPerSecond);
 }
 
 // Sums the durations of the stream's packets, in microseconds. -1 when not a
@@ -80,16 +78,41 @@ void InputFile::Close() {
   ctx_ = nullptr;
 }
 
+std::string InputFile::FailureReason() const {
+  if (errno_ != 0) return DescribeFileError(errno_, path_, FileAction::kRead);
+  return path_ + " is not a readable mp3, wav or amr recording";
+}
+
 bool InputFile::Open(const std::string& path) {
   Close();
   QuietFfmpegLog();
-  if (path.empty() || FileBytes(path) < 0) return false;
+  path_ = path;
+  errno_ = 0;
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    errno_ = path.empty() ? ENOENT : errno;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // A FIFO or device is never opened: reading it could block for good.
+    errno_ = S_ISDIR(st.st_mode) ? EISDIR : 0;
+    return false;
+  }
   Options opts;
   if (!opts.Set("format_whitelist", "mp3,wav,amr") || !opts.Set("protocol_whitelist", "file")) return false;
   // The "file:" prefix keeps a name such as "http:x.mp3" a local file name.
   std::string url = "file:" + path;
   AVFormatContext* ctx = nullptr;
-  if (avformat_open_input(&ctx, url.c_str(), nullptr, opts.ptr()) < 0) return false;
+  const int opened = avformat_open_input(&ctx, url.c_str(), nullptr, opts.ptr());
+  if (opened < 0) {
+    const int err = AVUNERROR(opened);
+    // FFmpeg's own codes (bad data, unknown format) are negative tags, not
+    // errno values.
+    if (err == EACCES || err == EPERM || err == ENOENT || err == EIO || err == ELOOP || err == EMFILE ||
+        err == ENFILE)
+      errno_ = err;
+    return false;
+  }
   ctx_ = ctx;
   if (avformat_find_stream_info(ctx_, nullptr) < 0) {
     Close();
@@ -108,24 +131,30 @@ int InputFile::AudioStreamIndex() const {
   return -1;
 }
 
-bool ProbeAudioDuration(const std::string& path, int64_t* seconds) {
+bool ProbeAudioMicroseconds(const std::string& path, int64_t* microseconds) {
   InputFile in;
   if (!in.Open(path)) return false;
   int stream = in.AudioStreamIndex();
   if (stream < 0) return false;
   AVFormatContext* ctx = in.context();
   const AVCodecParameters* par = ctx->streams[stream]->codecpar;
-  int64_t bound = PcmSecondsBound(par, FileBytes(path));
+  int64_t bound = PcmMicrosecondsBound(par, RegularFileBytes(path));
   int64_t result = 0;
   if (bound >= 0) {
     result = bound;
-    if (ctx->duration > 0) result = std::min(result, ctx->duration / 1000000);
+    if (ctx->duration > 0) result = std::min(result, ctx->duration);
   } else {
-    int64_t us = MeasuredMicroseconds(ctx, stream);
-    if (us < 0) return false;
-    result = us / 1000000;
+    result = MeasuredMicroseconds(ctx, stream);
+    if (result < 0) return false;
   }
-  if (seconds != nullptr) *seconds = result;
+  if (microseconds != nullptr) *microseconds = result;
+  return true;
+}
+
+bool ProbeAudioDuration(const std::string& path, int64_t* seconds) {
+  int64_t us = 0;
+  if (!ProbeAudioMicroseconds(path, &us)) return false;
+  if (seconds != nullptr) *seconds = us / 1000000;
   return true;
 }
 

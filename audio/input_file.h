@@ -21,6 +21,8 @@ class InputFile {
   // the object is then closed.
   bool Open(const std::string& path);
   void Close();
+  // Why Open failed, in plain words naming the file.
+  std::string FailureReason() const;
 
   AVFormatContext* context() const { return ctx_; }
   // The best audio stream whose rate and channel count are usable and for
@@ -29,6 +31,8 @@ class InputFile {
 
  private:
   AVFormatContext* ctx_ = nullptr;
+  std::string path_;
+  int errno_ = 0;  // a system error of the open, 0 when the content was the problem
 };
 
 // Whole seconds of audio in the file, truncated. The container's own claim is
@@ -36,6 +40,8 @@ class InputFile {
 // codecs are measured by reading their packets. False when the file cannot be
 // opened or holds no readable audio.
 bool ProbeAudioDuration(const std::string& path, int64_t* seconds);
+// The same length in microseconds, for a duration shown with decimals.
+bool ProbeAudioMicroseconds(const std::string& path, int64_t* microseconds);
 
 // Makes FFmpeg keep quiet about damaged input; the callers report failures
 // themselves. Safe to call from any thread, any number of times.

@@ -5,6 +5,7 @@
 
 #include "audio/pcm_file.h"
 #include "support/paths.h"
+#include "support/files.h"
 
 namespace vl {
 
@@ -19,8 +20,8 @@ int BitrateKbps(int quality) {
   return static_cast<int>(std::clamp<int64_t>(kbps, 8, 1 << 20));
 }
 
-bool EncodeAudio(const AudioConverter& converter, const FileItem& item, int format, const std::string& pcmIn,
-                 const std::string& out, int quality) {
+AudioStatus EncodeAudio(const AudioConverter& converter, const FileItem& item, int format, const std::string& pcmIn,
+                        const std::string& out, int quality) {
   switch (format) {
     case kFormatMp3:
       return converter.EncodeMp3(item, pcmIn, out, 0, BitrateKbps(quality), kMp3Quality, true);
@@ -33,34 +34,38 @@ bool EncodeAudio(const AudioConverter& converter, const FileItem& item, int form
 
 }  // namespace
 
-bool CopyTextFile(const std::string& from, const std::string& to) {
+AudioStatus CopyTextFile(const std::string& from, const std::string& to) {
   PcmReader reader(1 << 16, 1);
   PcmWriter writer;
-  if (!reader.Open(from) || !writer.Open(to)) {
+  if (!reader.Open(from)) return AudioStatus::Fail(reader.FailureReason());
+  if (!writer.Open(to)) {
     RemoveFileQuietly(to);
-    return false;
+    return AudioStatus::Fail(writer.FailureReason());
   }
   for (size_t n = reader.Read(); n > 0; n = reader.Read()) {
-    if (!writer.Write(reader.data(), n)) return false;
+    if (!writer.Write(reader.data(), n)) return AudioStatus::Fail(writer.FailureReason());
   }
-  return !reader.failed() && writer.Commit();
+  if (reader.failed()) return AudioStatus::Fail(reader.FailureReason());
+  if (!writer.Commit()) return AudioStatus::Fail(writer.FailureReason());
+  return AudioStatus();
 }
 
-bool EncodeTypedTextOutput(const AudioConverter& converter, int format, const std::string& pcmIn,
-                           const std::string& out, int quality) {
+AudioStatus EncodeTypedTextOutput(const AudioConverter& converter, int format, const std::string& pcmIn,
+                                  const std::string& out, int quality) {
   FileItem item = BlankItem();
   if (format != kFormatMp3 && format != kFormatWav) item.decodedPcmPath = pcmIn;
   return EncodeAudio(converter, item, format, pcmIn, out, quality);
 }
 
-bool EncodeListOutput(const AudioConverter& converter, const FileItem& item, int format, const std::string& pcmIn,
-                      const std::string& textIn, const std::string& out, int quality,
-                      const DocumentWriter& writeDocument) {
-  if (format < 0) return false;
+AudioStatus EncodeListOutput(const AudioConverter& converter, const FileItem& item, int format,
+                             const std::string& pcmIn, const std::string& textIn, const std::string& out, int quality,
+                             const DocumentWriter& writeDocument) {
+  if (format < 0) return AudioStatus::Fail("no output format was chosen");
   if (format == kFormatTxt) return CopyTextFile(textIn, out);
   if (format == kFormatDoc || format == kFormatDocx) {
-    if (!writeDocument) return false;
-    return writeDocument(textIn, out);
+    if (!writeDocument || !writeDocument(textIn, out))
+      return AudioStatus::Fail("the Word document could not be written");
+    return AudioStatus();
   }
   return EncodeAudio(converter, item, format, pcmIn, out, quality);
 }

@@ -8,25 +8,13 @@
 #include <cstring>
 
 #include "audio/background_writer.h"
+#include "support/file_error.h"
+#include "support/files.h"
 
 namespace vl {
 
 namespace {
 constexpr size_t kStdioBuffer = 1 << 20;
-}
-
-int64_t RegularFileBytes(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
-
-void RemoveFileQuietly(const std::string& path) {
-  // Only regular files: an output given as /dev/null or /dev/full must
-  // never take the device with it.
-  struct stat st {};
-  if (path.empty() || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  unlink(path.c_str());
 }
 
 PcmReader::PcmReader(size_t blockFrames, size_t frameBytes)
@@ -38,9 +26,21 @@ PcmReader::~PcmReader() {
 }
 
 bool PcmReader::Open(const std::string& path) {
-  if (RegularFileBytes(path) < 0) return false;
+  path_ = path;
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    error_ = path.empty() ? ENOENT : errno;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error_ = EISDIR;
+    return false;
+  }
   file_ = fopen(path.c_str(), "rbe");
-  if (file_ == nullptr) return false;
+  if (file_ == nullptr) {
+    error_ = errno;
+    return false;
+  }
   setvbuf(file_, nullptr, _IOFBF, kStdioBuffer);
   return true;
 }
@@ -57,6 +57,7 @@ size_t PcmReader::Read() {
     consumed_ += static_cast<int64_t>(got);
     if (got == 0) {
       if (ferror(file_)) {
+        error_ = errno;
         failed_ = true;
         return 0;
       }
@@ -69,20 +70,34 @@ size_t PcmReader::Read() {
   return frames;
 }
 
+std::string PcmReader::FailureReason() const { return DescribeFileError(error_, path_, FileAction::kRead); }
+
+std::string IntermediateProblem(const std::string& path) {
+  const std::string why = FolderWriteProblem(FolderForMessage(path));
+  return why.empty() ? "no temporary file could be made beside " + path : why;
+}
+
 PcmWriter::PcmWriter() = default;
+
+std::string PcmWriter::FailureReason() const { return DescribeFileError(error_, path_, FileAction::kWrite); }
 
 PcmWriter::~PcmWriter() {
   if (!committed_) Discard();
 }
 
 bool PcmWriter::Open(const std::string& path) {
-  if (path.empty()) return false;
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
+  path_ = path;
+  if (path.empty()) {
+    error_ = ENOENT;
     ok_ = false;
     return false;
   }
-  path_ = path;
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    error_ = errno;
+    ok_ = false;
+    return false;
+  }
   bg_ = std::make_unique<BackgroundWriter>(fd_);
   return true;
 }
@@ -91,6 +106,7 @@ bool PcmWriter::Write(const void* data, size_t bytes) {
   if (!ok_ || !bg_) return false;
   if (bytes == 0) return true;
   if (!bg_->Append(data, bytes)) {
+    error_ = bg_->error();
     ok_ = false;
     return false;
   }
@@ -101,6 +117,7 @@ bool PcmWriter::Write(const void* data, size_t bytes) {
 bool PcmWriter::WriteAt(int64_t offset, const void* data, size_t bytes) {
   if (!ok_ || !bg_) return false;
   if (!bg_->Drain()) {
+    error_ = bg_->error();
     ok_ = false;
     return false;
   }
@@ -109,6 +126,7 @@ bool PcmWriter::WriteAt(int64_t offset, const void* data, size_t bytes) {
     ssize_t n = pwrite(fd_, p, bytes, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      error_ = n == 0 ? EIO : errno;
       ok_ = false;
       return false;
     }
@@ -124,8 +142,10 @@ bool PcmWriter::Commit() {
   // A full disk shows up here at the latest: the last bytes are written by
   // the drain and a deferred error is returned by close.
   bool drained = bg_->Drain();
+  if (!drained && error_ == 0) error_ = bg_->error();
   bg_.reset();
   bool closed = close(fd_) == 0;
+  if (!closed && error_ == 0) error_ = errno;
   fd_ = -1;
   if (!(ok_ && drained && closed)) {
     ok_ = false;

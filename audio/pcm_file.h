@@ -30,11 +30,15 @@ class PcmReader {
   size_t Read();
   const unsigned char* data() const { return buf_.data(); }
   bool failed() const { return failed_; }
+  // Why Open or Read failed, in plain words (names the file).
+  std::string FailureReason() const;
   // Bytes taken from the file so far.
   int64_t consumed() const { return consumed_; }
 
  private:
   FILE* file_ = nullptr;
+  std::string path_;
+  int error_ = 0;
   size_t frameBytes_;
   std::vector<unsigned char> buf_;
   size_t carry_ = 0;      // bytes of an incomplete frame kept at the buffer's end
@@ -67,19 +71,22 @@ class PcmWriter {
   void Discard();
   int64_t written() const { return written_; }
   bool ok() const { return ok_; }
+  // Why Open, a write or Commit failed, in plain words (names the folder:
+  // "the disk holding /x is full").
+  std::string FailureReason() const;
 
  private:
   int fd_ = -1;
   std::unique_ptr<BackgroundWriter> bg_;
   std::string path_;
+  int error_ = 0;  // errno of the first failure
   int64_t written_ = 0;
   bool ok_ = true;
   bool committed_ = false;
 };
 
-// Size of a regular file in bytes; -1 when it is missing or no regular file.
-int64_t RegularFileBytes(const std::string& path);
-// Deletes the path when it is a regular file; anything else stays.
-void RemoveFileQuietly(const std::string& path);
+// Why no intermediate file could be made beside `path` (the full disk or
+// the permission by name).
+std::string IntermediateProblem(const std::string& path);
 
 }  // namespace vl

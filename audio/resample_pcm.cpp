@@ -155,33 +155,40 @@ bool CopyFrames(PcmReader* reader, PcmWriter* writer, size_t frameBytes) {
 
 }  // namespace
 
-bool ResamplePcm(const std::string& in, const std::string& out, int inRate, int outRate, int channels) {
+AudioStatus ResamplePcm(const std::string& in, const std::string& out, int inRate, int outRate, int channels) {
   if (inRate <= 0 || outRate <= 0 || inRate > kMaxRate || outRate > kMaxRate || channels <= 0 ||
       channels > kMaxChannels) {
-    return false;
+    return AudioStatus::Fail("the audio's rate or channels are out of range");
   }
   const size_t frameBytes = static_cast<size_t>(channels) * sizeof(int16_t);
   const size_t blockFrames = kBlockSamples / channels;
   PcmReader reader(blockFrames, frameBytes);
-  if (!reader.Open(in)) return false;
+  if (!reader.Open(in)) return AudioStatus::Fail(reader.FailureReason());
   PcmWriter writer;
-  if (!writer.Open(out)) return false;
-  if (inRate == outRate) {
-    return CopyFrames(&reader, &writer, frameBytes) && writer.written() > 0 && writer.Commit();
-  }
+  if (!writer.Open(out)) return AudioStatus::Fail(writer.FailureReason());
+  auto failure = [&] {
+    if (!writer.ok()) return AudioStatus::Fail(writer.FailureReason());
+    if (reader.failed()) return AudioStatus::Fail(reader.FailureReason());
+    return AudioStatus::Fail("the audio could not be resampled");
+  };
+  auto finish = [&] {
+    if (writer.written() == 0) return AudioStatus::Fail("the audio holds no whole sample");
+    return writer.Commit() ? AudioStatus() : AudioStatus::Fail(writer.FailureReason());
+  };
+  if (inRate == outRate) return CopyFrames(&reader, &writer, frameBytes) ? finish() : failure();
   MultiResampler resampler;
-  if (!resampler.Init(inRate, outRate, channels)) return false;
+  if (!resampler.Init(inRate, outRate, channels)) return AudioStatus::Fail("the resampler could not be set up");
   size_t frames = reader.Read();
   while (frames > 0) {
     resampler.Load(reinterpret_cast<const int16_t*>(reader.data()), frames);
     resampler.Start(false);
     frames = reader.Read();  // the next block is read while this one is filtered
-    if (!resampler.Finish(&writer)) return false;
+    if (!resampler.Finish(&writer)) return failure();
   }
-  if (reader.failed()) return false;
+  if (reader.failed()) return failure();
   resampler.Start(true);
-  if (!resampler.Finish(&writer)) return false;
-  return writer.written() > 0 && writer.Commit();
+  if (!resampler.Finish(&writer)) return failure();
+  return finish();
 }
 
 }  // namespace vl

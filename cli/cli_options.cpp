@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/batch_paths.h"
+
 namespace vlcli {
 namespace {
 
@@ -67,16 +69,16 @@ std::string CheckOptions(const CliOptions& o) {
   if (o.command == Command::kTts && o.paths.empty() && !o.textGiven)
     return "tts needs a file, a folder or --text TEXT";
   if (o.textGiven && o.text.empty()) return "--text is empty: there is nothing to convert";
-  for (const std::string& p : o.paths)
-    if (!Exists(p)) return "no such file or folder: " + p;
+  // probe gives every path a line of its own, the unusable ones included.
+  if (o.command != Command::kProbe) {
+    for (const std::string& p : o.paths) {
+      const std::string missing = MissingPathReason(p);
+      if (!missing.empty()) return missing;
+    }
+  }
   if (!o.settingsFile.empty() && !Exists(o.settingsFile))
     return "no such settings file: " + o.settingsFile;
   return "";
-}
-
-std::string VoiceCode(int voice) {
-  static const char* const kCodes[] = {"0", "1", "4", "3"};
-  return (voice >= 0 && voice <= 3) ? kCodes[voice] : "0";
 }
 
 int OutputKindOf(const std::string& format) {

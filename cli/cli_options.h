@@ -44,8 +44,6 @@ void ResolveCommand(CLI::App& app, CliOptions& options);
 // convert, the settings file exists. Returns "" or the usage error to print.
 std::string CheckOptions(const CliOptions& options);
 
-// The service's voice code for the --voice index ("0", "1", "4", "3").
-std::string VoiceCode(int voice);
 // Kind code of the output format name (mp3 0 ... docx 5).
 int OutputKindOf(const std::string& format);
 

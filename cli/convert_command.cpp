@@ -10,53 +10,31 @@
 
 #include "app/app_config.h"
 #include "app/session.h"
+#include "cli/batch_paths.h"
+#include "cli/batch_report.h"
 #include "cli/cli_run.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal_prompter.h"
 #include "cli/terminal_sink.h"
+#include "cloud/service_codes.h"
 #include "jobs/command_codes.h"
-#include "jobs/folder_walk.h"
 #include "support/paths.h"
+#include "support/files.h"
 
 namespace vlcli {
 namespace {
 
 constexpr auto kForever = std::chrono::hours(24 * 365);
 
-struct Batch {
-  std::vector<std::string> files;
-  std::string error;  // a usage error
-};
-
-Batch CollectFiles(const CliOptions& o, int mode) {
-  Batch batch;
-  for (const std::string& p : o.paths) {
-    if (vl::GetFileSizeOf(p) == UINT64_MAX) {  // a folder
-      std::vector<std::string> found = vl::FilesInFolder(p, mode);
-      if (found.empty()) std::fprintf(stderr, "note: no %s files in %s\n", mode == 0 ? "text" : "audio", p.c_str());
-      batch.files.insert(batch.files.end(), found.begin(), found.end());
-      continue;
-    }
-    if (vl::GetFormatCode(p, mode) == vl::kFormatUnsupported) {
-      batch.error = mode == vl::kTextToSpeech ? "not a .txt, .doc or .docx file: " + p
-                                              : "not a .mp3, .wav or .amr file: " + p;
-      return batch;
-    }
-    batch.files.push_back(p);
-  }
-  return batch;
-}
-
 vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, const std::string& language) {
   vl::ConversionSettings s;
   s.mode = mode;
   s.outputKind = OutputKindOf(mode == vl::kTextToSpeech ? o.audioFormat : o.textFormat);
-  s.voice = VoiceCode(o.voice);
+  s.voice = vl::VoiceCodeOf(o.voice);
   s.speed = std::to_string(o.speed);
   s.volume = std::to_string(o.volume);
   s.pitch = std::to_string(o.pitch);
   s.language = language;
-  s.devPid = language == "en" ? "1737" : "1537";
   return s;
 }
 
@@ -70,18 +48,25 @@ bool Contains(const std::vector<std::string>& list, const std::string& value) {
 
 int RunConversion(const CliOptions& o) {
   const vl::ConversionMode mode = o.command == Command::kTts ? vl::kTextToSpeech : vl::kSpeechToText;
-  Batch batch = CollectFiles(o, mode);
-  if (!batch.error.empty()) {
-    std::fprintf(stderr, "vocalith-cli: %s\n", batch.error.c_str());
+  const BatchPaths batch = CollectBatchPaths(o.paths, mode);
+  const std::string usage = BatchUsageError(batch, mode);
+  if (!usage.empty()) {
+    std::fprintf(stderr, "vocalith-cli: %s\n", ShownOnTerminal(usage).c_str());
     return kExitUsage;
   }
-  if (batch.files.empty() && !o.textGiven) {
+  for (const std::string& folder : batch.emptyFolders)
+    std::fprintf(stderr, "note: no %s files in %s\n", mode == 0 ? "text" : "audio", ShownOnTerminal(folder).c_str());
+  const std::vector<std::string> files = batch.Files();
+  // Folders the walk could not enter are reported below, even when they
+  // are all there is.
+  if (files.empty() && !o.textGiven && batch.entries.empty()) {
     std::fprintf(stderr, "vocalith-cli: nothing to convert\n");
     return kExitUsage;
   }
   std::string why;
   if (!o.outFolder.empty() && !vl::MakeFolderTree(o.outFolder, &why)) {
-    std::fprintf(stderr, "vocalith-cli: cannot create the output folder %s: %s\n", o.outFolder.c_str(), why.c_str());
+    std::fprintf(stderr, "vocalith-cli: cannot create the output folder %s: %s\n", ShownOnTerminal(o.outFolder).c_str(),
+                 ShownOnTerminal(why).c_str());
     return kExitUsage;
   }
   vl::EnsureDataFolders(&why);
@@ -92,13 +77,16 @@ int RunConversion(const CliOptions& o) {
   sinkOptions.json = o.json;
   sinkOptions.quiet = o.quiet;
   sinkOptions.progress = isatty(STDERR_FILENO) == 1;
-  std::unique_ptr<vl::Session> session;
-  TerminalSink sink(sinkOptions, [&session](int row) { return session ? session->Item(row).sourcePath : ""; });
+  // The sink and the prompter outlive the session (declared after them):
+  // its end still reports to them.
+  vl::Session* live = nullptr;
+  TerminalSink sink(sinkOptions, [&live](int row) { return live ? live->Item(row).sourcePath : ""; });
   TerminalPrompter prompter(stderr, [&sink] { sink.ClearLine(); });
   std::string error;
-  session = vl::Session::Open(config, sink, prompter, &error);
+  std::unique_ptr<vl::Session> session = vl::Session::Open(config, sink, prompter, &error);
+  live = session.get();
   if (!session) {
-    std::fprintf(stderr, "vocalith-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "vocalith-cli: %s\n", ShownOnTerminal(error).c_str());
     return kExitUsage;
   }
   // Said before any work, so a text is never sent somewhere the user did
@@ -115,8 +103,15 @@ int RunConversion(const CliOptions& o) {
     return kExitUsage;
   }
   session->SetSettings(SettingsOf(o, mode, language));
-  for (const std::string& f : batch.files) {
-    session->AddPath(f, mode);
+  int unlisted = ReportSkippedFolders(batch, sink);
+  for (const std::string& f : files) {
+    if (!session->AddPath(f, mode)) {
+      // Every path is named once here, so a refusal is a document whose
+      // text copy could not be made: it must not vanish from the batch.
+      sink.ReportItem(f, vl::ItemOutcome::Failed(UnlistedReason(session->RunFolder())));
+      ++unlisted;
+      continue;
+    }
     for (int row = session->ItemCount() - 1; row >= 0; --row) {
       const vl::FileItem item = session->Item(row);
       if (item.sourcePath == f) {
@@ -128,18 +123,17 @@ int RunConversion(const CliOptions& o) {
 
   // A second signal removes this run's part files and run folder before
   // the process ends, so nothing half-written outlives it.
-  vl::Session* live = session.get();
   auto stop = std::make_unique<StopSignal>([live] { live->Stop(); }, [live] { live->AbandonFiles(); });
 
   vl::CommandOutcome probe, converted, typed;
-  if (!batch.files.empty()) {
+  if (session->ItemCount() > 0) {
     session->ProbeAll();
-    sink.WaitFor(vl::CMD_PROBE, &probe, kForever);
+    sink.WaitFor(vl::CommandCode::kProbe, &probe, kForever);
     session->SetOutputFolder(o.outFolder);
     if (session->ItemCount() > 0 && !stop->Stopped()) {
       sink.BeginBatch(session->ItemCount());
       session->ConvertList();
-      sink.WaitFor(vl::CMD_CONVERT_LIST, &converted, kForever);
+      sink.WaitFor(vl::CommandCode::kConvertList, &converted, kForever);
     }
   }
   if (o.textGiven && !stop->Stopped()) {
@@ -148,19 +142,20 @@ int RunConversion(const CliOptions& o) {
       std::fprintf(stderr, "failed: typed text: the run folder %s is not writable\n", session->RunFolder().c_str());
       typed.failed = 1;
     } else {
-      sink.WaitFor(vl::CMD_CONVERT_TEXT, &typed, kForever);
+      sink.WaitFor(vl::CommandCode::kConvertText, &typed, kForever);
     }
   }
   session->WaitUntilIdle(std::chrono::seconds(30));
   const bool stopped = stop->Stopped();
   stop.reset();  // before the session it points at
+  live = nullptr;
   session.reset();
 
   if (stopped) {
-    std::fprintf(stderr, "stopped: the file in progress was not written\n");
+    ReportStop(files, o.textGiven, sink, stderr);
     return kExitFailed;
   }
-  const bool anyFailed = probe.failed > 0 || converted.failed > 0 || typed.failed > 0;
+  const bool anyFailed = unlisted > 0 || probe.failed > 0 || converted.failed > 0 || typed.failed > 0;
   return anyFailed ? kExitFailed : kExitOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "cli/display_text.h"
 #include "cli/models_command.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   vlcli::ResolveCommand(app, options);
   const std::string problem = vlcli::CheckOptions(options);
   if (!problem.empty()) {
-    std::fprintf(stderr, "vocalith-cli: %s\n", problem.c_str());
+    std::fprintf(stderr, "vocalith-cli: %s\n", vlcli::ShownOnTerminal(problem).c_str());
     return vlcli::kExitUsage;
   }
   if (options.command == vlcli::Command::kProbe) return vlcli::RunProbe(options);

@@ -15,6 +15,7 @@
 #include "engine/models/hub_address.h"
 #include "engine/models/model_store.h"
 #include "engine/models/models_folder.h"
+#include "support/files.h"
 #include "support/paths.h"
 
 namespace vlcli {
@@ -136,7 +137,7 @@ int RunModels(const ModelsOptions& o) {
                  vl::CatalogueNames().c_str());
     return kExitUsage;
   }
-  if (!o.settingsFile.empty() && vl::GetFileSizeOf(o.settingsFile) == UINT64_MAX) {
+  if (!o.settingsFile.empty() && vl::RegularFileBytes(o.settingsFile) < 0) {
     std::fprintf(stderr, "vocalith-cli: no such settings file: %s\n", o.settingsFile.c_str());
     return kExitUsage;
   }

@@ -1,27 +1,41 @@
-// vocalith-cli probe: what the list learns about each file, one line each.
+// vocalith-cli probe: one line per named path (one per file found in a
+// named folder) saying what the program reads from it, or why it cannot.
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_config.h"
 #include "app/run_folder.h"
+#include "audio/input_file.h"
+#include "cli/batch_paths.h"
 #include "cli/cli_run.h"
-#include "cli/terminal_sink.h"
-#include "jobs/img_evt_manager.h"
-#include "jobs/file_list.h"
-#include "jobs/conversion_jobs.h"
-#include "jobs/folder_walk.h"
+#include "cli/display_text.h"
+#include "cli/temp_folder_check.h"
 #include "jobs/real_item_prober.h"
+#include "model/file_item.h"
+#include "support/files.h"
 #include "support/paths.h"
-#include "support/settings.h"
+#include "text/text_encoding.h"
 
 namespace vlcli {
 namespace {
+
+// What one path showed: the fields of its line.
+struct ProbeLine {
+  std::string path;
+  std::string kind;      // "txt", "mp3", ..., "unsupported", or "" when unknown
+  int64_t size = -1;     // bytes; -1 when unknown
+  std::string encoding;  // texts
+  int64_t characters = -1;
+  double seconds = -1;   // recordings
+  std::string error;     // why it cannot be read; "" when it can
+};
 
 int ModeOf(const std::string& path) {
   if (vl::GetFormatCode(path, vl::kTextToSpeech) != vl::kFormatUnsupported) return vl::kTextToSpeech;
@@ -29,100 +43,138 @@ int ModeOf(const std::string& path) {
   return -1;
 }
 
-std::vector<std::string> Expand(const std::vector<std::string>& paths) {
-  std::vector<std::string> files;
-  for (const std::string& p : paths) {
-    if (vl::GetFileSizeOf(p) != UINT64_MAX) {
-      files.push_back(p);
-      continue;
-    }
-    std::vector<std::string> found = vl::FilesInFolder(p, vl::kTextToSpeech);
-    std::vector<std::string> audio = vl::FilesInFolder(p, vl::kSpeechToText);
-    found.insert(found.end(), audio.begin(), audio.end());
-    std::sort(found.begin(), found.end());
-    files.insert(files.end(), found.begin(), found.end());
+const char* EncodingName(int code) {
+  switch (code) {
+    case vl::kEncodingAnsi: return "gbk";
+    case vl::kEncodingUtf8: return "utf-8";
+    case vl::kEncodingUtf16: return "utf-16";
+    case vl::kEncodingUtf8Mark: return "utf-8 with mark";
+    default: return "";
   }
-  return files;
 }
 
-void PrintLine(const CliOptions& o, const std::string& path, const vl::FileItem* item, int mode) {
-  const uint64_t size = vl::GetFileSizeOf(path);
-  const std::string sizeText = item ? item->sizeText : vl::FormatFileSize(size == UINT64_MAX ? -1 : static_cast<int64_t>(size));
-  if (!item) {
-    if (o.json)
-      std::printf("{\"path\":%s,\"kind\":\"unsupported\",\"size\":%s}\n", JsonQuote(path).c_str(),
-                  JsonQuote(sizeText).c_str());
-    else
-      std::printf("%s\tunsupported\t%s\n", path.c_str(), sizeText.c_str());
+int64_t SizeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// Where a document's text copy is made, and how long the helper may take.
+struct ProbeSetup {
+  vl::RunFolder* run = nullptr;
+  std::string runError;  // why there is no run folder
+  std::chrono::milliseconds helperTimeout{120000};
+};
+
+void ProbeText(const std::string& path, const ProbeSetup& setup, ProbeLine& line) {
+  const int kind = vl::GetFormatCode(path, vl::kTextToSpeech);
+  const bool document = kind == vl::kFormatDoc || kind == vl::kFormatDocx;
+  if (document && !setup.run) {
+    line.error = "the document's text copy could not be made: " + setup.runError;
     return;
   }
-  const std::string kind = vl::ExtensionOfFormat(item->kind);
-  if (mode == vl::kSpeechToText) {
-    if (o.json)
-      std::printf("{\"path\":%s,\"kind\":\"%s\",\"size\":%s,\"duration\":%d}\n", JsonQuote(path).c_str(),
-                  kind.c_str(), JsonQuote(sizeText).c_str(), item->durationSeconds);
-    else
-      std::printf("%s\t%s\t%s\t%d\n", path.c_str(), kind.c_str(), sizeText.c_str(), item->durationSeconds);
+  vl::FileItem item = vl::MakeFileItem(path, vl::kTextToSpeech, setup.run ? setup.run->path() : "");
+  if (item.workPath.empty()) {
+    const std::string why = setup.run ? TempFolderProblem(setup.run->path()) : "";
+    line.error = "the document's text copy could not be made" + (why.empty() ? "" : ": " + why);
     return;
   }
-  if (o.json)
-    std::printf("{\"path\":%s,\"kind\":\"%s\",\"size\":%s,\"encoding\":%d,\"characters\":%lld}\n",
-                JsonQuote(path).c_str(), kind.c_str(), JsonQuote(sizeText).c_str(), item->textEncoding,
-                static_cast<long long>(item->charCount));
+  vl::RealItemProber prober(setup.helperTimeout);
+  prober.ProbeText(item);
+  // The document's text copy is only needed for the count: it never stays
+  // behind in the temporary folder.
+  if (document) unlink(item.workPath.c_str());
+  if (item.textEncoding == vl::kEncodingUnreadable) {
+    line.error = document ? "the Word document could not be converted to text" : "the text could not be read";
+    return;
+  }
+  line.encoding = EncodingName(item.textEncoding);
+  line.characters = item.charCount;
+}
+
+void ProbeAudio(const std::string& path, ProbeLine& line) {
+  int64_t us = 0;
+  if (!vl::ProbeAudioMicroseconds(path, &us)) {
+    line.error = "not a readable mp3, wav or amr recording";
+    return;
+  }
+  line.seconds = static_cast<double>(us) / 1e6;
+}
+
+ProbeLine ProbeFile(const std::string& path, const ProbeSetup& setup) {
+  ProbeLine line;
+  line.path = path;
+  line.size = SizeOf(path);
+  const int mode = ModeOf(path);
+  if (mode < 0) {
+    line.kind = "unsupported";
+    return line;
+  }
+  line.kind = vl::ExtensionOfFormat(vl::GetFormatCode(path, mode));
+  if (mode == vl::kTextToSpeech)
+    ProbeText(path, setup, line);
   else
-    std::printf("%s\t%s\t%s\t%d\t%lld\n", path.c_str(), kind.c_str(), sizeText.c_str(), item->textEncoding,
-                static_cast<long long>(item->charCount));
+    ProbeAudio(path, line);
+  return line;
+}
+
+std::string Json(const ProbeLine& l) {
+  std::string out = "{\"path\":" + JsonQuote(l.path);
+  if (!IsValidUtf8(l.path)) out += ",\"path_bytes\":\"" + Base64Of(l.path) + "\"";
+  if (!l.kind.empty()) out += ",\"kind\":\"" + l.kind + "\"";
+  if (l.size >= 0) out += ",\"size\":" + std::to_string(l.size);
+  if (!l.error.empty()) return out + ",\"error\":" + JsonQuote(l.error) + "}";
+  if (!l.encoding.empty())
+    out += ",\"encoding\":\"" + l.encoding + "\",\"characters\":" + std::to_string(l.characters);
+  if (l.seconds >= 0) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", l.seconds);
+    out += ",\"duration\":" + std::string(buf);
+  }
+  return out + "}";
+}
+
+// Tab-separated: path, kind, size in bytes, then encoding and characters
+// (texts) or seconds (recordings); "error" and the reason instead where the
+// file cannot be read.
+std::string Text(const ProbeLine& l) {
+  std::string out = ShownOnTerminal(l.path) + "\t" + (l.kind.empty() ? "-" : l.kind) + "\t" +
+                    (l.size >= 0 ? std::to_string(l.size) : "-");
+  if (!l.error.empty()) return out + "\terror\t" + ShownOnTerminal(l.error);
+  if (!l.encoding.empty()) out += "\t" + l.encoding + "\t" + std::to_string(l.characters);
+  if (l.seconds >= 0) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", l.seconds);
+    out += "\t" + std::string(buf);
+  }
+  return out;
 }
 
 }  // namespace
 
 int RunProbe(const CliOptions& o) {
-  const std::vector<std::string> files = Expand(o.paths);
   const vl::AppConfig config = vl::LoadAppConfig(o.settingsFile);
+  ProbeSetup setup;
+  setup.helperTimeout = config.HelperTimeout();
   // A document's text copy lives in the run folder and goes with it.
-  std::string error;
-  std::unique_ptr<vl::RunFolder> run = vl::RunFolder::Make(vl::GetTempFolder(), &error);
-  if (!run) {
-    std::fprintf(stderr, "vocalith-cli: %s\n", error.c_str());
-    return kExitFailed;
-  }
-  vl::FileList list(std::make_unique<vl::RealItemProber>(config.HelperTimeout()), run->path());
-  SinkOptions sinkOptions;
-  sinkOptions.json = false;  // probe prints its own lines
-  sinkOptions.quiet = true;
-  TerminalSink sink(sinkOptions, {}, stdout, stderr);
-  for (const std::string& f : files) {
-    const int mode = ModeOf(f);
-    if (mode < 0) continue;
-    list.Add(f, mode);
-    sink.NameSource(list.GetBySourcePath(f).workPath, f);
-  }
-  vl::JobEnvironment env;
-  env.list = &list;
-  env.workFolder = run->path();
-  env.parts = &run->parts();
-  env.helperTimeout = config.HelperTimeout();
-  vl::ConversionJobs jobs(env);
-  vl::CImgEvtManager dispatcher;
-  dispatcher.SetJobs(&jobs);
-  dispatcher.SetWindowSink(&sink);
-  dispatcher.Enqueue(vl::CMD_PROBE, 0);
-  dispatcher.ProcessNext();
-  vl::CommandOutcome outcome;
-  sink.WaitFor(vl::CMD_PROBE, &outcome, std::chrono::hours(24));
-  dispatcher.WaitUntilIdle(std::chrono::seconds(10));
-
-  for (const std::string& f : files) {
-    const int mode = ModeOf(f);
-    if (mode < 0) {
-      PrintLine(o, f, nullptr, mode);
-      continue;
+  std::unique_ptr<vl::RunFolder> run = vl::RunFolder::Make(vl::GetTempFolder(), &setup.runError);
+  setup.run = run.get();
+  const BatchPaths batch = CollectBatchPaths(o.paths, -1);
+  bool anyError = false;
+  for (const BatchEntry& entry : batch.entries) {
+    ProbeLine line;
+    if (entry.kind == BatchEntry::kFile) {
+      line = ProbeFile(entry.path, setup);
+    } else {
+      line.path = entry.path;
+      line.error = entry.problem;
     }
-    vl::FileItem item = list.GetBySourcePath(f);
-    if (!item.workPath.empty()) PrintLine(o, f, &item, mode);
+    anyError = anyError || !line.error.empty();
+    std::printf("%s\n", (o.json ? Json(line) : Text(line)).c_str());
   }
+  for (const std::string& folder : batch.emptyFolders)
+    if (!o.quiet) std::fprintf(stderr, "note: no text or audio files in %s\n", ShownOnTerminal(folder).c_str());
   std::fflush(stdout);
-  return outcome.failed > 0 ? kExitFailed : kExitOk;
+  return anyError ? kExitFailed : kExitOk;
 }
 
 }  // namespace vlcli

@@ -70,7 +70,13 @@ std::string ProgressBar::Line(Clock::time_point now) const {
   const int filled = percent_ * kBarWidth / 100;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), '-');
-  std::string name = name_.size() > 30 ? "..." + name_.substr(name_.size() - 27) : name_;
+  std::string name = name_;
+  if (name.size() > 30) {
+    // The tail of the name, cut where a character starts.
+    size_t from = name.size() - 27;
+    while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80) ++from;
+    name = "..." + name.substr(from);
+  }
   char buf[256];
   std::snprintf(buf, sizeof buf, "%3d%% [%s] %s  %s ETA %s | %d/%d %3d%% ETA %s", percent_,
                 bar.c_str(), name.c_str(),

@@ -5,28 +5,6 @@
 
 namespace vlcli {
 
-std::string JsonQuote(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 TerminalSink::TerminalSink(SinkOptions options, std::function<std::string(int)> sourceOfRow, FILE* out,
                            FILE* err)
     : options_(options), sourceOfRow_(std::move(sourceOfRow)), out_(out), err_(err) {}
@@ -53,17 +31,15 @@ void TerminalSink::OnProbeDone(const std::string& workPath, bool ok) {
   auto it = sources_.find(workPath);
   const std::string source = it == sources_.end() ? workPath : it->second;
   if (bar_) bar_->Clear();
-  std::fprintf(err_, "cannot read %s: it is not a readable recording or text file\n", source.c_str());
-  if (options_.json)
-    std::fprintf(out_, "{\"source\":%s,\"output\":\"\",\"ok\":false,\"error\":%s,\"partial\":false}\n",
-                 JsonQuote(source).c_str(), JsonQuote("the file could not be read").c_str());
-  std::fflush(out_);
+  vl::ItemOutcome failed;
+  failed.error = "it is not a readable recording or text file";
+  PrintOutcome(source, failed);
   ++failed_;
 }
 
 void TerminalSink::OnCommandDone(int, int code, const vl::CommandOutcome& outcome) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (vl::IsConversionCommand(code) && bar_) bar_->Clear();
+  if (vl::IsConversionCommand(static_cast<vl::CommandCode>(code)) && bar_) bar_->Clear();
   completions_[code]++;
   outcomes_[code] = outcome;
   done_.notify_all();
@@ -79,7 +55,7 @@ void TerminalSink::OnItemProgress(int row, int percent) {
   if (row < currentRow_ && row >= 0) return;
   if (row != currentRow_) {
     currentRow_ = row;
-    bar_->StartFile(row < 0 ? "typed text" : name);
+    bar_->StartFile(row < 0 ? "typed text" : ShownOnTerminal(name));
   }
   bar_->SetPercent(percent);
 }
@@ -105,25 +81,77 @@ void TerminalSink::OnItemDone(int row, const vl::ItemOutcome& outcome) {
 }
 
 void TerminalSink::PrintOutcome(const std::string& source, const vl::ItemOutcome& o) {
-  const std::string shown = source.empty() ? "typed text" : source;
+  printed_.insert(source);
+  if (!o.ok && o.error.rfind("stopped", 0) == 0) ++stopped_;
   if (options_.json) {
-    std::fprintf(out_, "{\"source\":%s,\"output\":%s,\"ok\":%s,\"error\":%s,\"partial\":%s}\n",
-                 JsonQuote(source).c_str(), JsonQuote(o.outputPath).c_str(), o.ok ? "true" : "false",
-                 JsonQuote(o.error).c_str(), o.partial ? "true" : "false");
+    std::fprintf(out_, "%s\n", OutcomeJson(source, o).c_str());
     std::fflush(out_);
   } else if (o.ok && !options_.quiet) {
-    std::fprintf(out_, "%s -> %s\n", shown.c_str(), o.outputPath.c_str());
+    std::fprintf(out_, "%s -> %s\n", Shown(source).c_str(), ShownOnTerminal(o.outputPath).c_str());
     std::fflush(out_);
   }
+  if (o.ok && !o.note.empty() && !options_.quiet)
+    std::fprintf(err_, "note: %s: %s\n", Shown(source).c_str(), ShownOnTerminal(o.note).c_str());
   if (!o.ok) {
     if (o.partial)
-      std::fprintf(err_, "failed: %s: %s; kept %s\n", shown.c_str(), o.error.c_str(), o.outputPath.c_str());
+      std::fprintf(err_, "failed: %s: %s; kept %s\n", Shown(source).c_str(), ShownOnTerminal(o.error).c_str(),
+                   ShownOnTerminal(o.outputPath).c_str());
     else
-      std::fprintf(err_, "failed: %s: %s\n", shown.c_str(), o.error.c_str());
+      std::fprintf(err_, "failed: %s: %s\n", Shown(source).c_str(), ShownOnTerminal(o.error).c_str());
   }
 }
 
-bool TerminalSink::WaitFor(int code, vl::CommandOutcome* out, std::chrono::milliseconds timeout) {
+void TerminalSink::ReportItem(const std::string& source, const vl::ItemOutcome& outcome) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (bar_) bar_->Clear();
+  if (!outcome.ok) ++failed_;
+  PrintOutcome(source, outcome);
+}
+
+bool TerminalSink::Reported(const std::string& source) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return printed_.count(source) > 0;
+}
+
+void TerminalSink::ReportSkippedFolder(const std::string& folder, const std::string& reason) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (bar_) bar_->Clear();
+  ++failed_;
+  if (options_.json) {
+    vl::ItemOutcome skipped;
+    skipped.error = reason;
+    std::fprintf(out_, "%s\n", OutcomeJson(folder, skipped).c_str());
+    std::fflush(out_);
+  }
+  std::fprintf(err_, "warning: %s: %s\n", ShownOnTerminal(folder).c_str(), ShownOnTerminal(reason).c_str());
+}
+
+int TerminalSink::ReportedCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(printed_.size());
+}
+
+int TerminalSink::StoppedItems() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stopped_;
+}
+
+std::string Shown(const std::string& source) { return source.empty() ? "typed text" : ShownOnTerminal(source); }
+
+std::string OutcomeJson(const std::string& source, const vl::ItemOutcome& o) {
+  std::string line = "{\"source\":" + JsonQuote(source) + ",\"output\":" + JsonQuote(o.outputPath) +
+                     ",\"ok\":" + (o.ok ? "true" : "false") + ",\"error\":" + JsonQuote(o.error) +
+                     ",\"partial\":" + (o.partial ? "true" : "false");
+  if (!o.note.empty()) line += ",\"note\":" + JsonQuote(o.note);
+  // A name that is not UTF-8 cannot travel exactly in JSON text: its bytes
+  // come along in Base64.
+  if (!IsValidUtf8(source)) line += ",\"source_bytes\":\"" + Base64Of(source) + "\"";
+  if (!IsValidUtf8(o.outputPath)) line += ",\"output_bytes\":\"" + Base64Of(o.outputPath) + "\"";
+  return line + "}";
+}
+
+bool TerminalSink::WaitFor(vl::CommandCode command, vl::CommandOutcome* out, std::chrono::milliseconds timeout) {
+  const int code = vl::CodeValue(command);
   std::unique_lock<std::mutex> lock(mutex_);
   if (!done_.wait_for(lock, timeout, [&] { return completions_[code] > 0; })) return false;
   completions_[code]--;

@@ -8,9 +8,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
+#include "cli/display_text.h"
 #include "cli/progress_bar.h"
+#include "jobs/command_codes.h"
 #include "model/window_sink.h"
 
 namespace vlcli {
@@ -40,9 +43,21 @@ class TerminalSink : public vl::IWindowSink {
 
   // Waits for the completion of a command with this code; false on
   // time-out. The outcome of the last such completion is returned in *out.
-  bool WaitFor(int code, vl::CommandOutcome* out, std::chrono::milliseconds timeout);
+  bool WaitFor(vl::CommandCode code, vl::CommandOutcome* out, std::chrono::milliseconds timeout);
   // Wipes the progress line (before a notice is printed).
   void ClearLine();
+  // A line for a named file that no job reports: one that could not be
+  // listed, a skipped folder, or a file a stop left unconverted.
+  void ReportItem(const std::string& source, const vl::ItemOutcome& outcome);
+  // Whether a line has been printed for this source.
+  bool Reported(const std::string& source) const;
+  // A folder the walk did not enter: a warning, or a JSON line with
+  // "error"; counted as a failure.
+  void ReportSkippedFolder(const std::string& folder, const std::string& reason);
+  // Files that a stop ended before they were written.
+  int StoppedItems() const;
+  // Sources that have a line so far.
+  int ReportedCount() const;
   int failedItems() const;
 
  private:
@@ -57,12 +72,18 @@ class TerminalSink : public vl::IWindowSink {
   std::map<int, int> completions_;  // code -> count
   std::map<int, vl::CommandOutcome> outcomes_;
   std::map<std::string, std::string> sources_;
+  std::set<std::string> printed_;
   std::unique_ptr<ProgressBar> bar_;
   int currentRow_ = -2;
   int failed_ = 0;
+  int stopped_ = 0;
 };
 
-// A JSON string literal for text (UTF-8 kept, control characters escaped).
-std::string JsonQuote(const std::string& text);
+// "typed text" for the typed text's empty source, else the name escaped
+// for a terminal.
+std::string Shown(const std::string& source);
+// The --json line of one file: source, output, ok, error, partial, and note,
+// source_bytes and output_bytes where they apply.
+std::string OutcomeJson(const std::string& source, const vl::ItemOutcome& outcome);
 
 }  // namespace vlcli

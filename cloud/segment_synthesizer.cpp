@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "cloud/json_fields.h"
-#include "cloud/shared_client.h"
 #include "cloud/transport_reason.h"
 
 namespace vl {
@@ -34,8 +33,10 @@ TipText NetworkNotice() {
   return tip;
 }
 
-SegmentSynthesizer::SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper)
-    : prompter_(prompter), sleeper_(sleeper ? std::move(sleeper) : Sleeper(SleepMilliseconds)) {}
+SegmentSynthesizer::SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper, ISpeechClients* clients)
+    : prompter_(prompter),
+      sleeper_(sleeper ? std::move(sleeper) : Sleeper(SleepMilliseconds)),
+      clients_(clients ? clients : &ProcessSpeechClients()) {}
 
 bool SegmentSynthesizer::SynthesizeSegment(const std::string& text, const std::string& mp3Path) {
   const std::string cut = text.substr(0, std::strlen(text.c_str()));
@@ -59,7 +60,7 @@ bool SegmentSynthesizer::SynthesizeSegment(const std::string& text, const std::s
     if (next == Next::kGiveUp) return GiveUp();
     if (retryCounter_ > 0) return GiveUp();
     ++retryCounter_;
-    if (next == Next::kRenewAndRetry) RenewSpeechClient();
+    if (next == Next::kRenewAndRetry) clients_->Renew();
     if (!SleepUnlessCancelled(sleeper_, kRetryWaitMs, cancel_)) {
       retryCounter_ = 0;
       lastError_ = "stopped";
@@ -71,7 +72,7 @@ bool SegmentSynthesizer::SynthesizeSegment(const std::string& text, const std::s
 SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
                                                      const std::string& mp3Path) {
   if (!WriteSegmentFile(mp3Path, "")) return Next::kLocalFailure;
-  std::shared_ptr<SpeechClient> client = GetSharedSpeechClient();
+  std::shared_ptr<SpeechClient> client = clients_->Get();
   lastError_ = "no speech service is set up";
   if (!client) return Next::kGiveUp;
   const ParamMap options{{"per", voice_.per}, {"spd", voice_.spd},

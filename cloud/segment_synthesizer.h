@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cloud/cancel_check.h"
+#include "cloud/client_source.h"
 #include "cloud/sleeper.h"
 #include "model/prompter.h"
 
@@ -22,8 +23,10 @@ TipText NetworkNotice();
 
 class SegmentSynthesizer {
  public:
-  // prompter may be null (nothing shown); sleeper defaults to a real wait.
-  explicit SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper = SleepMilliseconds);
+  // prompter may be null (nothing shown); sleeper defaults to a real wait;
+  // clients null = the process-wide shared client.
+  explicit SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper = SleepMilliseconds,
+                              ISpeechClients* clients = nullptr);
 
   void SetVoice(const SynthesisVoice& voice) { voice_ = voice; }
   // A stop: the transfer in progress and any wait end early, without a notice.
@@ -57,6 +60,7 @@ class SegmentSynthesizer {
 
   IPrompter* prompter_;
   Sleeper sleeper_;
+  ISpeechClients* clients_;
   SynthesisVoice voice_;
   CancelCheck cancel_;
   std::string lastError_;

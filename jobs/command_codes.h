@@ -1,27 +1,32 @@
 #pragma once
-// The dispatcher's command vocabulary.
+// The dispatcher's command vocabulary. The numeric values are part of the
+// window messages (OnCommandDone reports them as int) and stay fixed.
 #include <cstdint>
 
 namespace vl {
 
-enum CommandCode : int32_t {
-  CMD_PROBE = 0,
-  CMD_NOOP = 1,
-  CMD_CONVERT_LIST = 2,
-  CMD_CLEAR = 3,
-  CMD_STOP = 4,
-  CMD_PREVIEW_ITEM = 5,
-  CMD_CONVERT_TEXT = 6,
+enum class CommandCode : int32_t {
+  kProbe = 0,
+  kNoop = 1,
+  kConvertList = 2,
+  kClear = 3,
+  kStop = 4,
+  kPreviewItem = 5,
+  kConvertText = 6,
 };
+
+// The value a completion carries to IWindowSink::OnCommandDone.
+constexpr int CodeValue(CommandCode code) { return static_cast<int>(code); }
 
 // True for the commands that run a conversion job (they count as job
 // workers, need the running flag, and are dropped from the queue by a stop).
-inline bool IsConversionCommand(int code) {
-  return code == CMD_CONVERT_LIST || code == CMD_PREVIEW_ITEM || code == CMD_CONVERT_TEXT;
+inline bool IsConversionCommand(CommandCode code) {
+  return code == CommandCode::kConvertList || code == CommandCode::kPreviewItem ||
+         code == CommandCode::kConvertText;
 }
 
 struct QueuedCommand {
-  int32_t code = CMD_NOOP;
+  CommandCode code = CommandCode::kNoop;
   int32_t argument = 0;  // a list row, or -1 / 0 when ignored
 };
 

@@ -2,22 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "jobs/file_list.h"
-#include "jobs/item_files.h"
 #include "model/output_placement.h"
 #include "support/paths.h"
+#include "support/files.h"
 
 namespace vl {
 namespace {
-
-ItemOutcome Failed(const std::string& error) {
-  ItemOutcome out;
-  out.error = error;
-  return out;
-}
 
 void Count(CommandOutcome& total, bool ok) { (ok ? total.succeeded : total.failed)++; }
 
@@ -43,7 +38,8 @@ ConversionJobs::ConversionJobs(const JobEnvironment& env)
 
 CommandOutcome ConversionJobs::ProbeAll(const JobContext& ctx) {
   CommandOutcome outcome;
-  for (FileItem item = env_.list->FirstUnprobed(); !item.workPath.empty(); item = env_.list->FirstUnprobed()) {
+  for (std::optional<FileItem> next = env_.list->FirstUnprobed(); next; next = env_.list->FirstUnprobed()) {
+    FileItem& item = *next;
     const bool ok = env_.list->Probe(item);
     item.probed = true;
     if (ok)
@@ -71,27 +67,8 @@ bool ConversionJobs::ReserveOutput(FileItem& item, int kind, Output* output, std
   return true;
 }
 
-namespace {
-
-// A failure while a disk is full is named after the disk: the step that
-// failed (decoding, writing the text) would otherwise take the blame.
-std::string WithFullDisk(const std::string& error, const std::string& workFolder, const std::string& outFolder) {
-  if (error.find(" full") != std::string::npos) return error;
-  auto shown = [](std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-  };
-  if (FolderIsFull(workFolder)) return "the temporary folder " + shown(workFolder) + " is full; " + error;
-  if (FolderIsFull(outFolder)) return "the output folder " + shown(outFolder) + " is full; " + error;
-  return error;
-}
-
-}  // namespace
-
 void ConversionJobs::Report(int row, const FileItem& item, const Output& output, ItemOutcome outcome,
                             const JobContext& ctx, CommandOutcome& total) {
-  if (!outcome.ok && !ctx.StopRequested() && !outcome.error.empty())
-    outcome.error = WithFullDisk(outcome.error, env_.workFolder, FolderOf(output.final));
   if (!output.part.empty()) {
     if (outcome.ok || outcome.partial) {
       std::string why;
@@ -107,10 +84,9 @@ void ConversionJobs::Report(int row, const FileItem& item, const Output& output,
     }
     // The list shows the name the output took; the next conversion of the
     // item goes beside it.
-    FileItem now = env_.list->GetByPath(item.workPath);
-    if (!now.workPath.empty()) {
-      now.outputPath = outcome.outputPath.empty() ? FolderOf(output.final) : outcome.outputPath;
-      env_.list->Update(now);
+    if (std::optional<FileItem> now = env_.list->GetByPath(item.workPath)) {
+      now->outputPath = outcome.outputPath.empty() ? FolderOf(output.final) : outcome.outputPath;
+      env_.list->Update(*now);
     }
   }
   {
@@ -126,6 +102,9 @@ void ConversionJobs::Report(int row, const FileItem& item, const Output& output,
 // is in flight, and items are reported in row order.
 CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
   forwarder_.SetSink(&ctx.sink());
+  // A stop ends a long decode or encode too, not only the next segment.
+  const std::function<bool()> stop = [&ctx] { return ctx.StopRequested(); };
+  converter_.SetStopCheck(&stop);
   CommandOutcome outcome;
   std::thread encoding;
   auto finishEncoding = [&] {
@@ -135,13 +114,14 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
   const int kind = ctx.settings().outputKind;
   for (int row = 0; row < count; ++row) {
     if (ctx.StopRequested()) break;
-    FileItem item = env_.list->Get(row);
-    if (item.workPath.empty()) break;  // the list has shrunk
+    std::optional<FileItem> listed = env_.list->Get(row);
+    if (!listed) break;  // the list has shrunk
+    FileItem& item = *listed;
     std::string error;
     Output output;
     if (!ReserveOutput(item, kind, &output, &error)) {
       finishEncoding();
-      Report(row, item, Output{}, Failed(error), ctx, outcome);
+      Report(row, item, Output{}, ItemOutcome::Failed(error), ctx, outcome);
       continue;
     }
     if (item.mode == kSpeechToText) {
@@ -152,7 +132,7 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
     TextToSpeechJob::SpokenText spoken = tts_.Speak(item, ctx);
     finishEncoding();
     if (!spoken.ok()) {
-      Report(row, item, output, Failed(spoken.error), ctx, outcome);
+      Report(row, item, output, ItemOutcome::Failed(spoken.error), ctx, outcome);
       continue;
     }
     encoding = std::thread([this, row, kind, &ctx, &outcome, output, spoken = std::move(spoken)] {
@@ -160,6 +140,7 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
     });
   }
   finishEncoding();
+  converter_.SetStopCheck(nullptr);
   forwarder_.SetSink(nullptr);
   return outcome;
 }
@@ -175,7 +156,10 @@ CommandOutcome ConversionJobs::PreviewItem(int row, const JobContext& ctx) {
 
 CommandOutcome ConversionJobs::ConvertText(const JobContext& ctx, std::string* writtenPath) {
   forwarder_.SetSink(&ctx.sink());
+  const std::function<bool()> stop = [&ctx] { return ctx.StopRequested(); };
+  converter_.SetStopCheck(&stop);
   ItemOutcome item = tts_.ConvertTyped(ctx);
+  converter_.SetStopCheck(nullptr);
   forwarder_.SetSink(nullptr);
   if (item.ok && writtenPath) *writtenPath = item.outputPath;
   CommandOutcome outcome;

@@ -4,6 +4,7 @@
 
 #include "model/output_placement.h"
 #include "support/paths.h"
+#include "support/files.h"
 
 namespace vl {
 namespace {
@@ -30,11 +31,6 @@ void FileList::DeleteIntermediates(const FileItem& item) const {
 
 FileList::FileList(std::unique_ptr<IItemProber> prober, std::string workFolder)
     : workFolder_(std::move(workFolder)), prober_(std::move(prober)) {}
-
-void FileList::SetProber(std::unique_ptr<IItemProber> prober) {
-  std::lock_guard<std::mutex> hold(lock_);
-  prober_ = std::move(prober);
-}
 
 int FileList::FindWork(const std::string& workPath) const {
   for (size_t i = 0; i < items_.size(); ++i) {
@@ -81,32 +77,33 @@ int FileList::Count() const {
   return static_cast<int>(items_.size());
 }
 
-FileItem FileList::Get(int index) const {
+std::optional<FileItem> FileList::Get(int index) const {
   std::lock_guard<std::mutex> hold(lock_);
-  if (index < 0 || static_cast<size_t>(index) >= items_.size()) return BlankItem();
+  if (index < 0 || static_cast<size_t>(index) >= items_.size()) return std::nullopt;
   return items_[static_cast<size_t>(index)];
 }
 
-FileItem FileList::GetByPath(const std::string& workPath) const {
+std::optional<FileItem> FileList::GetByPath(const std::string& workPath) const {
   std::lock_guard<std::mutex> hold(lock_);
   int i = FindWork(workPath);
-  return i < 0 ? BlankItem() : items_[static_cast<size_t>(i)];
+  if (i < 0) return std::nullopt;
+  return items_[static_cast<size_t>(i)];
 }
 
-FileItem FileList::GetBySourcePath(const std::string& sourcePath) const {
+std::optional<FileItem> FileList::GetBySourcePath(const std::string& sourcePath) const {
   std::lock_guard<std::mutex> hold(lock_);
   for (const FileItem& it : items_) {
     if (it.sourcePath == sourcePath) return it;
   }
-  return BlankItem();
+  return std::nullopt;
 }
 
-FileItem FileList::FirstUnprobed() const {
+std::optional<FileItem> FileList::FirstUnprobed() const {
   std::lock_guard<std::mutex> hold(lock_);
   for (const FileItem& it : items_) {
     if (!it.probed) return it;
   }
-  return BlankItem();
+  return std::nullopt;
 }
 
 bool FileList::Update(const FileItem& item) {
@@ -126,9 +123,9 @@ bool FileList::Probe(FileItem& item) const {
   item.probed = true;
   // A source that vanished or is a folder named like a file would only
   // give an empty output later; it is refused now, in either mode.
-  uint64_t size = GetFileSizeOf(item.sourcePath);
-  if (size == UINT64_MAX) return false;
-  item.fileSize = size;
+  const int64_t size = RegularFileBytes(item.sourcePath);
+  if (size < 0) return false;
+  item.fileSize = static_cast<uint64_t>(size);
   if (item.mode == kSpeechToText) {
     if (!prober || !prober->ProbeAudio(item)) return false;
   } else if (prober) {

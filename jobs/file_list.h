@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,19 +27,17 @@ class FileList {
   FileList(const FileList&) = delete;
   FileList& operator=(const FileList&) = delete;
 
-  void SetProber(std::unique_ptr<IItemProber> prober);
-
   // Appends the item for the path unless the path is already listed (as a
   // work path or as a source path). False when nothing was added.
   bool Add(const std::string& path, int mode);
   // First item whose workPath equals the path, or -1.
   int IndexOf(const std::string& workPath) const;
   int Count() const;
-  // Copies; the blank item when nothing matches.
-  FileItem Get(int index) const;
-  FileItem GetByPath(const std::string& workPath) const;
-  FileItem GetBySourcePath(const std::string& sourcePath) const;
-  FileItem FirstUnprobed() const;
+  // Copies; nothing when no item matches.
+  std::optional<FileItem> Get(int index) const;
+  std::optional<FileItem> GetByPath(const std::string& workPath) const;
+  std::optional<FileItem> GetBySourcePath(const std::string& sourcePath) const;
+  std::optional<FileItem> FirstUnprobed() const;
   // Overwrites the first item with the same workPath; false when it is gone.
   bool Update(const FileItem& item);
 

@@ -1,6 +1,7 @@
 #include "jobs/folder_walk.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "support/paths.h"
@@ -10,16 +11,29 @@ namespace fs = std::filesystem;
 namespace vl {
 namespace {
 
-void Walk(const fs::path& folder, int mode, int depthLeft, std::vector<std::string>& out) {
+std::string ReasonOf(const std::error_code& ec) {
+  if (ec == std::errc::permission_denied) return "cannot be read (permission denied)";
+  return "cannot be read (" + ec.message() + ")";
+}
+
+// A folder that cannot be listed, or is left out for its depth, is reported
+// so the user knows which files the batch did not see.
+void Walk(const fs::path& folder, int mode, int depthLeft, int maxDepth, std::vector<std::string>& out,
+          std::vector<SkippedFolder>* skipped) {
   std::error_code ec;
   std::vector<fs::path> entries;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+  fs::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+  if (ec && skipped) skipped->push_back({folder.string(), ReasonOf(ec)});
   std::sort(entries.begin(), entries.end());
   for (const fs::path& p : entries) {
     const fs::file_status own = fs::symlink_status(p, ec);
     if (ec) continue;
     if (fs::is_directory(own)) {
-      if (depthLeft > 0) Walk(p, mode, depthLeft - 1, out);
+      if (depthLeft > 0)
+        Walk(p, mode, depthLeft - 1, maxDepth, out, skipped);
+      else if (skipped)
+        skipped->push_back({p.string(), "lies more than " + std::to_string(maxDepth) + " folders deep"});
       continue;
     }
     // A link to a file counts as the file; a link to a folder is skipped.
@@ -30,9 +44,10 @@ void Walk(const fs::path& folder, int mode, int depthLeft, std::vector<std::stri
 
 }  // namespace
 
-std::vector<std::string> FilesInFolder(const std::string& folder, int mode, int maxDepth) {
+std::vector<std::string> FilesInFolder(const std::string& folder, int mode, int maxDepth,
+                                       std::vector<SkippedFolder>* skipped) {
   std::vector<std::string> out;
-  Walk(fs::path(folder), mode, maxDepth, out);
+  Walk(fs::path(folder), mode, maxDepth, maxDepth, out, skipped);
   return out;
 }
 

@@ -10,6 +10,13 @@ namespace vl {
 
 constexpr int kMaxFolderDepth = 16;
 
-std::vector<std::string> FilesInFolder(const std::string& folder, int mode, int maxDepth = kMaxFolderDepth);
+// A folder the walk did not enter, and why.
+struct SkippedFolder {
+  std::string path;
+  std::string reason;  // "cannot be read (permission denied)", "lies more than 16 folders deep", ...
+};
+
+std::vector<std::string> FilesInFolder(const std::string& folder, int mode, int maxDepth = kMaxFolderDepth,
+                                       std::vector<SkippedFolder>* skipped = nullptr);
 
 }  // namespace vl

@@ -24,12 +24,12 @@ NullWindowSink& NoWindow() {
 // The argument a completion reports: the row for probes and previews, 0 for
 // everything else.
 int CompletionArgument(const QueuedCommand& c) {
-  return (c.code == CMD_PROBE || c.code == CMD_PREVIEW_ITEM) ? c.argument : 0;
+  return (c.code == CommandCode::kProbe || c.code == CommandCode::kPreviewItem) ? c.argument : 0;
 }
 
 // The code a completion reports: the command's own, except that a no-op
 // reports 0, as the window has always received it.
-int CompletionCode(const QueuedCommand& c) { return c.code == CMD_NOOP ? 0 : c.code; }
+int CompletionCode(const QueuedCommand& c) { return c.code == CommandCode::kNoop ? 0 : CodeValue(c.code); }
 
 }  // namespace
 
@@ -43,11 +43,6 @@ CImgEvtManager::~CImgEvtManager() {
   running_.store(false);
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
-}
-
-CImgEvtManager& CImgEvtManager::Instance() {
-  static CImgEvtManager* instance = new CImgEvtManager();
-  return *instance;
 }
 
 void CImgEvtManager::SetJobs(ICommandJobs* jobs) {
@@ -65,7 +60,7 @@ IWindowSink& CImgEvtManager::Sink() {
   return sink_ ? *sink_ : NoWindow();
 }
 
-void CImgEvtManager::Enqueue(int32_t code, int32_t argument) {
+void CImgEvtManager::Enqueue(CommandCode code, int32_t argument) {
   std::lock_guard<std::mutex> lock(mutex_);
   // A conversion queued is a conversion wanted: the flag goes up here, under
   // the queue lock, so a stop queued later always wins over it.
@@ -73,7 +68,7 @@ void CImgEvtManager::Enqueue(int32_t code, int32_t argument) {
   queue_.push_back(Entry{nextId_++, QueuedCommand{code, argument}});
 }
 
-void CImgEvtManager::EnqueueFront(int32_t code, int32_t argument) {
+void CImgEvtManager::EnqueueFront(CommandCode code, int32_t argument) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (IsConversionCommand(code)) running_.store(true);
   queue_.push_front(Entry{nextId_++, QueuedCommand{code, argument}});
@@ -83,7 +78,7 @@ void CImgEvtManager::HandleStops() {
   int stops = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto isStop = [](const Entry& e) { return e.command.code == CMD_STOP; };
+    auto isStop = [](const Entry& e) { return e.command.code == CommandCode::kStop; };
     stops = static_cast<int>(std::count_if(queue_.begin(), queue_.end(), isStop));
     if (stops == 0) return;
     running_.store(false);
@@ -99,7 +94,7 @@ void CImgEvtManager::HandleStops() {
                  queue_.end());
     idle_.notify_all();
   }
-  for (int i = 0; i < stops; ++i) Sink().OnCommandDone(0, CMD_STOP, CommandOutcome{});
+  for (int i = 0; i < stops; ++i) Sink().OnCommandDone(0, CodeValue(CommandCode::kStop), CommandOutcome{});
 }
 
 void CImgEvtManager::ProcessNext() {
@@ -149,14 +144,14 @@ CommandOutcome CImgEvtManager::Run(const Started& started) {
     jobs = jobs_;
   }
   const QueuedCommand& c = started.command;
-  if (c.code == CMD_CLEAR) {
+  if (c.code == CommandCode::kClear) {
     if (jobs) jobs->ClearList();
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.clear();
     queue_.shrink_to_fit();
     return CommandOutcome{};
   }
-  if (c.code == CMD_PROBE) {
+  if (c.code == CommandCode::kProbe) {
     probeWorkers_.fetch_add(1);
     CommandOutcome outcome;
     if (jobs) {
@@ -167,7 +162,7 @@ CommandOutcome CImgEvtManager::Run(const Started& started) {
     return outcome;
   }
   if (IsConversionCommand(c.code)) return RunConversion(started, jobs);
-  return CommandOutcome{};  // CMD_NOOP, and codes nobody queues
+  return CommandOutcome{};  // CommandCode::kNoop, and codes nobody queues
 }
 
 CommandOutcome CImgEvtManager::RunConversion(const Started& started, ICommandJobs* jobs) {
@@ -177,9 +172,9 @@ CommandOutcome CImgEvtManager::RunConversion(const Started& started, ICommandJob
   if (jobs) {
     JobContext ctx(started.settings, Sink(), running_);
     const QueuedCommand& c = started.command;
-    if (c.code == CMD_CONVERT_LIST) outcome = jobs->ConvertList(ctx);
-    if (c.code == CMD_PREVIEW_ITEM) outcome = jobs->PreviewItem(c.argument, ctx);
-    if (c.code == CMD_CONVERT_TEXT) outcome = jobs->ConvertText(ctx, &written);
+    if (c.code == CommandCode::kConvertList) outcome = jobs->ConvertList(ctx);
+    if (c.code == CommandCode::kPreviewItem) outcome = jobs->PreviewItem(c.argument, ctx);
+    if (c.code == CommandCode::kConvertText) outcome = jobs->ConvertText(ctx, &written);
   }
   std::lock_guard<std::mutex> lock(mutex_);
   if (!written.empty()) settings_.textOutput = written;
@@ -276,11 +271,6 @@ std::vector<QueuedCommand> CImgEvtManager::QueuedCommands() const {
   std::vector<QueuedCommand> out;
   for (const Entry& e : queue_) out.push_back(e.command);
   return out;
-}
-
-bool CImgEvtManager::IsBusy() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return busy_;
 }
 
 bool CImgEvtManager::WaitUntilIdle(std::chrono::milliseconds timeout) {

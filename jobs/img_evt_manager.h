@@ -33,18 +33,14 @@ class CImgEvtManager {
   CImgEvtManager(const CImgEvtManager&) = delete;
   CImgEvtManager& operator=(const CImgEvtManager&) = delete;
 
-  // The process-wide dispatcher of the window; created on first use and
-  // never destroyed, so a worker still running at exit never finds it gone.
-  static CImgEvtManager& Instance();
-
   // Wiring, done once before the first command.
   void SetJobs(ICommandJobs* jobs);
   void SetWindowSink(IWindowSink* sink);
 
   // Queue. Any thread may call these.
-  void Enqueue(int32_t code, int32_t argument);
-  void EnqueueFront(int32_t code, int32_t argument);
-  // Starts the head entry unless a command is running. A CMD_STOP anywhere
+  void Enqueue(CommandCode code, int32_t argument);
+  void EnqueueFront(CommandCode code, int32_t argument);
+  // Starts the head entry unless a command is running. A CommandCode::kStop anywhere
   // in the queue is handled at once, even while another command runs.
   void ProcessNext();
 
@@ -66,14 +62,11 @@ class CImgEvtManager {
   // The typed-text output field: the folder, then the file last written.
   std::string GetTextOutputPath() const;
 
-  void SetRunning(bool running) { running_.store(running); }
   bool IsRunning() const { return running_.load(); }
   int ActiveJobCount() const { return probeWorkers_.load() + jobWorkers_.load(); }
 
-  // For the window and the tests: what is queued, and whether a command has
-  // been started and not yet retired.
+  // For the window and the tests: what is queued.
   std::vector<QueuedCommand> QueuedCommands() const;
-  bool IsBusy() const;
   // Waits until nothing is queued or running; false on time-out. Never
   // called on a window thread.
   bool WaitUntilIdle(std::chrono::milliseconds timeout);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "cloud/client_source.h"
 #include "cloud/sleeper.h"
 #include "model/chunk_recognizer.h"
 #include "model/prompter.h"
@@ -27,6 +28,9 @@ struct JobEnvironment {
   // chunk by chunk through the shared speech client. Chosen by the program,
   // so the jobs never name an engine.
   IChunkRecognizer* localRecognizer = nullptr;
+  // The speech client of the chosen engine; null = the process-wide shared
+  // client (tests of single jobs set that one).
+  ISpeechClients* clients = nullptr;
   // The process's own run folder: every intermediate of every item goes
   // there ("" = the temporary folder itself, for tests of single jobs).
   std::string workFolder;

@@ -2,7 +2,6 @@
 
 #include "cloud/recognition_reply.h"
 #include "cloud/segment_synthesizer.h"
-#include "cloud/shared_client.h"
 #include "cloud/transport_reason.h"
 
 namespace vl {
@@ -48,13 +47,15 @@ TipText PoorAudioNotice() { return Notice("当前音频文件质量过差，", "
 TipText NotConvertibleNotice() { return Notice("当前音频文件无法转换，", "请联系客服，谢谢。"); }
 
 ServiceChunkRecognizer::ServiceChunkRecognizer(std::string devPid, std::string language, IPrompter* prompter,
-                                               Sleeper sleeper, bool pauseFirst, CancelCheck cancel)
+                                               Sleeper sleeper, bool pauseFirst, CancelCheck cancel,
+                                               ISpeechClients* clients)
     : devPid_(std::move(devPid)),
       language_(std::move(language)),
       prompter_(prompter),
       sleeper_(std::move(sleeper)),
       pauseFirst_(pauseFirst),
-      cancel_(std::move(cancel)) {}
+      cancel_(std::move(cancel)),
+      clients_(clients ? clients : &ProcessSpeechClients()) {}
 
 ChunkText ServiceChunkRecognizer::Stopped() {
   ChunkText out;
@@ -74,7 +75,7 @@ ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pc
   Json::Value reply;
   ChunkText out;
   auto send = [&] {
-    std::shared_ptr<SpeechClient> client = GetSharedSpeechClient();
+    std::shared_ptr<SpeechClient> client = clients_->Get();
     if (!client) {
       reply = Json::Value(Json::objectValue);
       reply["curl_error_code"] = 7;
@@ -108,7 +109,7 @@ ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pc
     case RecognitionOutcome::kCredentialsRefused:
       return GiveUp(NetworkNotice(), kCredentialsRefused);
     case RecognitionOutcome::kRenewAndRetry:
-      RenewSpeechClient();
+      clients_->Renew();
       [[fallthrough]];
     case RecognitionOutcome::kWaitAndRetry:
       if (!wait(kRetryWaitMs)) return Stopped();

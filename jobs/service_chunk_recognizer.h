@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "cloud/client_source.h"
 #include "cloud/sleeper.h"
 #include "model/chunk_recognizer.h"
 #include "model/prompter.h"
 
 namespace vl {
 
-// Through the shared speech client, one chunk at a time:
+// Through the speech client, one chunk at a time:
 //   err_no 0                 the first result
 //   transport failure        three more attempts after 1 s, 4 s and 15 s (a dropped
 //                            connection heals), then the network notice
@@ -25,9 +26,10 @@ namespace vl {
 class ServiceChunkRecognizer : public IChunkRecognizer {
  public:
   // pauseFirst: wait 1 s before every request (the cloud service's rate
-  // limit); false for the local engine, which needs no pause.
+  // limit); false for the local engine, which needs no pause. clients
+  // null = the process-wide shared client.
   ServiceChunkRecognizer(std::string devPid, std::string language, IPrompter* prompter, Sleeper sleeper,
-                         bool pauseFirst, CancelCheck cancel = {});
+                         bool pauseFirst, CancelCheck cancel = {}, ISpeechClients* clients = nullptr);
   int Parallelism() const override { return 1; }
   ChunkText Recognize(const std::vector<unsigned char>& pcm) override;
 
@@ -40,6 +42,7 @@ class ServiceChunkRecognizer : public IChunkRecognizer {
   Sleeper sleeper_;
   bool pauseFirst_;
   CancelCheck cancel_;
+  ISpeechClients* clients_;
 };
 
 // The notices of a failed recognition.

@@ -1,6 +1,8 @@
 #include "jobs/speech_to_text_job.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -9,11 +11,13 @@
 #include "audio/resample_pcm.h"
 #include "jobs/file_list.h"
 #include "jobs/service_chunk_recognizer.h"
-#include "jobs/item_files.h"
 #include "jobs/ordered_recognition.h"
 #include "model/output_placement.h"
 #include "model/unique_path.h"
 #include "text/document_helper.h"
+#include "support/file_error.h"
+#include "support/files.h"
+#include "support/paths.h"
 
 namespace vl {
 namespace {
@@ -29,11 +33,9 @@ struct FileCloser {
   }
 };
 
-ItemOutcome Failed(const std::string& error) {
-  ItemOutcome out;
-  out.error = error;
-  return out;
-}
+const char kNoSpeech[] = "no speech was recognised";
+// 16 kHz mono 16-bit, twice: the resampled copy and the mono one.
+constexpr uint64_t kMinPreparedBytesPerSecond = 2 * 32000;
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
@@ -50,16 +52,23 @@ SpeechToTextJob::SpeechToTextJob(const JobEnvironment& env, const AudioConverter
     : env_(env), converter_(converter), progress_(progress) {}
 
 bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
+  // The recording is prepared as two copies at 16 kHz (all channels, then
+  // mono) at the least: a disk without room for them is named before the
+  // decode starts, with the sizes.
+  const std::string folder = env_.workFolder.empty() ? GetTempFolder() : env_.workFolder;
+  *error = FreeSpaceProblem(folder, kMinPreparedBytesPerSecond * static_cast<uint64_t>(std::max(0, item.durationSeconds)));
+  if (!error->empty()) return false;
   // Reserved from the nominal names each time, so two items with one base
   // name never share an intermediate.
   item.decodedPcmPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".pcm"), true, 0600);
   if (item.decodedPcmPath.empty()) {
-    *error = "the temporary folder is not writable";
+    *error = WorkFolderProblem(env_.workFolder);
     return false;
   }
-  FileItem decoded = converter_.DecodeToPcm(item.workPath, item.decodedPcmPath, true);
+  AudioStatus status;
+  FileItem decoded = converter_.DecodeToPcm(item.workPath, item.decodedPcmPath, true, &status);
   if (!decoded.decoded) {
-    *error = "no audio could be decoded from the recording";
+    *error = status.reason();
     return false;
   }
   item.sampleRate = decoded.sampleRate;
@@ -71,57 +80,62 @@ bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
   item.middlePcmPath = MakeUniquePath(MiddlePcmCandidate(item, env_.workFolder), true, 0600);
   env_.list->Update(item);
   if (item.pcmPath.empty() || item.middlePcmPath.empty()) {
-    *error = "the temporary folder is not writable";
+    *error = WorkFolderProblem(env_.workFolder);
     return false;
   }
-  const bool resampled =
-      ResamplePcm(item.decodedPcmPath, item.middlePcmPath, item.sampleRate, kRecognitionRate, item.channels);
-  RemoveIfPresent(item.decodedPcmPath);
-  const bool mono = resampled && ConvertPcm(item.middlePcmPath, kRecognitionRate, item.channels, kSampleS16,
-                                            item.pcmPath, kRecognitionRate, 1, kSampleS16);
-  RemoveIfPresent(item.middlePcmPath);
-  if (!mono) *error = "the recording could not be converted for recognition";
-  return mono;
+  status = ResamplePcm(item.decodedPcmPath, item.middlePcmPath, item.sampleRate, kRecognitionRate, item.channels);
+  RemoveFileQuietly(item.decodedPcmPath);
+  if (status)
+    status = ConvertPcm(item.middlePcmPath, kRecognitionRate, item.channels, kSampleS16, item.pcmPath,
+                        kRecognitionRate, 1, kSampleS16);
+  RemoveFileQuietly(item.middlePcmPath);
+  if (!status) *error = "the recording could not be prepared for recognition: " + status.reason();
+  return status.ok();
 }
 
 ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, const std::string& textPath,
                                          bool complete, const std::string& failure) {
-  const int64_t bytes = FileBytes(textPath);
-  if (!complete && bytes <= 0) return Failed(failure);
-  if (complete && bytes <= 0) return Failed("no speech was recognised in the recording");
+  const int64_t bytes = RegularFileBytes(textPath);
+  if (!complete && bytes <= 0) return ItemOutcome::Failed(failure);
+  // A recording without speech (silence, a tone) is converted all the
+  // same: its text is empty, and the user is told why.
+  const bool silent = complete && bytes <= 0;
   std::string helperWhy;
   auto writer = [this, &helperWhy](const std::string& in, const std::string& out) {
     const std::string helper = env_.helperPath.empty() ? DocumentHelperPath() : env_.helperPath;
     return RunDocumentHelperAt(helper, in, out, env_.helperTimeout, &helperWhy);
   };
-  if (!EncodeListOutput(converter_, item, outputKind, item.pcmPath, textPath, item.outputPath, kQuality,
-                        writer)) {
+  const AudioStatus written =
+      EncodeListOutput(converter_, item, outputKind, item.pcmPath, textPath, item.outputPath, kQuality, writer);
+  if (!written) {
     const bool document = outputKind == kFormatDoc || outputKind == kFormatDocx;
-    if (!document) return Failed("the text file could not be written");
-    return Failed(helperWhy.empty() ? "the Word document could not be written"
-                                    : "the Word document could not be written: " + helperWhy);
+    if (!document) return ItemOutcome::Failed("the text file could not be written: " + written.reason());
+    return ItemOutcome::Failed(helperWhy.empty() ? written.reason()
+                                                 : "the Word document could not be written: " + helperWhy);
   }
   ItemOutcome out;
   out.outputPath = item.outputPath;
   out.ok = complete;
   out.partial = !complete;
   if (!complete) out.error = failure + " (the output holds the text recognised before that)";
+  if (silent) out.note = kNoSpeech;
   return out;
 }
 
 ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobContext& ctx) {
   std::string error;
   const std::string textPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".txt"), true, 0600);
-  if (textPath.empty()) return Failed("the temporary folder is not writable");
+  if (textPath.empty()) return ItemOutcome::Failed(WorkFolderProblem(env_.workFolder));
   auto cleanup = [&] {
-    RemoveIfPresent(item.decodedPcmPath);
-    RemoveIfPresent(item.middlePcmPath);
-    RemoveIfPresent(item.pcmPath);
-    RemoveIfPresent(textPath);
+    RemoveFileQuietly(item.decodedPcmPath);
+    RemoveFileQuietly(item.middlePcmPath);
+    RemoveFileQuietly(item.pcmPath);
+    RemoveFileQuietly(textPath);
   };
   if (!PrepareRecognition(item, &error) || ctx.StopRequested()) {
     cleanup();
-    return Failed(error.empty() ? "stopped before the file was finished" : error);
+    const bool stopped = error.empty() || ctx.StopRequested();
+    return ItemOutcome::Failed(stopped ? "stopped before the file was finished" : error);
   }
 
   std::unique_ptr<FILE, FileCloser> text(std::fopen(textPath.c_str(), "wb"));
@@ -129,10 +143,11 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   if (!env_.localRecognizer)
     service = std::make_unique<ServiceChunkRecognizer>(ctx.settings().devPid, ctx.settings().language,
                                                        env_.prompter, env_.sleeper, !env_.localEngine,
-                                                       [&ctx] { return ctx.StopRequested(); });
+                                                       [&ctx] { return ctx.StopRequested(); }, env_.clients);
   IChunkRecognizer& recognizer = env_.localRecognizer ? *env_.localRecognizer : *service;
   std::string sofar;
-  const int64_t total = FileBytes(item.pcmPath);
+  const int64_t total = RegularFileBytes(item.pcmPath);
+  int writeError = 0;  // errno of a failed write of the recognised text
   RecognitionCallbacks callbacks;
   callbacks.append = [&](const std::string& chunk) {
     const size_t before = sofar.size();
@@ -140,7 +155,9 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
     const std::string added = sofar.substr(before);
     // Only the last character is needed to join the next chunk.
     if (sofar.size() > 16) sofar.erase(0, sofar.size() - 16);
-    return added.empty() || std::fwrite(added.data(), 1, added.size(), text.get()) == added.size();
+    if (added.empty() || std::fwrite(added.data(), 1, added.size(), text.get()) == added.size()) return true;
+    writeError = errno;
+    return false;
   };
   callbacks.progress = [&](int64_t done) { progress_.OnEncodeProgress(item.workPath, done, total); };
   callbacks.stopRequested = [&] { return ctx.StopRequested(); };
@@ -151,13 +168,15 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   // several instances and a stop waits for 10 s of audio at most.
   const size_t chunkBytes = env_.localRecognizer ? kLocalChunkBytes : ChunkBytesFor(item.durationSeconds);
   if (text) run = RecognizeInOrder(item.pcmPath, chunkBytes, recognizer, callbacks);
-  else run.error = "the temporary folder is not writable";
-  const bool closed = text && std::fclose(text.release()) == 0;
-  if (!closed && run.ok) {
+  else run.error = WorkFolderProblem(env_.workFolder);
+  const bool opened = text != nullptr;
+  const bool closed = opened && std::fclose(text.release()) == 0;
+  if (opened && !closed && writeError == 0) writeError = errno;
+  if (writeError != 0 && !run.stopped) {
     run.ok = false;
-    run.error = "the recognised text could not be written";
+    run.error = "the recognised text could not be written: " + DescribeFileError(writeError, textPath, FileAction::kWrite);
   }
-  ItemOutcome outcome = run.stopped ? Failed("stopped before the file was finished")
+  ItemOutcome outcome = run.stopped ? ItemOutcome::Failed("stopped before the file was finished")
                                     : WriteOutput(item, outputKind, textPath, run.ok, run.error);
   cleanup();
   return outcome;

@@ -1,5 +1,6 @@
 #include "jobs/text_to_speech_job.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -9,14 +10,17 @@
 #include "audio/output_dispatch.h"
 #include "audio/pcm_file.h"
 #include "jobs/file_list.h"
-#include "jobs/item_files.h"
+#include "jobs/speech_space.h"
 #include "model/output_placement.h"
 #include "model/part_files.h"
 #include "model/unique_path.h"
+#include "support/file_error.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "text/segment_reader.h"
 #include "text/text_encoding.h"
 #include "text/text_problem.h"
+#include "support/files.h"
 
 namespace vl {
 namespace {
@@ -58,10 +62,18 @@ SynthesisVoice VoiceOf(const ConversionSettings& s) {
   return v;
 }
 
-ItemOutcome Failed(const std::string& error) {
-  ItemOutcome out;
-  out.error = error;
-  return out;
+// Why nothing more can be written into the work folder, or "" when it has
+// room and takes new files.
+std::string FreeSpaceOrWriteProblem(const std::string& workFolder) {
+  const std::string folder = workFolder.empty() ? GetTempFolder() : workFolder;
+  return folder.empty() ? "" : FolderWriteProblem(folder);
+}
+
+std::string SynthesisFailure(bool localEngine, const std::string& reason) {
+  const std::string what = localEngine ? "the local speech engine did not synthesise the text"
+                                       : "the speech service did not synthesise the text";
+  if (!reason.empty()) return what + ": " + reason;
+  return localEngine ? what : what + " (network or service failure)";
 }
 
 // Why a listed text item cannot be read, or "".
@@ -90,7 +102,7 @@ bool NextPreviewText(SegmentReader& reader, std::string& text, int64_t& sourceBy
 // The typed-text output field holds the file written last once a
 // conversion has run; the next file goes beside it, not inside it.
 std::string FolderOfOutput(const std::string& field) {
-  return GetFileSizeOf(field) != UINT64_MAX ? FolderOf(field) : field;
+  return RegularFileBytes(field) >= 0 ? FolderOf(field) : field;
 }
 
 }  // namespace
@@ -112,9 +124,10 @@ TextToSpeechJob::TextToSpeechJob(const JobEnvironment& env, const AudioConverter
 std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::string& name, bool first,
                                            PcmWriter& pcm, Synthesis& result) {
   const std::string segmentPcm = WorkFileName(env_.workFolder, name, ".pcm");
-  FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false);
-  RemoveIfPresent(mp3);
-  if (!decoded.decoded) return "the speech service's audio could not be decoded";
+  AudioStatus status;
+  FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false, &status);
+  RemoveFileQuietly(mp3);
+  if (!decoded.decoded) return "the speech service's audio could not be decoded: " + status.reason();
   if (first) {
     result.sampleRate = decoded.sampleRate;
     result.channels = decoded.channels;
@@ -123,17 +136,19 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
   std::string converted;
   if (decoded.sampleRate != result.sampleRate || decoded.channels != result.channels) {
     converted = WorkFileName(env_.workFolder, name, "_same.pcm");
-    if (!ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
-                    result.channels, kSampleS16)) {
-      RemoveIfPresent(segmentPcm);
-      return "the speech service's audio could not be converted";
+    status = ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
+                        result.channels, kSampleS16);
+    if (!status) {
+      RemoveFileQuietly(segmentPcm);
+      return "the speech service's audio could not be converted: " + status.reason();
     }
     appendPath = converted;
   }
   const bool appended = AppendFile(appendPath, pcm);
-  RemoveIfPresent(segmentPcm);
-  RemoveIfPresent(converted);
-  return appended ? "" : "the temporary folder is full or not writable";
+  RemoveFileQuietly(segmentPcm);
+  RemoveFileQuietly(converted);
+  if (appended) return "";
+  return pcm.ok() ? "the decoded audio could not be read back from " + appendPath : pcm.FailureReason();
 }
 
 // Segment N's audio is decoded and appended on a second thread while the
@@ -143,20 +158,24 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
                                                             const std::string& pcmPath,
                                                             const std::string& progressPath,
                                                             int64_t progressTotal, bool preview,
-                                                            const JobContext& ctx) {
+                                                            const JobContext& ctx, const SpeechSpaceCheck* space) {
   Synthesis result;
-  SegmentSynthesizer synthesizer(env_.prompter, env_.sleeper);
+  // The network notice is about the cloud: the local engine never shows it.
+  SegmentSynthesizer synthesizer(env_.localEngine ? nullptr : env_.prompter, env_.sleeper, env_.clients);
   synthesizer.SetVoice(VoiceOf(ctx.settings()));
   synthesizer.SetCancel([&ctx] { return ctx.StopRequested(); });
   PcmWriter pcm;
   if (!pcm.Open(pcmPath)) {
-    result.error = "the temporary folder is not writable";
+    result.error = pcm.FailureReason();
     return result;
   }
   std::future<std::string> appending;
+  // Text bytes whose PCM is appended, and those of the append in flight.
+  int64_t appendedUpTo = 0, inFlightUpTo = 0;
   auto finishAppending = [&] {
     std::string error = appending.valid() ? appending.get() : "";
     if (result.error.empty()) result.error = error;
+    appendedUpTo = inFlightUpTo;
     return result.error.empty();
   };
   int segment = 0;
@@ -173,19 +192,30 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     const std::string mp3 = WorkFileName(env_.workFolder, name, ".mp3");
     const bool synthesized = synthesizer.SynthesizeSegment(text, mp3);
     if (!finishAppending()) {
-      RemoveIfPresent(mp3);
+      RemoveFileQuietly(mp3);
       return result;
     }
     if (!synthesized) {
-      RemoveIfPresent(mp3);
-      // The notice has been shown; the item ends here, without a second one.
-      result.error = ctx.StopRequested()               ? kStopped
-                     : synthesizer.lastErrorIsLocal() ? synthesizer.lastError()
-                                                      : "the speech service did not synthesise the text: " +
-                                                            synthesizer.lastError();
+      RemoveFileQuietly(mp3);
+      // A stop is a stop; the segment's audio may have come and found no
+      // room: a full disk is named as such, not as a failure of the service.
+      result.error = ctx.StopRequested() ? kStopped : FreeSpaceOrWriteProblem(env_.workFolder);
+      // A notice may have been shown; the item ends here, without a second one.
+      if (result.error.empty())
+        result.error = synthesizer.lastErrorIsLocal() ? synthesizer.lastError()
+                                                      : SynthesisFailure(env_.localEngine, synthesizer.lastError());
       return result;
     }
+    // No append runs now: the PCM's size is settled.
+    if (space) {
+      result.error = space->During(appendedUpTo, progressTotal, pcm.written());
+      if (!result.error.empty()) {
+        RemoveFileQuietly(mp3);
+        return result;
+      }
+    }
     const bool first = segment == 0;
+    inFlightUpTo = reader.FileOffset();
     appending = std::async(std::launch::async, [this, mp3, name, first, &pcm, &result] {
       return AppendSegment(mp3, name, first, pcm, result);
     });
@@ -203,24 +233,25 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
     return result;
   }
   if (!pcm.Commit()) {
-    result.error = "the temporary folder is full or not writable";
+    result.error = pcm.FailureReason();
     return result;
   }
-  result.frames = FileBytes(pcmPath) / (2 * result.channels);
+  result.frames = RegularFileBytes(pcmPath) / (2 * result.channels);
   result.ok = true;
   return result;
 }
 
 ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, int format,
                                     const std::string& pcm, const std::string& out, const JobContext& ctx) {
-  if (ctx.StopRequested()) return Failed(kStopped);
+  if (ctx.StopRequested()) return ItemOutcome::Failed(kStopped);
   item.sampleRate = synthesis.sampleRate;
   item.channels = synthesis.channels;
   item.bitsPerSample = 16;
   item.totalSamples = synthesis.frames;
   item.decoded = true;
-  if (!EncodeListOutput(converter_, item, format, pcm, "", out, kQuality, {}))
-    return Failed("the audio file could not be written");
+  const AudioStatus written = EncodeListOutput(converter_, item, format, pcm, "", out, kQuality, {});
+  if (!written && ctx.StopRequested()) return ItemOutcome::Failed(kStopped);
+  if (!written) return ItemOutcome::Failed("the audio file could not be written: " + written.reason());
   ItemOutcome done;
   done.ok = true;
   done.outputPath = out;
@@ -236,19 +267,25 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
     spoken.error = "the text file could not be read";
     return spoken;
   }
-  const uint64_t size = GetFileSizeOf(item.workPath);
-  const int64_t total = size == UINT64_MAX ? 0 : static_cast<int64_t>(size);
+  const int64_t total = std::max<int64_t>(RegularFileBytes(item.workPath), 0);
   const std::string progressPath = item.previewItem ? "" : item.workPath;
   // Reserved, so two items (or two programs) with one base name never
   // write the same intermediate file.
   item.pcmPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, "_pcm.pcm"), true, 0600);
   if (item.pcmPath.empty()) {
-    spoken.error = "the temporary folder is not writable";
+    spoken.error = WorkFolderProblem(env_.workFolder);
     return spoken;
   }
-  Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx);
+  const SpeechSpaceCheck space(env_.workFolder, FolderOf(item.outputPath), ctx.settings().outputKind);
+  spoken.error = space.Before(item.charCount > 0 ? item.charCount : total);
+  if (!spoken.ok()) {
+    RemoveFileQuietly(item.pcmPath);
+    return spoken;
+  }
+  Synthesis synthesis =
+      SynthesizeToPcm(reader, item.baseName, item.pcmPath, progressPath, total, false, ctx, &space);
   if (!synthesis.ok) {
-    RemoveIfPresent(item.pcmPath);
+    RemoveFileQuietly(item.pcmPath);
     spoken.error = synthesis.error;
     return spoken;
   }
@@ -262,14 +299,14 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
 }
 
 ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, int outputKind, const JobContext& ctx) {
-  if (!spoken.ok()) return Failed(spoken.error);
+  if (!spoken.ok()) return ItemOutcome::Failed(spoken.error);
   Synthesis described;
   described.sampleRate = spoken.item.sampleRate;
   described.channels = spoken.item.channels;
   described.frames = spoken.item.totalSamples;
   ItemOutcome outcome =
       Encode(spoken.item, described, outputKind, spoken.item.pcmPath, spoken.item.outputPath, ctx);
-  RemoveIfPresent(spoken.item.pcmPath);
+  RemoveFileQuietly(spoken.item.pcmPath);
   return outcome;
 }
 
@@ -278,13 +315,14 @@ ItemOutcome TextToSpeechJob::Convert(FileItem item, int outputKind, const JobCon
 }
 
 ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
-  FileItem item = env_.list->Get(row);
-  if (item.workPath.empty()) return Failed("the file is no longer in the list");
-  if (item.mode != kTextToSpeech) return Failed("only texts have a spoken preview");
+  std::optional<FileItem> listed = env_.list->Get(row);
+  if (!listed) return ItemOutcome::Failed("the file is no longer in the list");
+  FileItem item = *listed;
+  if (item.mode != kTextToSpeech) return ItemOutcome::Failed("only texts have a spoken preview");
   const std::string unreadable = UnreadableReason(item);
-  if (!unreadable.empty()) return Failed(unreadable);
+  if (!unreadable.empty()) return ItemOutcome::Failed(unreadable);
   const std::string wav = MakeUniquePath(ItemPreviewCandidate(item, env_.workFolder), true, 0600);
-  if (wav.empty()) return Failed("the temporary folder is not writable");
+  if (wav.empty()) return ItemOutcome::Failed(WorkFolderProblem(env_.workFolder));
   item.previewPath = wav;
   item.previewItem = true;
   env_.list->Update(item);
@@ -293,18 +331,18 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
   SegmentReader reader;
   ItemOutcome outcome;
   if (pcm.empty() || !reader.Open(item.workPath, item.textEncoding)) {
-    outcome = Failed("the text file could not be read");
+    outcome = ItemOutcome::Failed("the text file could not be read");
   } else {
     Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, pcm, "", 0, true, ctx);
-    outcome = synthesis.ok ? Encode(item, synthesis, kFormatWav, pcm, wav, ctx) : Failed(synthesis.error);
+    outcome = synthesis.ok ? Encode(item, synthesis, kFormatWav, pcm, wav, ctx) : ItemOutcome::Failed(synthesis.error);
   }
-  RemoveIfPresent(pcm);
+  RemoveFileQuietly(pcm);
   if (!outcome.ok) {
-    RemoveIfPresent(wav);
-    FileItem now = env_.list->Get(row);
-    if (now.workPath == item.workPath) {
-      now.previewPath.clear();
-      env_.list->Update(now);
+    RemoveFileQuietly(wav);
+    std::optional<FileItem> now = env_.list->Get(row);
+    if (now && now->workPath == item.workPath) {
+      now->previewPath.clear();
+      env_.list->Update(*now);
     }
   }
   return outcome;
@@ -314,11 +352,11 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   const ConversionSettings& s = ctx.settings();
   const bool preview = s.preview;
   const int format = preview ? kFormatWav : s.outputKind;
-  if (format < kFormatMp3 || format > kFormatAmr) return Failed("the output format is not an audio format");
+  if (format < kFormatMp3 || format > kFormatAmr) return ItemOutcome::Failed("the output format is not an audio format");
   // Typed text is UTF-8 on this platform; a mark, when present, is skipped.
   const int encoding = DetectTextBom(s.textSourceFile) == kEncodingUtf8Mark ? kEncodingUtf8Mark : kEncodingUtf8;
   SegmentReader reader;
-  if (!reader.Open(s.textSourceFile, encoding)) return Failed("the typed text could not be read");
+  if (!reader.Open(s.textSourceFile, encoding)) return ItemOutcome::Failed("the typed text could not be read");
 
   // A try-listen file stays in the run folder; a conversion is made as a
   // part file beside its final name and claims that name when whole.
@@ -327,7 +365,7 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
               : TypedTextOutputCandidate(TypedTextOutputFolder(FolderOfOutput(s.textOutput)), format);
   std::string why = "the output file could not be created in " + FolderOf(candidate);
   const std::string out = preview ? MakeUniquePath(candidate, true, 0600) : env_.parts->Create(candidate, &why);
-  if (out.empty()) return Failed(why);
+  if (out.empty()) return ItemOutcome::Failed(why);
   const std::string pcm = MakeUniquePath(TypedTextPcmCandidate(env_.workFolder), true, 0600);
 
   FileItem item;
@@ -335,14 +373,18 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   item.decodedPcmPath = pcm;
   item.previewItem = preview;
   Synthesis synthesis;
+  const SpeechSpaceCheck space(env_.workFolder, FolderOf(out), format);
+  const int64_t total = std::max<int64_t>(RegularFileBytes(s.textSourceFile), 0);
   if (pcm.empty())
-    synthesis.error = "the temporary folder is not writable";
-  else
-    synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", 0, preview, ctx);
-  ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : Failed(synthesis.error);
-  RemoveIfPresent(pcm);
+    synthesis.error = WorkFolderProblem(env_.workFolder);
+  else if (!preview)
+    synthesis.error = space.Before(total);
+  if (!pcm.empty() && synthesis.error.empty())
+    synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", total, preview, ctx, preview ? nullptr : &space);
+  ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : ItemOutcome::Failed(synthesis.error);
+  RemoveFileQuietly(pcm);
   if (preview) {
-    if (!outcome.ok) RemoveIfPresent(out);
+    if (!outcome.ok) RemoveFileQuietly(out);
     return outcome;
   }
   if (!outcome.ok) {
@@ -350,7 +392,7 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
     return outcome;
   }
   outcome.outputPath = env_.parts->Claim(out, candidate, &why);
-  if (outcome.outputPath.empty()) return Failed(why);
+  if (outcome.outputPath.empty()) return ItemOutcome::Failed(why);
   return outcome;
 }
 

@@ -15,6 +15,7 @@ namespace vl {
 
 class PcmWriter;
 class SegmentReader;
+class SpeechSpaceCheck;
 
 // The first `limit` characters of UTF-8 text (a character starts at every
 // byte that is not a continuation byte).
@@ -54,9 +55,11 @@ class TextToSpeechJob {
     int channels = 1;
     int64_t frames = 0;
   };
+  // space, when given, is checked before each segment against the rate
+  // measured so far.
   Synthesis SynthesizeToPcm(SegmentReader& reader, const std::string& stem, const std::string& pcmPath,
                             const std::string& progressPath, int64_t progressTotal, bool preview,
-                            const JobContext& ctx);
+                            const JobContext& ctx, const SpeechSpaceCheck* space = nullptr);
   // Decodes one segment's MP3 and appends its PCM (in the first segment's
   // rate and channels); "" or the reason it failed.
   std::string AppendSegment(const std::string& mp3, const std::string& name, bool first, PcmWriter& pcm,

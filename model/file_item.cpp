@@ -2,6 +2,7 @@
 
 #include "model/output_placement.h"
 #include "model/unique_path.h"
+#include "support/files.h"
 
 namespace vl {
 
@@ -9,7 +10,7 @@ FileItem MakeFileItem(const std::string& path, int mode, const std::string& work
   FileItem item;
   item.sourcePath = path;
   item.workPath = path;
-  item.fileSize = GetFileSizeOf(path);
+  item.fileSize = static_cast<uint64_t>(RegularFileBytes(path));  // UINT64_MAX when unreadable
   item.fileName = FileNameOf(path);
   item.displayName = item.fileName;
   item.baseName = BaseNameOf(path);

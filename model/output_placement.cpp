@@ -15,8 +15,6 @@ std::string SourceFolderOf(const FileItem& item) {
   return FolderOf(document ? item.sourcePath : item.workPath);
 }
 
-std::string TempFileName(const std::string& stem, const std::string& tail) { return WorkFileName("", stem, tail); }
-
 std::string WorkFileName(const std::string& folder, const std::string& stem, const std::string& tail) {
   std::string base = folder.empty() ? GetTempFolder() : folder;
   if (base.empty()) return std::string();

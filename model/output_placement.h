@@ -12,8 +12,6 @@ namespace vl {
 // is a temporary file), else that of workPath.
 std::string SourceFolderOf(const FileItem& item);
 
-// temp + stem + tail ("" when the data folder is unknown).
-std::string TempFileName(const std::string& stem, const std::string& tail);
 // folder + stem + tail: a file in a process's run folder; an empty folder
 // means the temporary folder itself.
 std::string WorkFileName(const std::string& folder, const std::string& stem, const std::string& tail);

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 
 namespace vl {
 
@@ -24,6 +25,14 @@ struct ItemOutcome {
   bool partial = false;     // the output holds part of the work and was kept
   std::string outputPath;   // empty when nothing was written
   std::string error;        // plain words for the user; never a secret
+  std::string note;         // something the user should know about a success ("no speech was recognised")
+
+  // An item that failed for the reason given, with nothing written.
+  static ItemOutcome Failed(std::string reason) {
+    ItemOutcome out;
+    out.error = std::move(reason);
+    return out;
+  }
 };
 
 // The four messages the workers send to the window, as typed calls. Each

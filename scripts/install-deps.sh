@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential g++ cmake pkg-config ninja-build git ca-certificates
+  build-essential g++ cmake pkg-config ninja-build git ca-certificates curl
   # audio
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libmp3lame-dev libsndfile1-dev libsoxr-dev libopencore-amrnb-dev
@@ -20,6 +20,8 @@ PACKAGES=(
   qt6-base-dev qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-svg-dev libqt6svg6 qt6-qpa-plugins gstreamer1.0-plugins-good gstreamer1.0-plugins-base
   fonts-wqy-microhei xvfb xauth imagemagick
+  # neural recognition: the OpenMP build of OpenBLAS, linked by its own folder
+  libopenblas-openmp-dev
   # command line
   libcli11-dev
   # AutoUpdate opens the download page with xdg-open
@@ -29,6 +31,11 @@ PACKAGES=(
   ffmpeg sox libsox-fmt-mp3 lame openssl time procps
   libreoffice-writer-nogui antiword catdoc python3 python3-docx python3-pip
   pocketsphinx-testdata
+  # Whisper tests: the reference implementation runs on Debian's torch
+  # (transformers comes from PyPI, scripts/install-whisper-reference.sh);
+  # opencc turns traditional characters into simplified ones for the
+  # Mandarin error rate
+  python3-torch opencc
 )
 
 missing=()

@@ -241,12 +241,6 @@ bool EnsureDataFolders(std::string* why) {
   return true;
 }
 
-uint64_t GetFileSizeOf(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return UINT64_MAX;
-  return static_cast<uint64_t>(st.st_size);
-}
-
 uint64_t GetFreeDiskBytes(const std::string& path) {
   struct statvfs vfs {};
   if (path.empty() || statvfs(path.c_str(), &vfs) != 0) return 0;

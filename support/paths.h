@@ -28,8 +28,6 @@ bool EnsureDataFolders(std::string* why = nullptr);
 // each new one gets the mode the umask leaves of 0777.
 bool MakeFolderTree(const std::string& folder, std::string* why = nullptr);
 
-// Size in bytes; UINT64_MAX when the path does not exist or is no file.
-uint64_t GetFileSizeOf(const std::string& path);
 // Free bytes on the volume of the path; 0 when unknown.
 uint64_t GetFreeDiskBytes(const std::string& path);
 // Deletes every plain file directly in the folder; sub-folders stay.

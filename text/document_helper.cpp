@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/paths.h"
+#include "support/files.h"
 
 extern char** environ;
 
@@ -128,12 +129,6 @@ void EmptyOutput(const std::string& output) {
   struct stat st;
   if (stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   if (truncate(output.c_str(), 0) != 0) return;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
 }
 
 bool OutputHasData(const std::string& output) {

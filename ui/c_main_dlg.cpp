@@ -1,7 +1,5 @@
 #include "ui/c_main_dlg.h"
 
-#include <unistd.h>
-
 #include <QCloseEvent>
 #include <QCursor>
 #include <QTimer>
@@ -26,7 +24,6 @@
 #include <ui_text.h>
 
 #include "model/output_placement.h"
-#include "model/unique_path.h"
 #include "support/paths.h"
 #include "ui/c_tip_wnd.h"
 #include "ui/caption_drag.h"
@@ -91,8 +88,24 @@ CMainDlg::CMainDlg(Options options)
 
   sink_ = std::make_unique<QtWindowSink>(this, *this);
   prompter_ = std::make_unique<QtPrompter>(this);
-  session_ = std::make_unique<WindowSession>(*sink_, *prompter_, options_.makeJobs);
-  session_->list().SetProgressSink(nullptr);  // the jobs forward progress themselves
+  if (!options_.config) options_.config = vl::LoadAppConfig("");
+  std::string why;
+  session_ = vl::Session::Open(*options_.config, *sink_, *prompter_, &why);
+  if (!session_) {
+    // The cloud service without its keys could only fail each run: the
+    // window serves with the local engine and says why, once it shows.
+    vl::AppConfig local = *options_.config;
+    local.engineOverride = "local";
+    std::string again;
+    session_ = vl::Session::Open(local, *sink_, *prompter_, &again);
+    if (!session_) {
+      openError_ = again.empty() ? why : again;
+      if (openError_.empty()) openError_ = "the conversions cannot be set up";
+      return;
+    }
+    engineNotice_ = why;
+  }
+  session_->ReplaceJobs(options_.makeJobs);
 
   loading_ = new LoadingDlg(this);
   player_ = new PreviewPlayer(this);
@@ -117,19 +130,29 @@ CMainDlg::CMainDlg(Options options)
   ApplyEngine();
   SwitchToText();
   text_->richedit_words->setFocus();
+  if (!engineNotice_.empty()) {
+    QTimer::singleShot(0, this, [this] {
+      Prompt(Notice(tr("云端服务无法使用，现用本机引擎："), QString::fromStdString(engineNotice_)));
+    });
+  }
 }
 
 CMainDlg::~CMainDlg() {
   // A window destroyed without the close request still stops and waits.
   sink_->Close();
   prompter_->Close();
-  if (!session_->Shutdown(std::chrono::seconds(10))) {
-    // Workers outlived the wait; what they may still call stays alive.
-    (void)session_.release();
-    (void)sink_.release();
-    (void)prompter_.release();
+  if (session_) {
+    session_->Stop();
+    if (!session_->WaitUntilIdle(std::chrono::seconds(10))) {
+      // A worker outlived the wait and the process is ending: its files go
+      // now, and what it may still call stays alive.
+      session_->AbandonFiles();
+      (void)session_.release();
+      (void)sink_.release();
+      (void)prompter_.release();
+    }
+    session_.reset();  // the run folder goes with it
   }
-  session_.reset();
   delete attr_;
   delete listUi_;
   delete text_;
@@ -165,16 +188,15 @@ void CMainDlg::Connect() {
 
 // The engine in use, and the recognition languages it has.
 void CMainDlg::ApplyEngine() {
-  const bool local = session_->localEngine();
+  const bool local = session_->LocalEngine();
   ui_->txt_engine->setText(local ? tr("语音引擎：本机") : tr("语音引擎：云端服务"));
   ui_->txt_engine->setToolTip(QStringLiteral("<p>%1</p>")
-                                  .arg(QString::fromStdString(session_->engineDescription()).toHtmlEscaped()));
+                                  .arg(QString::fromStdString(session_->EngineDescription()).toHtmlEscaped()));
   attr_->txt_language_note->setVisible(local);
   if (!local) return;
   attr_->txt_language_note->setText(tr("本机引擎只能识别英文"));
   attr_->radio_chi->setEnabled(false);
   attr_->radio_eng->setChecked(true);
-  devPid_ = QStringLiteral("1737");
   language_ = QStringLiteral("en");
 }
 
@@ -219,7 +241,7 @@ void CMainDlg::SwitchToSpeech() {
     ShowModeChecks();
     return;
   }
-  if (session_->list().Count() > 0) {
+  if (session_->ItemCount() > 0) {
     if (Prompt(Question(tr("您选择了其他转换功能，是否清空当前列表？"))) != vl::kTipOk) {
       ShowModeChecks();
       return;
@@ -235,7 +257,7 @@ void CMainDlg::SwitchToSpeech() {
 }
 
 void CMainDlg::SwitchToText() {
-  if (speechMode_ && session_->list().Count() > 0) {
+  if (speechMode_ && session_->ItemCount() > 0) {
     if (Prompt(Question(tr("您选择了其他转换功能，是否清空当前列表？"))) != vl::kTipOk) {
       ShowModeChecks();
       return;
@@ -243,7 +265,7 @@ void CMainDlg::SwitchToText() {
     ClearList();
   }
   speechMode_ = false;
-  ui_->btn_empty->setText(session_->list().Count() > 0 ? tr("清空列表") : tr("清空文本"));
+  ui_->btn_empty->setText(session_->ItemCount() > 0 ? tr("清空列表") : tr("清空文本"));
   attr_->win_txtToAudio->setVisible(true);
   attr_->win_AudioToTxt->setVisible(false);
   ShowModeChecks();
@@ -259,69 +281,61 @@ void CMainDlg::SetCommandButtonsEnabled(bool on) {
 
 void CMainDlg::Start() {
   const QString typed = text_->richedit_words->toPlainText();
-  vl::CImgEvtManager& d = session_->dispatcher();
-  if (d.IsRunning()) return;
+  if (session_->Running()) return;
   const bool listPage = ui_->tab_main->currentWidget() == ui_->page_settings &&
                         ui_->tab_set->currentWidget() == ui_->page_list;
   const bool textPage = !speechMode_ && ui_->tab_main->currentWidget() == ui_->page_settings &&
                         ui_->tab_set->currentWidget() == ui_->page_text;
-  if (session_->list().Count() == 0 && !(textPage && !typed.isEmpty())) return;
+  if (session_->ItemCount() == 0 && !(textPage && !typed.isEmpty())) return;
   if (listPage) {
     HandOverList();
     adapter_->ResetProgress();
     // A row previewed earlier reports its conversion's progress again.
-    for (int i = 0; i < session_->list().Count(); ++i) {
-      vl::FileItem item = session_->list().Get(i);
+    for (int i = 0; i < session_->ItemCount(); ++i) {
+      vl::FileItem item = session_->Item(i);
       if (item.previewItem) {
         item.previewItem = false;
-        session_->list().Update(item);
+        session_->UpdateItem(item);
       }
     }
     lastWritten_.clear();
-    session_->list().SetOutputFolder(RunOutputFolder().toStdString());
-    d.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
-    d.ProcessNext();
+    session_->SetOutputFolder(RunOutputFolder().toStdString());
+    session_->ConvertList();
     SetCommandButtonsEnabled(false);
     return;
   }
   if (!textPage || typed.isEmpty()) return;
-  if (!WriteTypedText(typed)) {
+  typedConversion_ = true;
+  if (!TextHandOff(typed, false)) {
     Prompt(Notice(tr("临时文件夹无法写入，文字没有转换。")));
     return;
   }
   ShowBusyOverlay(0, 1);
-  typedConversion_ = true;
-  d.SetPreview(false);
-  TextHandOff();
   SetCommandButtonsEnabled(false);
 }
 
-void CMainDlg::TextHandOff() {
-  vl::CImgEvtManager& d = session_->dispatcher();
+// The typed text goes into the session's run folder, never into a file
+// another program could share.
+bool CMainDlg::TextHandOff(const QString& typed, bool preview) {
   HandOverText();
-  const QString folder = RunOutputFolder();
-  d.SetTextOutputFolder(vl::TypedTextOutputFolder(folder.toStdString()));
-  d.EnqueueFront(vl::CMD_CONVERT_TEXT, -1);
-  d.ProcessNext();
+  return session_->ConvertText(typed.toStdString(), RunOutputFolder().toStdString(), preview);
 }
 
 // One path per page: the selected row on the list page, the typed text (or
 // the sample) on the editor page.
 void CMainDlg::TryListen() {
-  vl::CImgEvtManager& d = session_->dispatcher();
-  if (d.IsRunning()) return;
+  if (session_->Running()) return;
   const QRect r(attr_->win_audition->mapToGlobal(QPoint(0, 0)), attr_->win_audition->size());
   const int tipX = r.right() - 215, tipY = r.top() + 110;
   const bool listPage = ui_->tab_main->currentWidget() == ui_->page_settings &&
                         ui_->tab_set->currentWidget() == ui_->page_list;
   if (listPage) {
     int row = adapter_->CurrentRow();
-    if (row < 0 || row >= session_->list().Count()) row = 0;
-    if (session_->list().Count() == 0) return;
+    if (row < 0 || row >= session_->ItemCount()) row = 0;
+    if (session_->ItemCount() == 0) return;
     CTipWnd::Show(tipX, tipY, CTipWnd::kBottomLeft, tr("音频文件加载中，请稍等"));
     HandOverText();
-    d.EnqueueFront(vl::CMD_PREVIEW_ITEM, row);
-    d.ProcessNext();
+    session_->PreviewItem(row);
     SetCommandButtonsEnabled(false);
     return;
   }
@@ -332,34 +346,14 @@ void CMainDlg::TryListen() {
     attr_->win_audition->setEnabled(false);
     QPointer<QPushButton> button = attr_->win_audition;
     QTimer::singleShot(kSampleMs, this, [this, button] {
-      if (button && !session_->dispatcher().IsRunning()) button->setEnabled(true);
+      if (button && !session_->Running()) button->setEnabled(true);
     });
     return;
   }
-  if (!WriteTypedText(typed)) return;
-  CTipWnd::Show(tipX, tipY, CTipWnd::kBottomLeft, tr("音频文件加载中，请稍等..."));
   typedConversion_ = false;
-  d.SetPreview(true);
-  TextHandOff();
+  if (!TextHandOff(typed, true)) return;
+  CTipWnd::Show(tipX, tipY, CTipWnd::kBottomLeft, tr("音频文件加载中，请稍等..."));
   SetCommandButtonsEnabled(false);
-}
-
-bool CMainDlg::WriteTypedText(const QString& text) {
-  const std::string path = vl::MakeUniquePath(vl::TypedTextEditFile(), true);
-  if (path.empty()) return false;
-  const QByteArray bytes = text.toUtf8();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f) ==
-                  static_cast<size_t>(bytes.size());
-  if (std::fclose(f) != 0 || !ok) {
-    unlink(path.c_str());
-    return false;
-  }
-  const std::string previous = session_->dispatcher().Settings().textSourceFile;
-  if (!previous.empty() && previous != path) unlink(previous.c_str());
-  session_->dispatcher().SetTextSourceFile(path);
-  return true;
 }
 
 void CMainDlg::ShowMenu() {

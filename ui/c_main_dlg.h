@@ -8,12 +8,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "app/app_config.h"
+#include "app/session.h"
 #include "model/prompter.h"
 #include "model/window_sink.h"
 #include "ui/c_test_adapter_fix.h"
 #include "ui/drop_target.h"
-#include "ui/window_session.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -53,7 +55,9 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   Q_OBJECT
  public:
   struct Options {
-    WindowSession::JobsFactory makeJobs;                      // tests: recorded jobs
+    // The settings, read once by the program; unset = the user's config.ini.
+    std::optional<vl::AppConfig> config;
+    vl::Session::JobsFactory makeJobs;                        // tests: recorded jobs
     std::function<int(const vl::TipText&)> prompt;            // tests: answer the window's prompts
     std::function<void(const QString& folder)> openFolder;    // default: the desktop's file manager
     std::function<bool(const QString& program, const QStringList& args)> startProgram;  // the updater
@@ -80,7 +84,13 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   // The close request: asks while a job runs; true when the window closes.
   bool RequestClose();
 
-  WindowSession& session() { return *session_; }
+  // Empty when the window can run; else why not (no run folder could be
+  // made, not even for the local engine), and the window must not be shown.
+  const std::string& openError() const { return openError_; }
+  // Why the settings' engine could not serve (the cloud service without its
+  // keys) and the local engine does instead; said once the window shows.
+  const std::string& engineNotice() const { return engineNotice_; }
+  vl::Session& session() { return *session_; }
   CTestAdapterFix& adapter() { return *adapter_; }
   PreviewPlayer& player() { return *player_; }
   bool speechMode() const { return speechMode_; }
@@ -123,10 +133,10 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   // Commands.
   void Start();
   void TryListen();
-  bool WriteTypedText(const QString& text);
-  void TextHandOff();
+  bool TextHandOff(const QString& typed, bool preview);
   void HandOverList();
   void HandOverText();
+  void RemoveAllRows();
   QString RunOutputFolder();  // "" = next to each source
   void SetCommandButtonsEnabled(bool on);
 
@@ -159,13 +169,15 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   Ui::TextPage* text_;
   Ui::ListPage* listUi_;
   Ui::AttributePanel* attr_;
-  CTestAdapterFix* adapter_;
+  CTestAdapterFix* adapter_ = nullptr;
   std::unique_ptr<QtWindowSink> sink_;
   std::unique_ptr<QtPrompter> prompter_;
-  std::unique_ptr<WindowSession> session_;
-  LoadingDlg* loading_;
-  PreviewPlayer* player_;
-  CDropTarget* drops_;
+  std::unique_ptr<vl::Session> session_;
+  std::string openError_;
+  std::string engineNotice_;
+  LoadingDlg* loading_ = nullptr;
+  PreviewPlayer* player_ = nullptr;
+  CDropTarget* drops_ = nullptr;
 
   // Window state.
   bool speechMode_ = false;
@@ -176,7 +188,6 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   QString voice_ = QStringLiteral("0");
   int audioFormat_ = 0;
   int docFormat_ = 3;
-  QString devPid_ = QStringLiteral("1537");
   QString language_ = QStringLiteral("zh");
   QString outputFolder_;
   std::string lastWritten_;  // the list's last written output
@@ -184,5 +195,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
 
 // The support chat link for an account number: digits only, else empty.
 QString SupportChatLink(const std::string& account);
+// The add-files dialog's filter for a mode, every extension in both cases.
+QString AddFilesFilter(bool speech);
 
 }  // namespace vlui

@@ -1,13 +1,15 @@
 // The window's answers to the workers, the busy cover, closing and the
 // update prompts.
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 #include <ui_attribute.h>
 #include <ui_list.h>
 #include <ui_main_wnd.h>
 
+#include "jobs/command_codes.h"
 #include "support/paths.h"
 #include "ui/c_main_dlg.h"
 #include "ui/loading_dlg.h"
@@ -49,8 +51,9 @@ void CMainDlg::OnProbeDone(const std::string& workPath, bool ok) {
   const QString key = Q(workPath);
   const int at = adapter_->FindKey(key);
   if (ok) {
-    const vl::FileItem item = session_->list().GetByPath(workPath);
-    if (item.workPath.empty() || at < 0) return;
+    const std::optional<vl::FileItem> found = session_->ItemByWorkPath(workPath);
+    if (!found || at < 0) return;
+    const vl::FileItem& item = *found;
     ListRow row = adapter_->Row(at);
     row.name = Q(item.fileName);
     row.sizeText = Q(item.sizeText);
@@ -76,33 +79,34 @@ void CMainDlg::OnProbeDone(const std::string& workPath, bool ok) {
     ui_->tab_main->setCurrentWidget(speechMode_ ? ui_->page_audio_home : ui_->page_settings);
 }
 
-void CMainDlg::OnCommandDone(int argument, int code, const vl::CommandOutcome& outcome) {
-  if (code == vl::CMD_STOP || code == vl::CMD_PROBE || code == vl::CMD_NOOP || code == vl::CMD_CLEAR) return;
-  if (code == vl::CMD_CONVERT_LIST) HideBusyOverlay();
+void CMainDlg::OnCommandDone(int argument, int value, const vl::CommandOutcome& outcome) {
+  using vl::CommandCode;
+  const auto code = static_cast<CommandCode>(value);
+  if (!vl::IsConversionCommand(code)) return;
+  if (code == CommandCode::kConvertList) HideBusyOverlay();
   SetCommandButtonsEnabled(true);
-  vl::CImgEvtManager& d = session_->dispatcher();
-  if (code == vl::CMD_PREVIEW_ITEM) {
-    vl::FileItem item = session_->list().Get(argument);
+  if (code == CommandCode::kPreviewItem) {
+    vl::FileItem item = session_->Item(argument);
     if (item.previewItem) {
       // The row's later conversion must report its progress again.
       item.previewItem = false;
-      session_->list().Update(item);
+      session_->UpdateItem(item);
     }
     if (outcome.succeeded > 0) player_->PlayPreviewFile(Q(item.previewPath));
     return;
   }
-  if (code == vl::CMD_CONVERT_TEXT) {
+  if (code == CommandCode::kConvertText) {
     if (typedConversion_) {
       ShowBusyOverlay(1, 1);
       HideBusyOverlay();
-      if (outcome.succeeded > 0) OpenFolderOf(d.GetTextOutputPath());
+      if (outcome.succeeded > 0) OpenFolderOf(session_->TypedTextOutput());
     } else if (outcome.succeeded > 0) {
-      player_->PlayPreviewFile(Q(d.GetTextOutputPath()));
+      player_->PlayPreviewFile(Q(session_->TypedTextOutput()));
     }
     return;
   }
   // The folder opens only when something was written there.
-  if (code == vl::CMD_CONVERT_LIST && outcome.succeeded > 0) OpenFolderOf(lastWritten_);
+  if (code == CommandCode::kConvertList && outcome.succeeded > 0) OpenFolderOf(lastWritten_);
 }
 
 void CMainDlg::OnItemProgress(int row, int percent) {
@@ -140,8 +144,7 @@ void CMainDlg::HideBusyOverlay() {
 
 bool CMainDlg::RequestClose() {
   if (closed_) return true;
-  vl::CImgEvtManager& d = session_->dispatcher();
-  if (d.ActiveJobCount() > 0 || d.IsRunning()) {
+  if (session_->ActiveCommandCount() > 0 || session_->Running()) {
     const vl::TipText ask = Titled(tr("提示"), QString(), {tr("软件正处于转换状态，"), tr("是否立即退出？")},
                                    tr("确定"), tr("取消"), 2);
     if (Prompt(ask) != vl::kTipOk) return false;
@@ -152,11 +155,10 @@ bool CMainDlg::RequestClose() {
   sink_->Close();
   prompter_->Close();
   player_->Stop();
-  if (session_->Shutdown(std::chrono::seconds(10))) {
-    session_->RemoveAllItems();
-    const std::string typed = d.Settings().textSourceFile;
-    if (!typed.empty()) QFile::remove(Q(typed));
-  }
+  session_->Stop();
+  // The rows' files go only once no worker uses them; the run folder with
+  // everything else goes with the session.
+  if (session_->WaitUntilIdle(std::chrono::seconds(10))) RemoveAllRows();
   hide();
   if (launchUpdaterOnClose_) LaunchUpdater();
   close();

@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 
+#include <optional>
+
 #include <ui_list.h>
 #include <ui_main_wnd.h>
 #include <ui_text.h>
@@ -22,33 +24,32 @@ vl::TipText Busy() {
   return Notice(QObject::tr("正在执行转换操作中！"), QObject::tr("请在转换完成后再执行此操作。"));
 }
 
-// Every extension in both cases, as file dialogs compare them with case.
-QString FilterFor(bool speech) {
-  return speech ? QObject::tr("音频文件") + QStringLiteral("(*.amr *.mp3 *.wav *.AMR *.MP3 *.WAV)")
-                : QObject::tr("文本文件") + QStringLiteral("(*.doc *.docx *.txt *.DOC *.DOCX *.TXT)");
-}
-
 QString Quoted(const QString& path) { return QStringLiteral("\"%1\"").arg(path); }
 
 }  // namespace
 
+// Every extension in both cases, as file dialogs compare them with case.
+QString AddFilesFilter(bool speech) {
+  return speech ? QObject::tr("音频文件") + QStringLiteral("(*.amr *.mp3 *.wav *.AMR *.MP3 *.WAV)")
+                : QObject::tr("文本文件") + QStringLiteral("(*.doc *.docx *.txt *.DOC *.DOCX *.TXT)");
+}
+
 // Duplicates are found by the path the user gave: a document's work path is
 // a temporary copy, so the same .docx added twice must still be one row.
 bool CMainDlg::AddFile(const QString& path) {
-  vl::FileList& list = session_->list();
   const std::string p = path.toStdString();
-  const std::string existing = list.GetBySourcePath(p).workPath;
-  const int index = existing.empty() ? list.IndexOf(p) : list.IndexOf(existing);
+  const std::optional<vl::FileItem> existing = session_->ItemBySourcePath(p);
+  const int index = session_->RowOfWorkPath(existing ? existing->workPath : p);
   if (index >= 0) {
     listUi_->lv_test->selectRow(index);
     adapter_->SetCurrentRow(index);
     return true;
   }
-  const int mode = speechMode_ ? vl::kSpeechToText : vl::kTextToSpeech;
+  const vl::ConversionMode mode = speechMode_ ? vl::kSpeechToText : vl::kTextToSpeech;
   if (vl::GetFormatCode(p, mode) == vl::kFormatUnsupported) return false;
-  if (!list.Add(p, mode)) return false;
+  if (!session_->AddPath(p, mode)) return false;
   // The row is keyed from the item just appended, not from a lookup.
-  const vl::FileItem item = list.Get(list.Count() - 1);
+  const vl::FileItem item = session_->Item(session_->ItemCount() - 1);
   ListRow row;
   row.key = Q(item.workPath);
   row.source = path;
@@ -58,8 +59,7 @@ bool CMainDlg::AddFile(const QString& path) {
   adapter_->SetCurrentRow(last);
   ShowListPage();
   RefreshListHeader(last);
-  session_->dispatcher().Enqueue(vl::CMD_PROBE, last);
-  session_->dispatcher().ProcessNext();
+  session_->ProbeAll();
   return true;
 }
 
@@ -94,11 +94,11 @@ int CMainDlg::CountRejected(const QStringList& paths) {
 }
 
 void CMainDlg::AddFilesDialog() {
-  if (session_->dispatcher().IsRunning()) {
+  if (session_->Running()) {
     Prompt(Busy());
     return;
   }
-  const QStringList files = QFileDialog::getOpenFileNames(this, QString(), QString(), FilterFor(speechMode_));
+  const QStringList files = QFileDialog::getOpenFileNames(this, QString(), QString(), AddFilesFilter(speechMode_));
   if (files.isEmpty()) return;
   if (files.size() == 1) {
     if (!AddFile(files.front())) Prompt(Question(tr("不支持此文件格式！")));
@@ -128,12 +128,12 @@ void CMainDlg::OpenPaths(const QStringList& paths) {
   if (paths.isEmpty()) return;
   const std::string first = paths.front().toStdString();
   const bool audio = vl::GetFormatCode(first, vl::kSpeechToText) != vl::kFormatUnsupported;
-  if (audio != speechMode_ && session_->list().Count() == 0) audio ? SwitchToSpeech() : SwitchToText();
+  if (audio != speechMode_ && session_->ItemCount() == 0) audio ? SwitchToSpeech() : SwitchToText();
   OnFileDrop(paths);
 }
 
 void CMainDlg::RefreshListHeader(int row) {
-  const int count = session_->list().Count();
+  const int count = session_->ItemCount();
   if (row >= 0 && row < count) listUi_->lv_test->selectRow(row);
   listUi_->txt_listTilte->setText(tr("源文件 (%1个)").arg(count));
   // Keep the header's columns above the rows' when the scroll bar shows.
@@ -148,18 +148,18 @@ bool CMainDlg::OnItemClick(int row) {
 }
 
 bool CMainDlg::OnItemRemove(int row) {
-  if (session_->dispatcher().IsRunning()) {
+  if (session_->Running()) {
     Prompt(Busy());
     return false;
   }
   if (Prompt(Question(tr("是否从列表中移除该文件？"))) != vl::kTipOk) return false;
-  vl::FileList& list = session_->list();
-  if (row < 0 || row >= list.Count()) return false;
-  const vl::FileItem item = list.Get(row);
-  if (!item.previewPath.empty()) QFile::remove(Q(item.previewPath));
-  list.RemoveAt(row);
+  if (row < 0 || row >= session_->ItemCount()) return false;
+  // Its intermediates (the try-listen WAV too) lie in the run folder and
+  // go with it.
+  const vl::FileItem item = session_->Item(row);
+  session_->RemoveRow(row);
   adapter_->RemoveByKey(Q(item.workPath));
-  const int count = list.Count();
+  const int count = session_->ItemCount();
   RefreshListHeader(row < count ? row : count - 1);
   if (count > 0) return true;
   ShowEmptyPages();
@@ -167,11 +167,11 @@ bool CMainDlg::OnItemRemove(int row) {
 }
 
 void CMainDlg::Clear() {
-  if (session_->dispatcher().IsRunning()) {
+  if (session_->Running()) {
     Prompt(Busy());
     return;
   }
-  if (session_->list().Count() > 0) {
+  if (session_->ItemCount() > 0) {
     if (Prompt(Question(tr("是否从列表中移除所有文件?"))) == vl::kTipOk) ClearList();
     return;
   }
@@ -183,8 +183,12 @@ void CMainDlg::Clear() {
   ClearList();
 }
 
+void CMainDlg::RemoveAllRows() {
+  while (session_->ItemCount() > 0) session_->RemoveRow(0);
+}
+
 void CMainDlg::ClearList() {
-  session_->RemoveAllItems();
+  RemoveAllRows();
   adapter_->Clear();
   RefreshListHeader(-1);
   ShowEmptyPages();

@@ -9,18 +9,19 @@
 #include <ui_attribute.h>
 #include <ui_main_wnd.h>
 
+#include "cloud/service_codes.h"
 #include "support/paths.h"
 #include "ui/c_main_dlg.h"
 
 namespace vlui {
 
 void CMainDlg::ConnectSettings() {
-  const std::pair<QRadioButton*, const char*> voices[] = {
-      {attr_->radio_standardGirl, "0"}, {attr_->radio_standardBoy, "1"},
-      {attr_->radio_emotionGirl, "4"}, {attr_->radio_emotionBoy, "3"}};
-  for (const auto& [radio, code] : voices) {
-    const QString value = QString::fromLatin1(code);
-    connect(radio, &QRadioButton::clicked, this, [this, value] { voice_ = value; });
+  // In the order the service numbers its voices; their codes are cloud's.
+  QRadioButton* const voices[] = {attr_->radio_standardGirl, attr_->radio_standardBoy, attr_->radio_emotionGirl,
+                                  attr_->radio_emotionBoy};
+  for (int index = 0; index < 4; ++index) {
+    const QString value = QString::fromStdString(vl::VoiceCodeOf(index));
+    connect(voices[index], &QRadioButton::clicked, this, [this, value] { voice_ = value; });
   }
   connect(attr_->com_audioFormat, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
     if (i >= 0 && i <= 2) audioFormat_ = i;
@@ -32,14 +33,8 @@ void CMainDlg::ConnectSettings() {
     QLabel* l = label;
     connect(slider, &QSlider::valueChanged, this, [l](int v) { l->setText(QString::number(v)); });
   }
-  connect(attr_->radio_chi, &QRadioButton::clicked, this, [this] {
-    devPid_ = QStringLiteral("1537");
-    language_ = QStringLiteral("zh");
-  });
-  connect(attr_->radio_eng, &QRadioButton::clicked, this, [this] {
-    devPid_ = QStringLiteral("1737");
-    language_ = QStringLiteral("en");
-  });
+  connect(attr_->radio_chi, &QRadioButton::clicked, this, [this] { language_ = QStringLiteral("zh"); });
+  connect(attr_->radio_eng, &QRadioButton::clicked, this, [this] { language_ = QStringLiteral("en"); });
   connect(attr_->format_txt, &QRadioButton::clicked, this, [this] { docFormat_ = 3; });
   connect(attr_->format_doc, &QRadioButton::clicked, this, [this] { docFormat_ = 4; });
   connect(attr_->format_docx, &QRadioButton::clicked, this, [this] { docFormat_ = 5; });
@@ -51,7 +46,7 @@ void CMainDlg::ConnectSettings() {
 
 void CMainDlg::ResetSettings() {
   attr_->radio_standardGirl->setChecked(true);
-  voice_ = QStringLiteral("0");
+  voice_ = QString::fromStdString(vl::VoiceCodeOf(0));
   attr_->com_audioFormat->setCurrentIndex(0);
   audioFormat_ = 0;
   for (QSlider* s : {attr_->slider_speed, attr_->slider_volume, attr_->slider_tone}) s->setValue(5);
@@ -99,35 +94,21 @@ vl::ConversionSettings CMainDlg::PanelSettings() const {
   s.speed = attr_->win_speed->text().toStdString();
   s.volume = attr_->win_volume->text().toStdString();
   s.pitch = attr_->win_tone->text().toStdString();
-  s.devPid = devPid_.toStdString();
   s.language = language_.toStdString();
+  s.devPid = vl::DevPidOf(s.language);
   return s;
 }
 
-void CMainDlg::HandOverList() {
-  vl::CImgEvtManager& d = session_->dispatcher();
-  const vl::ConversionSettings s = PanelSettings();
-  d.SetMode(s.mode);
-  d.SetOutputKind(s.outputKind);
-  if (s.mode == vl::kTextToSpeech) {
-    d.SetSpeed(s.speed);
-    d.SetVolume(s.volume);
-    d.SetPitch(s.pitch);
-    d.SetVoice(s.voice);
-    return;
-  }
-  d.SetDevPid(s.devPid);
-  d.SetLanguage(s.language);
-}
+// Each command runs on the snapshot handed over when it is queued.
+void CMainDlg::HandOverList() { session_->SetSettings(PanelSettings()); }
 
+// The typed text and a row's try-listen are spoken with the voice column,
+// whatever the document column holds.
 void CMainDlg::HandOverText() {
-  vl::CImgEvtManager& d = session_->dispatcher();
-  const vl::ConversionSettings s = PanelSettings();
-  d.SetOutputKind(audioFormat_);
-  d.SetSpeed(s.speed);
-  d.SetVolume(s.volume);
-  d.SetPitch(s.pitch);
-  d.SetVoice(s.voice);
+  vl::ConversionSettings s = PanelSettings();
+  s.mode = vl::kTextToSpeech;
+  s.outputKind = audioFormat_;
+  session_->SetSettings(s);
 }
 
 }  // namespace vlui

@@ -149,6 +149,13 @@ void QtStartupSteps::CreateMainWindow() {
   CMainDlg::Options o = options_.window;
   o.update = OfferFrom(vl::GetAppInfo());
   window_ = std::make_unique<CMainDlg>(std::move(o));
+  if (!window_->openError().empty()) {
+    // No run folder could be made: nothing could be converted safely.
+    std::fprintf(stderr, "vocalith: %s\n", window_->openError().c_str());
+    TipDlg(Notice(QObject::tr("无法开始："), QString::fromStdString(window_->openError()))).exec();
+    openFailed_ = true;
+    return;
+  }
   QObject::connect(instance_.get(), &SingleInstance::argumentsReceived, window_.get(),
                    [this](const QStringList& arguments) { Receive(arguments); });
   QuitWhenClosed(*window_);
@@ -188,6 +195,7 @@ void QtStartupSteps::WarnLowDisk(const vl::LowDiskCheck& check) {
 }
 
 int QtStartupSteps::RunMessageLoop() {
+  if (openFailed_) return 1;
   if (options_.windowShown) options_.windowShown(*window_);
   return app_.exec();
 }

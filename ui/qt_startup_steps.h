@@ -74,6 +74,7 @@ class QtStartupSteps : public vl::StartupStepsBase {
   std::unique_ptr<QTranslator> english_;
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<CMainDlg> window_;
+  bool openFailed_ = false;
   bool handedOver_ = false;
 };
 

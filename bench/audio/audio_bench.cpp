@@ -12,6 +12,7 @@
 #include "audio/convert_pcm.h"
 #include "audio/pcm_file.h"
 #include "audio/resample_pcm.h"
+#include "support/files.h"
 
 namespace {
 

@@ -102,7 +102,7 @@ vl::CommandOutcome RunList(vl::FileList& list, vl::ConversionJobs& jobs, int mod
   vl::CImgEvtManager dispatcher;
   dispatcher.SetJobs(&jobs);
   dispatcher.SetWindowSink(&sink);
-  dispatcher.Enqueue(vl::CMD_PROBE, 0);
+  dispatcher.Enqueue(vl::CommandCode::kProbe, 0);
   dispatcher.ProcessNext();
   dispatcher.WaitUntilIdle(std::chrono::hours(10));
   list.SetOutputFolder(out);
@@ -110,7 +110,7 @@ vl::CommandOutcome RunList(vl::FileList& list, vl::ConversionJobs& jobs, int mod
   dispatcher.SetOutputKind(kind);
   dispatcher.SetLanguage("en");
   dispatcher.SetDevPid("1737");
-  dispatcher.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.EnqueueFront(vl::CommandCode::kConvertList, -1);
   dispatcher.ProcessNext();
   dispatcher.WaitUntilIdle(std::chrono::hours(10));
   return sink.last();

@@ -10,6 +10,7 @@
 #include "engine/local/pcm_resample.h"
 #include "engine/local/recognition_request.h"
 #include "engine/local/recognizer_pool.h"
+#include "engine/local/whisper/whisper_pool.h"
 #include "engine/local/synthesis_request.h"
 #include "engine/server/service_replies.h"
 #include "engine/server/url_form.h"
@@ -77,7 +78,18 @@ class LocalSpeechBackend : public ISpeechBackend {
  public:
   explicit LocalSpeechBackend(const LocalEngineOptions& options)
       : tokens_(options.tokenLifetime, options.clock),
-        recognizers_(options.model, options.recognizers) {}
+        recognizers_(options.model, options.recognizers),
+        whisperThreads_(options.whisperThreads) {
+    if (options.whisperModel.empty()) return;
+    WhisperLoadResult loaded = WhisperModel::Load(options.whisperModel);
+    if (!loaded.model) {
+      whisperProblem_ = loaded.reason;
+      return;
+    }
+    bool chinese = loaded.model->LanguageToken("zh") >= 0;
+    whisper_ = std::make_unique<WhisperPool>(std::move(loaded.model), options.whisperStates);
+    chinese_ = chinese;
+  }
 
   ServiceReply Token(const ServiceRequest& req) override {
     if (FormField(req.params, "grant_type") != "client_credentials")
@@ -116,8 +128,11 @@ class LocalSpeechBackend : public ISpeechBackend {
     int errNo = 0;
     std::string errMsg;
     auto tokenValid = [this](const std::string& t) { return tokens_.IsValid(t); };
-    if (!ReadRecognitionRequest(req.body, tokenValid, &job, &errNo, &errMsg))
+    if (!ReadRecognitionRequest(req.body, tokenValid, &job, &errNo, &errMsg, chinese_)) {
+      if (!whisperProblem_.empty() && errMsg == kNoChineseModelMessage) errMsg += " (" + whisperProblem_ + ")";
       return MakeRecognitionError(errNo, errMsg);
+    }
+    if (whisper_) return RecognizeWithWhisper(job);
     RecognizerPool::Lease recognizer = recognizers_.Acquire();
     if (!recognizer)
       return MakeRecognitionError(kAsrParamError, "no local English speech model is installed");
@@ -128,8 +143,29 @@ class LocalSpeechBackend : public ISpeechBackend {
   }
 
  private:
+  ServiceReply RecognizeWithWhisper(const RecognitionJob& job) {
+    std::vector<float> pcm(job.samples.size());
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<float>(job.samples[i]) / 32768.0f;
+    WhisperParams params;
+    params.language = job.language;
+    params.threads = whisperThreads_;
+    // The model writes Mandarin in traditional characters as often as in
+    // simplified ones; a simplified prompt settles it.
+    if (job.language == "zh") params.prompt = kSimplifiedPrompt;
+    WhisperPool::Lease state = whisper_->Acquire();
+    WhisperTranscript t = state->Transcribe(pcm.data(), pcm.size(), params);
+    if (!t.ok) return MakeRecognitionError(kAsrBackendError, "recognition error: " + t.reason);
+    return MakeRecognitionResult(t.text);
+  }
+
+  static constexpr const char* kSimplifiedPrompt = "以下是普通话的句子。";
+
   TokenRegistry tokens_;
   RecognizerPool recognizers_;
+  int whisperThreads_ = 1;
+  std::unique_ptr<WhisperPool> whisper_;
+  bool chinese_ = false;
+  std::string whisperProblem_;  // why the Whisper model did not load
 };
 
 }  // namespace

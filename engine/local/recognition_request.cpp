@@ -31,18 +31,22 @@ std::string AsText(const Json::Value& doc, const char* name) {
   return std::string();
 }
 
-// Which model the request asks for: true for English; otherwise *errMsg.
-bool WantsEnglish(const Json::Value& doc, int* errNo, std::string* errMsg) {
+// Which language the request asks for, into *language; otherwise *errMsg.
+bool ChooseLanguage(const Json::Value& doc, bool chineseAvailable, std::string* language, int* errNo,
+                    std::string* errMsg) {
   std::string devPid = AsText(doc, "dev_pid");
   std::string lan = AsText(doc, "lan");
-  if (devPid.empty()) {
-    // Without a model number the service takes Mandarin unless told "en".
-    if (lan == "en") return true;
-    return Fail(kAsrParamError, kNoChineseModelMessage, errNo, errMsg);
+  // Without a model number the service takes Mandarin unless told "en".
+  bool english = devPid.empty() ? lan == "en" : devPid == "1737";
+  bool chinese = devPid.empty() ? lan != "en" : devPid == "1537" || devPid == "1536";
+  if (english) {
+    *language = "en";
+    return true;
   }
-  if (devPid == "1737") return true;
-  if (devPid == "1537" || devPid == "1536") return Fail(kAsrParamError, kNoChineseModelMessage, errNo, errMsg);
-  return Fail(kAsrParamError, "param dev_pid error: not available locally", errNo, errMsg);
+  if (!chinese) return Fail(kAsrParamError, "param dev_pid error: not available locally", errNo, errMsg);
+  if (!chineseAvailable) return Fail(kAsrParamError, kNoChineseModelMessage, errNo, errMsg);
+  *language = "zh";
+  return true;
 }
 
 bool ReadSpeech(const Json::Value& doc, std::vector<int16_t>* samples, int* errNo,
@@ -71,7 +75,8 @@ bool ReadSpeech(const Json::Value& doc, std::vector<int16_t>* samples, int* errN
 }  // namespace
 
 bool ReadRecognitionRequest(const std::string& body, const TokenCheck& tokenValid,
-                            RecognitionJob* job, int* errNo, std::string* errMsg) {
+                            RecognitionJob* job, int* errNo, std::string* errMsg,
+                            bool chineseAvailable) {
   if (body.size() > kMaxBody) return Fail(kAsrSpeechTooLarge, "speech too large", errNo, errMsg);
   Json::Value doc;
   if (!ParseJsonObject(body, doc)) return Fail(kAsrParamError, "param error: not a JSON object", errNo, errMsg);
@@ -83,7 +88,7 @@ bool ReadRecognitionRequest(const std::string& body, const TokenCheck& tokenVali
   if (AsText(doc, "rate") != "16000") return Fail(kAsrRateError, "rate error: 16000 only", errNo, errMsg);
   std::string channel = AsText(doc, "channel");
   if (!channel.empty() && channel != "1") return Fail(kAsrParamError, "param channel error", errNo, errMsg);
-  if (!WantsEnglish(doc, errNo, errMsg)) return false;
+  if (!ChooseLanguage(doc, chineseAvailable, &job->language, errNo, errMsg)) return false;
   return ReadSpeech(doc, &job->samples, errNo, errMsg);
 }
 

@@ -24,6 +24,7 @@ extern const char kNoChineseModelMessage[];
 
 struct RecognitionJob {
   std::vector<int16_t> samples;  // 16 kHz mono
+  std::string language = "en";   // "en", or "zh" when Chinese is available
 };
 
 using TokenCheck = std::function<bool(const std::string&)>;
@@ -33,11 +34,13 @@ constexpr int kMaxRecognitionSeconds = 60;
 
 // Parses and checks the document: JSON object, "format" "pcm", "rate"
 // 16000, "channel" 1, English model ("dev_pid" 1737, or "lan" "en" without a
-// "dev_pid"), "speech" valid Base64 whose size equals "len". Numbers may
+// "dev_pid") or, with chineseAvailable, Mandarin (1537, 1536, or no
+// "dev_pid" and no "lan" "en"), "speech" valid Base64 whose size equals "len". Numbers may
 // come as strings or as JSON numbers (clients differ). On failure returns
 // false with the service's error number and text. The "token" member is
 // checked with tokenValid right after parsing, before anything else.
 bool ReadRecognitionRequest(const std::string& body, const TokenCheck& tokenValid,
-                            RecognitionJob* job, int* errNo, std::string* errMsg);
+                            RecognitionJob* job, int* errNo, std::string* errMsg,
+                            bool chineseAvailable = false);
 
 }  // namespace vl

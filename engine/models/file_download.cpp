@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/fd.h"
+#include "support/files.h"
 #include "support/paths.h"
 
 namespace vl {
@@ -130,8 +131,9 @@ std::string DiskFailure(const std::string& path, int err) {
 // What the part file on disk holds, as a tag "<etag> <size>"; a part of
 // another version of the file (the hub changed it) is thrown away.
 uint64_t UsablePartBytes(const std::string& finalPath, const std::string& tag, uint64_t total) {
-  const uint64_t have = GetFileSizeOf(PartPathOf(finalPath));
-  if (have == UINT64_MAX) return 0;
+  const int64_t bytes = RegularFileBytes(PartPathOf(finalPath));
+  if (bytes < 0) return 0;
+  const uint64_t have = static_cast<uint64_t>(bytes);
   const bool sameVersion = !tag.empty() && ReadSmallFile(PartTagPathOf(finalPath)) == tag;
   if (!sameVersion || (total > 0 && have > total)) {
     RemovePart(finalPath);
@@ -143,7 +145,8 @@ uint64_t UsablePartBytes(const std::string& finalPath, const std::string& tag, u
 // Size and checksum of the finished part; a failure removes it.
 DownloadResult Verify(const std::string& finalPath, uint64_t total, const HubChecksum& expected) {
   const std::string part = PartPathOf(finalPath);
-  const uint64_t have = GetFileSizeOf(part);
+  const int64_t bytes = RegularFileBytes(part);
+  const uint64_t have = bytes < 0 ? 0 : static_cast<uint64_t>(bytes);
   const std::string name = FileNameOf(finalPath);
   if (total > 0 && have != total) {
     RemovePart(finalPath);
@@ -259,7 +262,8 @@ DownloadResult DownloadFile(const DownloadRequest& req, const DownloadProgressFn
     if (a.code == CURLE_OK && a.refused) {
       return Failed(StatusOfHttpFailure(a.status), DescribeHttpFailure(a.status, req.url));
     }
-    have = GetFileSizeOf(part);
+    const int64_t now = RegularFileBytes(part);
+    have = now < 0 ? 0 : static_cast<uint64_t>(now);
     if (a.code == CURLE_OK) break;
     const std::string why = DescribeCurlFailure(a.code, req.url, a.curlError.c_str());
     if (a.gained == 0 || attempt + 1 >= req.attempts)

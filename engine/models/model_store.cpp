@@ -9,6 +9,7 @@
 #include "engine/models/hub_address.h"
 #include "engine/models/store_lock.h"
 #include "engine/models/store_manifest.h"
+#include "support/files.h"
 #include "support/paths.h"
 
 namespace vl {
@@ -64,13 +65,14 @@ ModelStatus ModelStore::StatusOf(const ModelEntry& entry) const {
   bool anything = false;
   for (const ModelFileEntry& f : entry.files) {
     const std::string path = JoinPath(dir, f.name);
-    const uint64_t size = GetFileSizeOf(path);
-    const uint64_t part = GetFileSizeOf(PartPathOf(path));
-    if (part != UINT64_MAX) {
-      s.bytesPresent += part;
+    const int64_t bytes = RegularFileBytes(path);
+    const int64_t part = RegularFileBytes(PartPathOf(path));
+    if (part >= 0) {
+      s.bytesPresent += static_cast<uint64_t>(part);
       anything = true;
     }
-    if (size == UINT64_MAX) continue;
+    if (bytes < 0) continue;
+    const uint64_t size = static_cast<uint64_t>(bytes);
     anything = true;
     s.bytesPresent += size;
     const uint64_t expected = ExpectedSize(manifest, f);
@@ -121,12 +123,12 @@ PullResult ModelStore::Pull(const std::string& name, const PullProgressFn& progr
   for (size_t i = 0; i < entry->files.size(); ++i) {
     const ModelFileEntry& f = entry->files[i];
     const std::string path = JoinPath(dir, f.name);
-    const uint64_t size = GetFileSizeOf(path);
-    whole[i] = size != UINT64_MAX && size == ExpectedSize(manifest, f);
+    const int64_t size = RegularFileBytes(path);
+    whole[i] = size >= 0 && static_cast<uint64_t>(size) == ExpectedSize(manifest, f);
     if (whole[i]) continue;
-    if (size != UINT64_MAX) unlink(path.c_str());
-    const uint64_t part = GetFileSizeOf(PartPathOf(path));
-    needed += f.size - (part != UINT64_MAX && part < f.size ? part : 0);
+    if (size >= 0) unlink(path.c_str());
+    const int64_t part = RegularFileBytes(PartPathOf(path));
+    needed += f.size - (part >= 0 && static_cast<uint64_t>(part) < f.size ? static_cast<uint64_t>(part) : 0);
   }
   const uint64_t free = GetFreeDiskBytes(dir);
   if (free > 0 && free < needed)
@@ -144,7 +146,7 @@ PullResult ModelStore::Pull(const std::string& name, const PullProgressFn& progr
     pulled.name = f.name;
     if (whole[i]) {
       pulled.alreadyThere = true;
-      pulled.size = GetFileSizeOf(JoinPath(dir, f.name));
+      pulled.size = static_cast<uint64_t>(RegularFileBytes(JoinPath(dir, f.name)));  // whole: it exists
       before += pulled.size;
       result.files.push_back(pulled);
       continue;

@@ -13,6 +13,7 @@
 
 #include "jobs/command_codes.h"
 #include "model/prompter.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
 #include "tests/jobs/recording_window_sink.h"
@@ -118,12 +119,12 @@ TEST_F(SessionTest, SameNamedTextsAndTypedTextEachGetTheirOwnOutputAndTheRunFold
   s.outputKind = vl::kFormatWav;
   ASSERT_TRUE(session->SetSettings(s));
   session->ProbeAll();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_PROBE));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kProbe));
   session->SetOutputFolder(out.path());
   session->ConvertList();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, std::chrono::seconds(60)));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, std::chrono::seconds(60)));
   ASSERT_TRUE(session->ConvertText("Typed words.", out.path()));
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CONVERT_TEXT, 1, std::chrono::seconds(60)));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertText, 1, std::chrono::seconds(60)));
   ASSERT_TRUE(session->WaitUntilIdle(std::chrono::seconds(10)));
 
   const auto done = sink.Events(vl::MSG_ITEM_DONE);
@@ -133,9 +134,19 @@ TEST_F(SessionTest, SameNamedTextsAndTypedTextEachGetTheirOwnOutputAndTheRunFold
   EXPECT_EQ(done[2].item.outputPath, out.file("vlconverter.wav")) << done[2].item.error;
   EXPECT_EQ(session->TypedTextOutput(), out.file("vlconverter.wav"));
   EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"same.wav", "same_convert.wav", "vlconverter.wav"}));
-  EXPECT_LT(vl::GetFileSizeOf(out.file("same.wav")), vl::GetFileSizeOf(out.file("same_convert.wav")))
+  EXPECT_LT(vl::RegularFileBytes(out.file("same.wav")), vl::RegularFileBytes(out.file("same_convert.wav")))
       << "each output holds its own text";
   EXPECT_EQ(session->Item(0).outputPath, out.file("same.wav"));
+
+  // Try-listen files are intermediates too: in the run folder.
+  session->PreviewItem(1);
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kPreviewItem, 1, std::chrono::seconds(60)));
+  EXPECT_EQ(session->Item(1).previewPath.rfind(run, 0), 0u) << session->Item(1).previewPath;
+  ASSERT_TRUE(session->ConvertText("Typed words.", "", true));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertText, 2, std::chrono::seconds(60)));
+  EXPECT_EQ(session->TypedTextOutput().rfind(run, 0), 0u) << session->TypedTextOutput();
+  EXPECT_TRUE(Exists(session->TypedTextOutput()));
+  EXPECT_EQ(FilesIn(out.path()).size(), 3u) << "previews never land in the output folder";
 
   session.reset();
   EXPECT_FALSE(Exists(run));

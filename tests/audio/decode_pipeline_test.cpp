@@ -10,6 +10,7 @@
 #include "audio/convert_pcm.h"
 #include "audio/pcm_file.h"
 #include "audio/resample_pcm.h"
+#include "support/files.h"
 #include "tests/audio/audio_fixtures.h"
 #include "tests/common/test_support.h"
 

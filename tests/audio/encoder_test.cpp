@@ -11,6 +11,7 @@
 #include "audio/audio_converter.h"
 #include "audio/output_dispatch.h"
 #include "audio/pcm_file.h"
+#include "support/files.h"
 #include "tests/audio/audio_fixtures.h"
 #include "tests/common/test_support.h"
 

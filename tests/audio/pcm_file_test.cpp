@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/pcm_file.h"
+#include "support/files.h"
 #include "tests/common/test_support.h"
 
 namespace {

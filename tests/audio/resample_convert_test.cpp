@@ -11,6 +11,7 @@
 #include "audio/input_file.h"
 #include "audio/pcm_file.h"
 #include "audio/resample_pcm.h"
+#include "support/files.h"
 #include "tests/audio/audio_fixtures.h"
 #include "tests/common/test_support.h"
 

@@ -4,9 +4,13 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/progress_bar.h"
+#include "cli/batch_report.h"
+#include "cli/display_text.h"
 #include "cli/terminal_sink.h"
 
 namespace {
@@ -43,18 +47,91 @@ TEST(JsonQuote, EscapesWhatJsonNeedsAndKeepsUtf8) {
       {"line\nbreak\ttab", "\"line\\nbreak\\ttab\""},
       {std::string("\x01", 1), "\"\\u0001\""},
       {"中文.txt", "\"中文.txt\""},
+      // Bytes that are not UTF-8 would make the whole line invalid JSON.
+      {"caf\xE9.txt", "\"caf\xEF\xBF\xBD.txt\""},
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},      // overlong '/'
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
+      {"\xE4\xB8", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // cut short
+      {"\x7F", "\"\\u007f\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(vlcli::JsonQuote(c.in), c.out);
+  for (const Case& c : cases) {
+    EXPECT_EQ(vlcli::JsonQuote(c.in), c.out) << c.in;
+    EXPECT_TRUE(vlcli::IsValidUtf8(vlcli::JsonQuote(c.in))) << c.in;
+  }
+  EXPECT_FALSE(vlcli::IsValidUtf8("caf\xE9"));
+  EXPECT_TRUE(vlcli::IsValidUtf8("中文"));
+  EXPECT_EQ(vlcli::Base64Of("caf\xE9"), "Y2Fm6Q==");
 }
 
-TEST(OptionValues, VoicesAndFormats) {
-  EXPECT_EQ(vlcli::VoiceCode(0), "0");
-  EXPECT_EQ(vlcli::VoiceCode(1), "1");
-  EXPECT_EQ(vlcli::VoiceCode(2), "4") << "emotional female";
-  EXPECT_EQ(vlcli::VoiceCode(3), "3") << "emotional male";
+TEST(TerminalNames, ControlCharactersAndForeignBytesAreShownEscaped) {
+  struct Case {
+    std::string in, shown;
+  } cases[] = {
+      {"plain name.txt", "plain name.txt"},
+      {"中文.txt", "中文.txt"},
+      {"\x1b]0;owned\x07.txt", "\\x1b]0;owned\\x07.txt"},  // would set the window title
+      {"\x1b[2J.txt", "\\x1b[2J.txt"},                     // would clear the screen
+      {"two\nlines\r.txt", "two\\nlines\\r.txt"},
+      {"\xC2\x9B" "31m.txt", "\\u009b31m.txt"},              // the C1 form of ESC [
+      {"caf\xE9.txt", "caf\\xe9.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vlcli::ShownOnTerminal(c.in), c.shown);
+}
+
+TEST(OptionValues, Formats) {
   const char* formats[] = {"mp3", "wav", "amr", "txt", "doc", "docx"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(vlcli::OutputKindOf(formats[i]), i);
   EXPECT_EQ(vlcli::OutputKindOf("ogg"), -1);
+}
+
+// The closing line of a stop tells what happened to the file in progress
+// and how many were not started; every file without a line gets one.
+TEST(StopReport, OneClosingLineThatMatchesTheFilesLines) {
+  const auto ok = [] {
+    vl::ItemOutcome o;
+    o.ok = true;
+    o.outputPath = "/out/x.mp3";
+    return o;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, vl::ItemOutcome>> before;  // lines the jobs printed
+    std::string closing;
+    int notStartedLines;
+  } cases[] = {
+      {"stopped while probing", {}, "stopped before any file was started; 3 files were not started", 3},
+      {"in progress lost",
+       {{"a.txt", ok()}, {"b.txt", vl::ItemOutcome::Failed("stopped before the file was finished")}},
+       "stopped: the file in progress was not written; 1 file was not started", 1},
+      {"in progress finished", {{"a.txt", ok()}}, "stopped after the file in progress was finished; 2 files were not started", 2},
+      {"all done", {{"a.txt", ok()}, {"b.txt", ok()}, {"c.txt", ok()}}, "stopped after the last file was finished", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    vlcli::SinkOptions options;
+    options.json = true;
+    vlcli::TerminalSink sink(options, {}, out, err);
+    for (const auto& line : c.before) sink.ReportItem(line.first, line.second);
+    vlcli::ReportStop({"a.txt", "b.txt", "c.txt"}, false, sink, err);
+    auto text = [](FILE* f) {
+      std::fflush(f);
+      std::rewind(f);
+      std::string all;
+      for (int ch; (ch = std::fgetc(f)) != EOF;) all += static_cast<char>(ch);
+      return all;
+    };
+    const std::string json = text(out), messages = text(err);
+    size_t notStarted = 0, lines = 0;
+    for (size_t at = 0; (at = json.find("\"error\":\"not started: stopped\"", at)) != std::string::npos; ++at) ++notStarted;
+    for (char ch : json) lines += ch == '\n';
+    EXPECT_EQ(notStarted, static_cast<size_t>(c.notStartedLines)) << json;
+    EXPECT_EQ(lines, 3u) << "every named file has exactly one line:\n" << json;
+    EXPECT_EQ(messages.substr(messages.rfind('\n', messages.size() - 2) + 1), c.closing + "\n") << messages;
+    std::fclose(out);
+    std::fclose(err);
+  }
 }
 
 }  // namespace

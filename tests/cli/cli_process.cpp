@@ -24,9 +24,9 @@ std::string TempName(const char* tag) {
 
 }  // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& args)
+CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& program)
     : outPath_(TempName("out")), errPath_(TempName("err")) {
-  std::vector<std::string> argv = {BinDir() + "/vocalith-cli"};
+  std::vector<std::string> argv = {program.empty() ? BinDir() + "/vocalith-cli" : program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());

@@ -16,7 +16,8 @@ struct CliResult {
 
 class CliProcess {
  public:
-  explicit CliProcess(const std::vector<std::string>& args);
+  // program: the vocalith-cli to run ("" = the one built with the tests).
+  explicit CliProcess(const std::vector<std::string>& args, const std::string& program = "");
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;

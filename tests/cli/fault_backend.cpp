@@ -84,7 +84,9 @@ Fault FaultBackend::Choose(const std::string& key, int* pick) {
   const unsigned long long h = Mix(seed_ ^ Mix(Fnv(key) + static_cast<unsigned long long>(attempt)));
   *pick = static_cast<int>((h >> 32) & 0x7FFFFFFF);
   Fault fault = Fault::kNone;
-  if (static_cast<int>(h % 100) < faultPercent_) {
+  // A third attempt is always answered well: a recording's fourth try waits
+  // 15 s, which would make the batch long without showing anything new.
+  if (attempt <= 2 && static_cast<int>(h % 100) < faultPercent_) {
     fault = static_cast<Fault>(1 + (h >> 8) % (static_cast<int>(Fault::kCount) - 1));
   }
   faults_[key].push_back(fault);

@@ -243,7 +243,7 @@ TEST_F(FaultBatchTest, EveryItemEndsCorrectOrWithItsReason) {
   auto holdForOneOutcome = [&] {
     const size_t before = reportedSoFar();
     const auto until = std::chrono::steady_clock::now() + 2s;
-    while (reportedSoFar() == before && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+    while (reportedSoFar() == before && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(200us);
   };
   auto serve = [&] {
     for (Event& e : events) {

@@ -1,6 +1,7 @@
 #include "tests/cli/scratch_disk.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -12,7 +13,17 @@
 namespace vltest {
 namespace {
 const char kFiller[] = "/.vltest-filler";
+
+// Mounts made in a mount namespace of this process's own vanish with it,
+// even when the test is killed before its destructors run.
+void PrivateMounts() {
+  static const bool once = [] {
+    if (unshare(CLONE_NEWNS) != 0) return false;
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  }();
+  (void)once;
 }
+}  // namespace
 
 ScratchDisk::ScratchDisk(size_t bytes) {
   std::string dir = (std::filesystem::temp_directory_path() / "vltest-disk-XXXXXX").string();
@@ -21,6 +32,7 @@ ScratchDisk::ScratchDisk(size_t bytes) {
     return;
   }
   path_ = dir;
+  PrivateMounts();
   const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
   if (mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
     why_ = std::string("cannot mount a tmpfs (") + std::strerror(errno) + "; needs root or CAP_SYS_ADMIN)";

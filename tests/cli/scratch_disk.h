@@ -1,7 +1,8 @@
 #pragma once
 // A small tmpfs mounted on a fresh folder for as long as the object lives
-// (unmounted and removed in the destructor, whatever the test did), and a
-// way to fill it to the last byte and free it again.
+// (unmounted and removed in the destructor, whatever the test did; where it
+// can, in a mount namespace of the test's own, so not even a killed test
+// leaves it behind), and a way to fill it to the last byte and free it.
 #include <string>
 
 namespace vltest {

@@ -162,9 +162,9 @@ class DispatcherTest : public ::testing::Test {
     jobs.Add(path);
     return path;
   }
-  std::vector<int> CompletedCodes() {
-    std::vector<int> codes;
-    for (const SinkEvent& e : sink.Events(vl::MSG_COMMAND_DONE)) codes.push_back(e.b);
+  std::vector<vl::CommandCode> CompletedCodes() {
+    std::vector<vl::CommandCode> codes;
+    for (const SinkEvent& e : sink.Events(vl::MSG_COMMAND_DONE)) codes.push_back(static_cast<vl::CommandCode>(e.b));
     return codes;
   }
 
@@ -178,24 +178,24 @@ TEST_F(DispatcherTest, ConversionQueuedDuringAProbeRunsOnceAfterIt) {
   Gate probe;
   jobs.probeGate = &probe;
   AddFile("a.txt");
-  dispatcher.Enqueue(vl::CMD_PROBE, 0);
+  dispatcher.Enqueue(vl::CommandCode::kProbe, 0);
   dispatcher.ProcessNext();
   ASSERT_TRUE(probe.WaitEntered());
 
-  dispatcher.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.EnqueueFront(vl::CommandCode::kConvertList, -1);
   dispatcher.ProcessNext();  // the probe is busy: the conversion waits in front
   auto queued = dispatcher.QueuedCommands();
   ASSERT_EQ(queued.size(), 2u);
-  EXPECT_EQ(queued[0].code, vl::CMD_CONVERT_LIST);
-  EXPECT_EQ(queued[1].code, vl::CMD_PROBE);
+  EXPECT_EQ(queued[0].code, vl::CommandCode::kConvertList);
+  EXPECT_EQ(queued[1].code, vl::CommandCode::kProbe);
   EXPECT_EQ(jobs.listRuns, 0);
 
   probe.Open();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CONVERT_LIST));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertList));
   ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
   EXPECT_EQ(jobs.probeRuns, 1);
   EXPECT_EQ(jobs.listRuns, 1);
-  EXPECT_EQ(CompletedCodes(), (std::vector<int>{vl::CMD_PROBE, vl::CMD_CONVERT_LIST}));
+  EXPECT_EQ(CompletedCodes(), (std::vector<vl::CommandCode>{vl::CommandCode::kProbe, vl::CommandCode::kConvertList}));
 }
 
 // Start pressed while probes wait, then a file dropped during the
@@ -204,31 +204,31 @@ TEST_F(DispatcherTest, FileDroppedDuringAFrontInsertedConversionKeepsItsProbe) {
   Gate firstProbe, list;
   jobs.probeGate = &firstProbe;
   AddFile("a.txt");
-  dispatcher.Enqueue(vl::CMD_PROBE, 0);
+  dispatcher.Enqueue(vl::CommandCode::kProbe, 0);
   dispatcher.ProcessNext();
   ASSERT_TRUE(firstProbe.WaitEntered());
   AddFile("b.txt");
-  dispatcher.Enqueue(vl::CMD_PROBE, 1);
+  dispatcher.Enqueue(vl::CommandCode::kProbe, 1);
   jobs.listGate = &list;
-  dispatcher.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.EnqueueFront(vl::CommandCode::kConvertList, -1);
   dispatcher.ProcessNext();
   jobs.probeGate = nullptr;
   firstProbe.Open();
   ASSERT_TRUE(list.WaitEntered());
 
   AddFile("c.txt");
-  dispatcher.Enqueue(vl::CMD_PROBE, 2);
+  dispatcher.Enqueue(vl::CommandCode::kProbe, 2);
   dispatcher.ProcessNext();
   auto queued = dispatcher.QueuedCommands();
   ASSERT_EQ(queued.size(), 3u);
-  EXPECT_EQ(queued[0].code, vl::CMD_CONVERT_LIST);
+  EXPECT_EQ(queued[0].code, vl::CommandCode::kConvertList);
 
   list.Open();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_PROBE, 3));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kProbe, 3));
   ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
   EXPECT_EQ(jobs.listRuns, 1);
-  EXPECT_EQ(CompletedCodes(), (std::vector<int>{vl::CMD_PROBE, vl::CMD_CONVERT_LIST,
-                                                vl::CMD_PROBE, vl::CMD_PROBE}));
+  EXPECT_EQ(CompletedCodes(), (std::vector<vl::CommandCode>{vl::CommandCode::kProbe, vl::CommandCode::kConvertList,
+                                                vl::CommandCode::kProbe, vl::CommandCode::kProbe}));
   EXPECT_EQ(sink.Events(vl::MSG_PROBE_DONE).size(), 3u);
 }
 
@@ -237,13 +237,13 @@ TEST_F(DispatcherTest, OneProbeWorkerProbesFilesAddedQuickly) {
   jobs.probeGate = &probe;
   for (int i = 0; i < 3; ++i) {
     AddFile("f" + std::to_string(i) + ".txt");
-    dispatcher.Enqueue(vl::CMD_PROBE, i);
+    dispatcher.Enqueue(vl::CommandCode::kProbe, i);
     dispatcher.ProcessNext();
   }
   ASSERT_TRUE(probe.WaitEntered());
   EXPECT_EQ(dispatcher.ActiveJobCount(), 1);
   probe.Open();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_PROBE, 3));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kProbe, 3));
   ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
 
   const auto events = sink.Events();
@@ -264,7 +264,7 @@ TEST_F(DispatcherTest, SettingsChangedDuringAConversionDoNotReachIt) {
   AddFile("a.txt");
   ASSERT_TRUE(dispatcher.SetOutputKind(vl::kFormatWav));
   dispatcher.SetVoice("3");
-  dispatcher.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.EnqueueFront(vl::CommandCode::kConvertList, -1);
   dispatcher.ProcessNext();
   ASSERT_TRUE(list.WaitEntered());
 
@@ -272,7 +272,7 @@ TEST_F(DispatcherTest, SettingsChangedDuringAConversionDoNotReachIt) {
   EXPECT_EQ(dispatcher.Settings().outputKind, vl::kFormatWav);
   dispatcher.SetVoice("1");  // accepted, but only for later commands
   list.Open();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CONVERT_LIST));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertList));
   ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
   EXPECT_EQ(jobs.seenKind, vl::kFormatWav);
   EXPECT_EQ(jobs.seenVoice, "3");
@@ -283,10 +283,10 @@ TEST_F(DispatcherTest, ListCompletionCarriesTheOutcomeAfterEveryItem) {
   AddFile("a.txt");
   AddFile("missing.txt", false);
   AddFile("c.txt");
-  dispatcher.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.EnqueueFront(vl::CommandCode::kConvertList, -1);
   EXPECT_TRUE(dispatcher.IsRunning());
   dispatcher.ProcessNext();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CONVERT_LIST));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertList));
   ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
 
   const auto events = sink.Events();
@@ -309,44 +309,47 @@ TEST_F(DispatcherTest, StopPassesARunningConversionAndEmptiesTheQueue) {
   jobs.listGate = &list;
   AddFile("a.txt");
   AddFile("b.txt");
-  dispatcher.EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.EnqueueFront(vl::CommandCode::kConvertList, -1);
   dispatcher.ProcessNext();
   ASSERT_TRUE(list.WaitEntered());
-  dispatcher.Enqueue(vl::CMD_CONVERT_TEXT, -1);
-  dispatcher.Enqueue(vl::CMD_PROBE, 1);
-  dispatcher.Enqueue(vl::CMD_STOP, 0);
+  dispatcher.Enqueue(vl::CommandCode::kConvertText, -1);
+  dispatcher.Enqueue(vl::CommandCode::kProbe, 1);
+  dispatcher.Enqueue(vl::CommandCode::kStop, 0);
   dispatcher.ProcessNext();
 
   EXPECT_FALSE(dispatcher.IsRunning());
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_STOP));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kStop));
   auto queued = dispatcher.QueuedCommands();
   ASSERT_EQ(queued.size(), 2u) << "the running conversion and the probe stay";
-  EXPECT_EQ(queued[0].code, vl::CMD_CONVERT_LIST);
-  EXPECT_EQ(queued[1].code, vl::CMD_PROBE);
+  EXPECT_EQ(queued[0].code, vl::CommandCode::kConvertList);
+  EXPECT_EQ(queued[1].code, vl::CommandCode::kProbe);
 
   list.Open();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_PROBE));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kProbe));
   ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
   EXPECT_EQ(jobs.listRuns, 1);
   EXPECT_EQ(jobs.textRuns, 0) << "a conversion waiting behind a stop never starts";
   EXPECT_TRUE(sink.Events(vl::MSG_ITEM_DONE).empty()) << "the job saw the stop before its first file";
-  EXPECT_EQ(CompletedCodes(), (std::vector<int>{vl::CMD_STOP, vl::CMD_CONVERT_LIST, vl::CMD_PROBE}));
+  EXPECT_EQ(CompletedCodes(), (std::vector<vl::CommandCode>{vl::CommandCode::kStop, vl::CommandCode::kConvertList, vl::CommandCode::kProbe}));
 }
 
 TEST_F(DispatcherTest, CommandsThatCompleteAtOnce) {
+  // A no-op reports code 0, the value of a probe.
   struct Case {
-    int code;
-    int reportedCode;
-  } cases[] = {{vl::CMD_NOOP, 0}, {vl::CMD_CLEAR, vl::CMD_CLEAR}, {vl::CMD_STOP, vl::CMD_STOP}};
+    vl::CommandCode code;
+    vl::CommandCode reported;
+  } cases[] = {{vl::CommandCode::kNoop, vl::CommandCode::kProbe},
+               {vl::CommandCode::kClear, vl::CommandCode::kClear},
+               {vl::CommandCode::kStop, vl::CommandCode::kStop}};
   for (const Case& c : cases) {
     RecordingWindowSink local;
     dispatcher.SetWindowSink(&local);
     dispatcher.Enqueue(c.code, 0);
     dispatcher.ProcessNext();
-    ASSERT_TRUE(local.WaitForCommandDone(c.reportedCode)) << c.code;
+    ASSERT_TRUE(local.WaitForCommandDone(c.reported)) << vl::CodeValue(c.code);
     ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
     const auto events = local.Events();
-    ASSERT_EQ(events.size(), 1u) << c.code;
+    ASSERT_EQ(events.size(), 1u) << vl::CodeValue(c.code);
     EXPECT_EQ(events[0].a, 0);
     dispatcher.SetWindowSink(&sink);
   }
@@ -357,34 +360,34 @@ TEST_F(DispatcherTest, ClearEmptiesTheListAndTheQueue) {
   Gate probe;
   jobs.probeGate = &probe;
   AddFile("a.txt");
-  dispatcher.Enqueue(vl::CMD_PROBE, 0);
+  dispatcher.Enqueue(vl::CommandCode::kProbe, 0);
   dispatcher.ProcessNext();
   ASSERT_TRUE(probe.WaitEntered());
-  dispatcher.Enqueue(vl::CMD_CLEAR, 0);
-  dispatcher.Enqueue(vl::CMD_PROBE, 1);
-  dispatcher.Enqueue(vl::CMD_PREVIEW_ITEM, 0);
+  dispatcher.Enqueue(vl::CommandCode::kClear, 0);
+  dispatcher.Enqueue(vl::CommandCode::kProbe, 1);
+  dispatcher.Enqueue(vl::CommandCode::kPreviewItem, 0);
   probe.Open();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CLEAR));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kClear));
   ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
   EXPECT_EQ(jobs.Count(), 0u);
   EXPECT_TRUE(dispatcher.QueuedCommands().empty());
   EXPECT_EQ(jobs.previewRuns, 0);
-  EXPECT_EQ(CompletedCodes(), (std::vector<int>{vl::CMD_PROBE, vl::CMD_CLEAR}));
+  EXPECT_EQ(CompletedCodes(), (std::vector<vl::CommandCode>{vl::CommandCode::kProbe, vl::CommandCode::kClear}));
 }
 
 TEST_F(DispatcherTest, TypedTextOutputPathAndPreviewRow) {
   dispatcher.SetTextOutputFolder(dir.path());
-  dispatcher.Enqueue(vl::CMD_CONVERT_TEXT, -1);
-  dispatcher.Enqueue(vl::CMD_PREVIEW_ITEM, 4);
+  dispatcher.Enqueue(vl::CommandCode::kConvertText, -1);
+  dispatcher.Enqueue(vl::CommandCode::kPreviewItem, 4);
   dispatcher.ProcessNext();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_PREVIEW_ITEM));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kPreviewItem));
   ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
   EXPECT_EQ(dispatcher.GetTextOutputPath(), dir.file("vlconverter.txt"));
   const auto done = sink.Events(vl::MSG_COMMAND_DONE);
   ASSERT_EQ(done.size(), 2u);
-  EXPECT_EQ(done[0].b, vl::CMD_CONVERT_TEXT);
+  EXPECT_EQ(done[0].b, vl::CodeValue(vl::CommandCode::kConvertText));
   EXPECT_EQ(done[0].a, 0);
-  EXPECT_EQ(done[1].b, vl::CMD_PREVIEW_ITEM);
+  EXPECT_EQ(done[1].b, vl::CodeValue(vl::CommandCode::kPreviewItem));
   EXPECT_EQ(done[1].a, 4);
 }
 
@@ -394,13 +397,13 @@ TEST_F(DispatcherTest, RunningFlagSurvivesUntilTheLastQueuedConversion) {
   Gate list;
   jobs.listGate = &list;
   AddFile("a.txt");
-  dispatcher.Enqueue(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.Enqueue(vl::CommandCode::kConvertList, -1);
   dispatcher.ProcessNext();
   ASSERT_TRUE(list.WaitEntered());
-  dispatcher.Enqueue(vl::CMD_CONVERT_LIST, -1);
+  dispatcher.Enqueue(vl::CommandCode::kConvertList, -1);
   jobs.listGate = nullptr;
   list.Open();
-  ASSERT_TRUE(sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 2));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertList, 2));
   ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
   const auto items = sink.Events(vl::MSG_ITEM_DONE);
   ASSERT_EQ(items.size(), 2u) << "both conversions converted the file";
@@ -412,15 +415,15 @@ TEST_F(DispatcherTest, RunningFlagSurvivesUntilTheLastQueuedConversion) {
 TEST_F(DispatcherTest, ProcessNextFromTheCompletionHandlerIsHarmless) {
   sink.onCommandDone = [&](int, int) { dispatcher.ProcessNext(); };
   AddFile("a.txt");
-  dispatcher.Enqueue(vl::CMD_PROBE, 0);
-  dispatcher.Enqueue(vl::CMD_CONVERT_LIST, -1);
-  dispatcher.Enqueue(vl::CMD_NOOP, 0);
+  dispatcher.Enqueue(vl::CommandCode::kProbe, 0);
+  dispatcher.Enqueue(vl::CommandCode::kConvertList, -1);
+  dispatcher.Enqueue(vl::CommandCode::kNoop, 0);
   dispatcher.ProcessNext();
-  ASSERT_TRUE(sink.WaitForCommandDone(0, 2));
+  ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kProbe, 2)) << "the no-op reports 0, as a probe";
   ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
   EXPECT_EQ(jobs.probeRuns, 1);
   EXPECT_EQ(jobs.listRuns, 1);
-  EXPECT_EQ(CompletedCodes(), (std::vector<int>{vl::CMD_PROBE, vl::CMD_CONVERT_LIST, 0}));
+  EXPECT_EQ(CompletedCodes(), (std::vector<vl::CommandCode>{vl::CommandCode::kProbe, vl::CommandCode::kConvertList, vl::CommandCode::kProbe}));
 }
 
 // A dispatcher going away while a job runs asks it to stop and waits.
@@ -442,7 +445,7 @@ TEST(DispatcherLifetime, DestructionStopsARunningJob) {
     CImgEvtManager dispatcher;
     dispatcher.SetJobs(&jobs);
     dispatcher.SetWindowSink(&sink);
-    dispatcher.Enqueue(vl::CMD_CONVERT_LIST, -1);
+    dispatcher.Enqueue(vl::CommandCode::kConvertList, -1);
     dispatcher.ProcessNext();
     // The job must be running when the dispatcher goes: a command dropped
     // before its worker started is a different (and also sound) story.

@@ -105,19 +105,13 @@ TEST_F(FileListTest, AddLooksUpAndRefusesDuplicates) {
   EXPECT_EQ(list.IndexOf(a), 0);
   EXPECT_EQ(list.IndexOf(b), 1);
   EXPECT_EQ(list.IndexOf(dir_.file("other.txt")), -1);
-  EXPECT_EQ(list.Get(1).kind, vl::kFormatMp3);
-  EXPECT_EQ(list.GetByPath(a).fileName, "a.txt");
-  EXPECT_EQ(list.GetBySourcePath(b).workPath, b);
+  EXPECT_EQ(list.Get(1)->kind, vl::kFormatMp3);
+  EXPECT_EQ(list.GetByPath(a)->fileName, "a.txt");
+  EXPECT_EQ(list.GetBySourcePath(b)->workPath, b);
   EXPECT_FALSE(list.Add("", 0));
-  for (int index : {-1, 2, 1000}) {
-    vl::FileItem blank = list.Get(index);
-    EXPECT_TRUE(blank.workPath.empty()) << index;
-    EXPECT_EQ(blank.sampleRate, 16000) << index;
-    EXPECT_EQ(blank.bitsPerSample, 16) << index;
-    EXPECT_EQ(blank.channels, 1) << index;
-  }
-  EXPECT_TRUE(list.GetByPath("/nowhere").workPath.empty());
-  EXPECT_TRUE(list.GetBySourcePath("/nowhere").workPath.empty());
+  for (int index : {-1, 2, 1000}) EXPECT_FALSE(list.Get(index)) << index;
+  EXPECT_FALSE(list.GetByPath("/nowhere"));
+  EXPECT_FALSE(list.GetBySourcePath("/nowhere"));
 }
 
 TEST_F(FileListTest, DocumentIsListedOnceAndNamedInTemp) {
@@ -128,13 +122,13 @@ TEST_F(FileListTest, DocumentIsListedOnceAndNamedInTemp) {
   // still find it listed.
   EXPECT_FALSE(list.Add(doc, 0));
   EXPECT_EQ(list.Count(), 1);
-  vl::FileItem item = list.GetBySourcePath(doc);
+  vl::FileItem item = list.GetBySourcePath(doc).value();
   EXPECT_EQ(item.workPath.rfind(vl::GetTempFolder(), 0), 0u);
   EXPECT_EQ(item.workPath.substr(item.workPath.size() - 7), "_vl.txt");
   list.SetOutputFolder("");
-  EXPECT_EQ(list.Get(0).outputPath, dir_.path() + "/");
+  EXPECT_EQ(list.Get(0)->outputPath, dir_.path() + "/");
   list.SetOutputFolder("/chosen/out");
-  EXPECT_EQ(list.Get(0).outputPath, "/chosen/out");
+  EXPECT_EQ(list.Get(0)->outputPath, "/chosen/out");
 }
 
 // Without a temporary folder a document has nowhere for its text: it is not
@@ -177,7 +171,7 @@ TEST_F(FileListTest, ProbeFlowTable) {
       vltest::WriteFile(path, c.bytes);
     }
     ASSERT_TRUE(list.Add(path, c.mode)) << c.name;
-    vl::FileItem item = list.FirstUnprobed();
+    vl::FileItem item = list.FirstUnprobed().value();
     ASSERT_EQ(item.workPath, path) << c.name;
     bool ok = list.Probe(item);
     EXPECT_EQ(ok, c.ok) << c.name;
@@ -196,10 +190,10 @@ TEST_F(FileListTest, ProbeFlowTable) {
       EXPECT_EQ(item.charCount, c.chars) << c.name;
     }
     // Probe worked on the copy; the list changes with Update only.
-    EXPECT_FALSE(list.Get(0).probed) << c.name;
+    EXPECT_FALSE(list.Get(0)->probed) << c.name;
     EXPECT_TRUE(list.Update(item)) << c.name;
-    EXPECT_TRUE(list.Get(0).probed) << c.name;
-    EXPECT_TRUE(list.FirstUnprobed().workPath.empty()) << c.name;
+    EXPECT_TRUE(list.Get(0)->probed) << c.name;
+    EXPECT_FALSE(list.FirstUnprobed()) << c.name;
   }
 }
 
@@ -209,8 +203,8 @@ TEST_F(FileListTest, ProbeWithoutProber) {
   const std::string txt = Make("a.txt", "abc");
   list.Add(wav, 1);
   list.Add(txt, 0);
-  vl::FileItem speech = list.Get(0);
-  vl::FileItem text = list.Get(1);
+  vl::FileItem speech = list.Get(0).value();
+  vl::FileItem text = list.Get(1).value();
   EXPECT_FALSE(list.Probe(speech));
   EXPECT_TRUE(list.Probe(text));
   EXPECT_EQ(text.textEncoding, -1);
@@ -221,7 +215,7 @@ TEST_F(FileListTest, UpdateAfterRemovalDoesNothing) {
   vl::FileList list;
   const std::string a = Make("a.txt", "x");
   list.Add(a, 0);
-  vl::FileItem copy = list.Get(0);
+  vl::FileItem copy = list.Get(0).value();
   list.RemoveByPath(a);
   copy.charCount = 42;
   EXPECT_FALSE(list.Update(copy));
@@ -237,7 +231,7 @@ TEST_F(FileListTest, RemoveAtDeletesOnlyItsTemporaryFiles) {
   const std::string doc = Make("paper.docx", "PK");
   list.Add(wav, 1);
   list.Add(doc, 0);
-  vl::FileItem item = list.Get(0);
+  vl::FileItem item = list.Get(0).value();
   item.middlePcmPath = temp + "song_middle(0).pcm";
   item.previewPath = temp + "song.wav";
   // A corrupted record naming a user's file must not cost the user that file.
@@ -247,7 +241,7 @@ TEST_F(FileListTest, RemoveAtDeletesOnlyItsTemporaryFiles) {
   for (const std::string& p : {item.decodedPcmPath, item.middlePcmPath, item.previewPath}) {
     vltest::WriteFile(p, "pcm");
   }
-  const std::string docText = list.Get(1).workPath;
+  const std::string docText = list.Get(1)->workPath;
   ASSERT_TRUE(fs::exists(docText));
 
   list.RemoveAt(5);  // out of range: nothing happens
@@ -283,6 +277,34 @@ TEST_F(FileListTest, ClearEmptiesListAndTempFolder) {
   EXPECT_TRUE(fs::exists(dir_.file("b.docx")));
 }
 
+// With a run folder of its own, a list removes and clears only its own
+// intermediates: another run's folder, with files of the very same names,
+// is never touched.
+TEST_F(FileListTest, ARunFolderListCleansOnlyItsOwnFolder) {
+  vltest::TempDir mine, theirs;
+  vl::FileList list(nullptr, mine.path() + "/");
+  const std::string doc = Make("same.docx", "PK");
+  ASSERT_TRUE(list.Add(doc, 0));
+  ASSERT_TRUE(list.Add(Make("same.txt", "x"), 0));
+  const vl::FileItem item = list.Get(0).value();
+  EXPECT_EQ(item.workPath, mine.file("same_vl.txt"));
+  EXPECT_EQ(item.pcmPath, mine.file("same_pcm.pcm"));
+  for (const char* name : {"same_vl.txt", "same_pcm.pcm", "same.pcm", "lock"})
+    vltest::WriteFile(theirs.file(name), "another run's");
+  vltest::WriteFile(item.pcmPath, "pcm");
+  vltest::WriteFile(mine.file("lock"), "held");
+
+  list.RemoveAt(0);
+  EXPECT_FALSE(fs::exists(item.workPath));
+  EXPECT_FALSE(fs::exists(item.pcmPath));
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(vltest::FilesIn(theirs.path()),
+            (std::vector<std::string>{"lock", "same.pcm", "same_pcm.pcm", "same_vl.txt"}));
+  EXPECT_EQ(vltest::FilesIn(mine.path()), std::vector<std::string>{"lock"}) << "the run's own lock stays";
+  EXPECT_TRUE(fs::exists(doc));
+}
+
 // The window keeps working while a probe is slow: the probe runs with the
 // list unlocked, so adds, lookups and removals go through meanwhile.
 TEST_F(FileListTest, SlowProbeDoesNotBlockTheList) {
@@ -296,7 +318,7 @@ TEST_F(FileListTest, SlowProbeDoesNotBlockTheList) {
   vl::FileList list(std::make_unique<FileReadingProber>(during));
   const std::string wav = Make("slow.wav", WaveBytes(8000, 2));
   list.Add(wav, 1);
-  vl::FileItem item = list.Get(0);
+  vl::FileItem item = list.Get(0).value();
   auto probe = std::async(std::launch::async, [&] { return list.Probe(item); });
   ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
   auto others = std::async(std::launch::async, [&] {
@@ -323,7 +345,7 @@ TEST_F(FileListTest, LookupsFromInsideAProbe) {
   self = &list;
   const std::string txt = Make("look.txt", "abc");
   list.Add(txt, 0);
-  vl::FileItem item = list.Get(0);
+  vl::FileItem item = list.Get(0).value();
   auto probe = std::async(std::launch::async, [&] { return list.Probe(item); });
   ASSERT_EQ(probe.wait_for(10s), std::future_status::ready) << "deadlock inside Probe";
   EXPECT_TRUE(probe.get());

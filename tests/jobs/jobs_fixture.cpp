@@ -158,15 +158,15 @@ JobsHarness::JobsHarness(bool localEngine, vl::IChunkRecognizer* recognizer)
 JobsHarness::~JobsHarness() { dispatcher_.reset(); }
 
 namespace {
-size_t CompletionsOf(const RecordingWindowSink& sink, int code) {
+size_t CompletionsOf(const RecordingWindowSink& sink, vl::CommandCode code) {
   size_t n = 0;
   for (const SinkEvent& e : sink.Events(vl::MSG_COMMAND_DONE))
-    if (e.b == code) ++n;
+    if (e.b == vl::CodeValue(code)) ++n;
   return n;
 }
 }  // namespace
 
-vl::CommandOutcome JobsHarness::RunAndWait(int code, int argument, bool front) {
+vl::CommandOutcome JobsHarness::RunAndWait(vl::CommandCode code, int argument, bool front) {
   const size_t before = CompletionsOf(sink, code);
   if (front)
     dispatcher_->EnqueueFront(code, argument);
@@ -181,17 +181,17 @@ vl::CommandOutcome JobsHarness::RunAndWait(int code, int argument, bool front) {
 
 vl::CommandOutcome JobsHarness::AddAndProbe(const std::vector<std::string>& paths, int mode) {
   for (const std::string& p : paths) list.Add(p, mode);
-  return RunAndWait(vl::CMD_PROBE, 0, false);
+  return RunAndWait(vl::CommandCode::kProbe, 0, false);
 }
 
 vl::CommandOutcome JobsHarness::ConvertList(int outputKind, const std::string& outFolder) {
   list.SetOutputFolder(outFolder);
-  dispatcher_->SetMode(list.Get(0).mode);
+  dispatcher_->SetMode(list.Get(0)->mode);
   EXPECT_TRUE(dispatcher_->SetOutputKind(outputKind));
-  return RunAndWait(vl::CMD_CONVERT_LIST, -1, true);
+  return RunAndWait(vl::CommandCode::kConvertList, -1, true);
 }
 
-vl::CommandOutcome JobsHarness::Preview(int row) { return RunAndWait(vl::CMD_PREVIEW_ITEM, row, true); }
+vl::CommandOutcome JobsHarness::Preview(int row) { return RunAndWait(vl::CommandCode::kPreviewItem, row, true); }
 
 vl::CommandOutcome JobsHarness::ConvertTyped(const std::string& text, int outputKind, bool preview,
                                              const std::string& outFolder) {
@@ -201,7 +201,7 @@ vl::CommandOutcome JobsHarness::ConvertTyped(const std::string& text, int output
   dispatcher_->SetTextOutputFolder(outFolder);
   dispatcher_->SetPreview(preview);
   EXPECT_TRUE(dispatcher_->SetOutputKind(outputKind));
-  return RunAndWait(vl::CMD_CONVERT_TEXT, -1, true);
+  return RunAndWait(vl::CommandCode::kConvertText, -1, true);
 }
 
 std::vector<int> JobsHarness::Sleeps() const {

@@ -89,7 +89,7 @@ class JobsHarness {
   vl::CImgEvtManager* dispatcher() { return dispatcher_.get(); }
 
  private:
-  vl::CommandOutcome RunAndWait(int code, int argument, bool front);
+  vl::CommandOutcome RunAndWait(vl::CommandCode code, int argument, bool front);
 
   mutable std::mutex sleepMutex_;
   std::vector<int> sleeps_;

@@ -1,6 +1,7 @@
 // The jobs' small rules on their own: row percentages, the preview cut,
 // chunk sizes, joining chunk texts, and the folder walk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "jobs/speech_to_text_job.h"
 #include "jobs/text_to_speech_job.h"
 #include "tests/common/test_support.h"
+#include "tests/support/unprivileged.h"
 #include "tests/jobs/recording_window_sink.h"
 
 namespace {
@@ -123,6 +125,38 @@ TEST(FolderWalk, MatchingFilesInOrderWithADepthCapAndNoLinkedFolders) {
   EXPECT_EQ(vl::FilesInFolder(dir.path(), vl::kTextToSpeech).size(), 3u + 16u)
       << "the default cap reaches the folders 16 levels below";
   EXPECT_TRUE(vl::FilesInFolder(dir.file("missing"), vl::kTextToSpeech).empty());
+}
+
+TEST(FolderWalk, EverySkippedFolderIsReportedWithItsReason) {
+  vltest::TempDir dir;
+  namespace fs = std::filesystem;
+  std::string deep = dir.file("deep");
+  fs::create_directory(deep);
+  for (int i = 0; i < 3; ++i) fs::create_directory(deep += "/d" + std::to_string(i));
+  vltest::WriteFile(deep + "/far.txt", "x");
+  fs::create_directory(dir.file("closed"));
+  vltest::WriteFile(dir.file("closed/hidden.txt"), "x");
+  vltest::WriteFile(dir.file("open.txt"), "x");
+  chmod(dir.file("closed").c_str(), 0);
+  vltest::OpenForWalking(dir.path());
+
+  std::vector<vl::SkippedFolder> skipped;
+  vl::FilesInFolder(dir.path(), vl::kTextToSpeech, 2, &skipped);
+  ASSERT_FALSE(skipped.empty());
+  EXPECT_EQ(skipped.back().path, dir.file("deep/d0/d1"));
+  EXPECT_EQ(skipped.back().reason, "lies more than 2 folders deep");
+
+  // Root reads any folder; the unreadable one shows as another user.
+  const auto result = vltest::RunUnprivileged([&] {
+    std::vector<vl::SkippedFolder> seen;
+    const auto files = vl::FilesInFolder(dir.path(), vl::kTextToSpeech, vl::kMaxFolderDepth, &seen);
+    return files == std::vector<std::string>{dir.file("deep/d0/d1/d2/far.txt"), dir.file("open.txt")} &&
+           seen.size() == 1 && seen[0].path == dir.file("closed") &&
+           seen[0].reason == "cannot be read (permission denied)";
+  });
+  chmod(dir.file("closed").c_str(), 0700);
+  if (result == vltest::UnprivilegedResult::kUnavailable) GTEST_SKIP() << "no unprivileged user to read as";
+  EXPECT_EQ(result, vltest::UnprivilegedResult::kPassed);
 }
 
 }  // namespace

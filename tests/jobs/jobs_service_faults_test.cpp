@@ -147,9 +147,9 @@ TEST_F(ServiceFaultsJobTest, AStopCancelsARequestTheServiceNeverAnswers) {
     JobsHarness jobs;
     ASSERT_EQ(jobs.AddAndProbe({Source(speech)}, speech ? vl::kSpeechToText : vl::kTextToSpeech).succeeded, 1);
     jobs.list.SetOutputFolder(out.path());
-    jobs.dispatcher()->SetMode(jobs.list.Get(0).mode);
+    jobs.dispatcher()->SetMode(jobs.list.Get(0)->mode);
     ASSERT_TRUE(jobs.dispatcher()->SetOutputKind(speech ? vl::kFormatTxt : vl::kFormatMp3));
-    jobs.dispatcher()->EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+    jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
     jobs.dispatcher()->ProcessNext();
     const ServiceEndpoint hanging = speech ? ServiceEndpoint::kRecognition : ServiceEndpoint::kSynthesis;
     for (int i = 0; i < 1000 && service.backend().Requests(hanging).empty(); ++i) std::this_thread::sleep_for(10ms);
@@ -157,10 +157,10 @@ TEST_F(ServiceFaultsJobTest, AStopCancelsARequestTheServiceNeverAnswers) {
     std::this_thread::sleep_for(200ms);  // the transfer is now waiting for the reply
 
     const auto stop = std::chrono::steady_clock::now();
-    jobs.dispatcher()->Enqueue(vl::CMD_STOP, 0);
+    jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
     jobs.dispatcher()->ProcessNext();
     // Generous: only a hang (the old 38 s, or the 120 s delay) fails it.
-    ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, 30s));
+    ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 30s));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count();
     std::printf("stop to item end: %.2f s\n", seconds);
     EXPECT_LT(seconds, 10.0);

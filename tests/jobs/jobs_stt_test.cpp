@@ -14,6 +14,7 @@
 #include "engine/local/local_chunk_recognizer.h"
 #include "engine/server/local_endpoint.h"
 #include "engine/local/recognizer_pool.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
 #include "tests/jobs/jobs_fixture.h"
@@ -215,7 +216,7 @@ TEST_F(SttJobTest, EveryRecordingFormatBecomes16kMonoPcm) {
     ScriptedService service;
     JobsHarness jobs;
     ASSERT_EQ(jobs.AddAndProbe({input}, vl::kSpeechToText).succeeded, 1);
-    EXPECT_EQ(jobs.list.Get(0).durationSeconds, 3);
+    EXPECT_EQ(jobs.list.Get(0)->durationSeconds, 3);
     ASSERT_EQ(jobs.ConvertList(vl::kFormatTxt, out.path()).succeeded, 1);
     const auto lengths = service.RecognitionLengths();
     ASSERT_EQ(lengths.size(), 1u);
@@ -250,7 +251,7 @@ TEST_F(SttJobTest, ARecordingThatCannotBeReadLeavesTheList) {
   ASSERT_EQ(probes.size(), 2u);
   EXPECT_EQ(probes[0].path, bad);
   EXPECT_EQ(probes[0].b, 0);
-  EXPECT_EQ(vl::GetFileSizeOf(bad), 56u) << "the file itself stays";
+  EXPECT_EQ(vl::RegularFileBytes(bad), 56) << "the file itself stays";
 }
 
 TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
@@ -263,15 +264,15 @@ TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
   ASSERT_EQ(jobs.AddAndProbe({Tone("long.wav", 120)}, vl::kSpeechToText).succeeded, 1);
   jobs.list.SetOutputFolder(out.path());
   jobs.dispatcher()->SetOutputKind(vl::kFormatTxt);
-  jobs.dispatcher()->EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
   jobs.dispatcher()->ProcessNext();
   for (int i = 0; i < 500 && service.RecognitionLengths().size() < 2; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_GE(service.RecognitionLengths().size(), 2u);
 
   const auto stopAt = std::chrono::steady_clock::now();
-  jobs.dispatcher()->Enqueue(vl::CMD_STOP, 0);
+  jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
   jobs.dispatcher()->ProcessNext();
-  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, 5s));
+  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 5s));
   EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 2s);
   ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
   EXPECT_FALSE(jobs.ItemOutcomes().at(0).ok);
@@ -351,7 +352,7 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   ASSERT_EQ(jobs.AddAndProbe({joined}, vl::kSpeechToText).succeeded, 1);
   jobs.list.SetOutputFolder(out.path());
   jobs.dispatcher()->SetOutputKind(vl::kFormatTxt);
-  jobs.dispatcher()->EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
   jobs.dispatcher()->ProcessNext();
   auto recognising = [&] {
     for (const auto& e : jobs.sink.Events(vl::MSG_ITEM_PROGRESS))
@@ -366,9 +367,9 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   for (int i = 0; i < 3000 && !recognising(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(recognising());
   const int percentAtStop = highestPercent();
-  jobs.dispatcher()->Enqueue(vl::CMD_STOP, 0);
+  jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
   jobs.dispatcher()->ProcessNext();
-  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, 60s));
+  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 60s));
   // Counted in work, not seconds, so a busy machine cannot decide it: after the stop the chunks
   // already on the two recognizers end where they are, and nothing of the rest is recognised.
   EXPECT_LE(highestPercent(), percentAtStop + 12) << "recognition went on after the stop";

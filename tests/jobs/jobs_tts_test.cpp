@@ -102,7 +102,7 @@ TEST_F(TtsJobTest, EveryEncodingReachesTheServiceAsUtf8WithoutMark) {
     fresh.AnswerSynthesisWithAudio();
     JobsHarness harness;
     ASSERT_EQ(harness.AddAndProbe({Text(c.name, c.bytes)}, vl::kTextToSpeech).succeeded, 1);
-    EXPECT_EQ(harness.list.Get(0).textEncoding, c.encoding);
+    EXPECT_EQ(harness.list.Get(0)->textEncoding, c.encoding);
     EXPECT_EQ(harness.ConvertList(vl::kFormatWav, out.path()).succeeded, 1);
     const std::string sent = Joined(fresh.SynthesisTexts());
     EXPECT_EQ(sent, utf8);
@@ -123,7 +123,7 @@ TEST_F(TtsJobTest, SegmentsNeverSplitACharacter) {
     fresh.AnswerSynthesisWithAudio();
     JobsHarness harness;
     ASSERT_EQ(harness.AddAndProbe({Text("gbk.txt", bytes)}, vl::kTextToSpeech).succeeded, 1);
-    ASSERT_EQ(harness.list.Get(0).textEncoding, 0);
+    ASSERT_EQ(harness.list.Get(0)->textEncoding, 0);
     ASSERT_EQ(harness.ConvertList(vl::kFormatWav, out.path()).succeeded, 1);
     const auto texts = fresh.SynthesisTexts();
     ASSERT_GE(texts.size(), 2u);
@@ -223,7 +223,7 @@ TEST_F(TtsJobTest, MessagesForThreeFilesWithOneFailing) {
       EXPECT_EQ(e.item.ok, row != 1) << row;
       EXPECT_EQ(e.item.outputPath.empty(), row == 1);
       ++row;
-    } else if (e.message == vl::MSG_COMMAND_DONE && e.b == vl::CMD_CONVERT_LIST) {
+    } else if (e.message == vl::MSG_COMMAND_DONE && e.b == vl::CodeValue(vl::CommandCode::kConvertList)) {
       EXPECT_EQ(e.a, 0);
       sawCommandDone = true;
     }
@@ -257,11 +257,11 @@ TEST_F(TtsJobTest, PreviewSynthesisesTheFirst25Characters) {
     ASSERT_EQ(harness.AddAndProbe({Text(c.name, c.bytes)}, vl::kTextToSpeech).succeeded, 1);
     EXPECT_EQ(harness.Preview(0).succeeded, 1);
     ASSERT_EQ(fresh.SynthesisTexts(), std::vector<std::string>{c.expected});
-    const vl::FileItem item = harness.list.Get(0);
+    const vl::FileItem item = harness.list.Get(0).value();
     EXPECT_EQ(ProbeStream(item.previewPath, "codec_name"), "pcm_s16le");
     const auto done = harness.sink.Events(vl::MSG_COMMAND_DONE);
     EXPECT_EQ(done.back().a, 0);
-    EXPECT_EQ(done.back().b, vl::CMD_PREVIEW_ITEM);
+    EXPECT_EQ(done.back().b, vl::CodeValue(vl::CommandCode::kPreviewItem));
     EXPECT_TRUE(harness.sink.Events(vl::MSG_ITEM_PROGRESS).empty()) << "a preview reports no progress";
   }
 }
@@ -307,7 +307,7 @@ TEST_F(TtsJobTest, RequestTextsKeepEveryWord) {
                              vl::kTextToSpeech)
                 .succeeded,
             3);
-  EXPECT_EQ(jobs.list.Get(2).textEncoding, 1) << "UTF-8";
+  EXPECT_EQ(jobs.list.Get(2)->textEncoding, 1) << "UTF-8";
   EXPECT_EQ(jobs.ConvertList(vl::kFormatMp3, out.path()).succeeded, 3);
   const auto texts = service.SynthesisTexts();
   ASSERT_EQ(texts.size(), 4u);
@@ -349,15 +349,15 @@ TEST_F(TtsJobTest, StopDuringALongItemEndsQuicklyAndLeavesNothing) {
             1);
   jobs.list.SetOutputFolder(out.path());
   jobs.dispatcher()->SetOutputKind(vl::kFormatMp3);
-  jobs.dispatcher()->EnqueueFront(vl::CMD_CONVERT_LIST, -1);
+  jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
   jobs.dispatcher()->ProcessNext();
   for (int i = 0; i < 200 && jobs.sink.Events(vl::MSG_ITEM_PROGRESS).empty(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_FALSE(jobs.sink.Events(vl::MSG_ITEM_PROGRESS).empty());
 
   const auto stopAt = std::chrono::steady_clock::now();
-  jobs.dispatcher()->Enqueue(vl::CMD_STOP, 0);
+  jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
   jobs.dispatcher()->ProcessNext();
-  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CMD_CONVERT_LIST, 1, 5s));
+  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 5s));
   EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 2s);
   ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
 
@@ -376,7 +376,7 @@ TEST_F(TtsJobTest, OnlyTextsHaveAPreview) {
   EXPECT_EQ(jobs.Preview(0).failed, 1);
   ASSERT_EQ(jobs.ItemOutcomes().size(), 1u) << "a failed preview reports its row";
   EXPECT_TRUE(service.SynthesisTexts().empty());
-  EXPECT_TRUE(jobs.list.Get(0).previewPath.empty());
+  EXPECT_TRUE(jobs.list.Get(0)->previewPath.empty());
 }
 
 TEST_F(TtsJobTest, WordDocumentsAreReadThroughTheHelper) {

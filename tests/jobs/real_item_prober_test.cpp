@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "audio/audio_converter.h"
@@ -154,8 +158,9 @@ TEST_F(RealItemProberTest, ListProbeEndToEnd) {
   ASSERT_TRUE(list.Add(wav, 1));
   ASSERT_TRUE(list.Add(dir_.file("fake.mp3"), 1));
   for (int guard = 0; guard < 10; ++guard) {
-    vl::FileItem item = list.FirstUnprobed();
-    if (item.workPath.empty()) break;
+    std::optional<vl::FileItem> next = list.FirstUnprobed();
+    if (!next) break;
+    vl::FileItem item = *next;
     if (list.Probe(item)) {
       list.Update(item);
     } else {
@@ -163,11 +168,33 @@ TEST_F(RealItemProberTest, ListProbeEndToEnd) {
     }
   }
   ASSERT_EQ(list.Count(), 1);
-  vl::FileItem done = list.Get(0);
+  vl::FileItem done = list.Get(0).value();
   EXPECT_EQ(done.workPath, wav);
   EXPECT_EQ(done.durationSeconds, 2);
   EXPECT_EQ(done.sizeText, vl::FormatFileSize(static_cast<int64_t>(fs::file_size(wav))));
   EXPECT_TRUE(fs::exists(dir_.file("fake.mp3")));
+}
+
+// The text copy of a Word document holds its words: it is private to the
+// user, in a private folder, whatever the umask.
+TEST_F(RealItemProberTest, ADocumentsTextCopyIsPrivate) {
+  const std::string txt = dir_.file("words.txt");
+  vltest::WriteFile(txt, "private words");
+  const std::string docx = dir_.file("words.docx");
+  ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/build_3party", txt, docx}), 0);
+  const mode_t old = umask(022);
+  vl::FileItem item = vl::MakeFileItem(docx, vl::kTextToSpeech);
+  vl::RealItemProber prober;
+  prober.ProbeText(item);
+  umask(old);
+  ASSERT_NE(item.workPath, docx);
+  EXPECT_EQ(item.charCount, 14);
+  struct stat file {}, folder {};
+  ASSERT_EQ(stat(item.workPath.c_str(), &file), 0);
+  ASSERT_EQ(stat(vl::FolderOf(item.workPath).c_str(), &folder), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
+  EXPECT_EQ(folder.st_mode & 0077, 0u) << "the folder of intermediates is the user's alone";
+  unlink(item.workPath.c_str());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/command_codes.h"
 #include "model/window_sink.h"
 
 namespace vltest {
@@ -65,8 +66,9 @@ class RecordingWindowSink : public vl::IWindowSink {
     return out;
   }
   // Waits until `count` completions with `code` have arrived (or time-out).
-  bool WaitForCommandDone(int code, size_t count = 1,
+  bool WaitForCommandDone(vl::CommandCode command, size_t count = 1,
                           std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    const int code = vl::CodeValue(command);
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
       size_t n = 0;

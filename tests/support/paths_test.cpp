@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/files.h"
 #include "tests/common/test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/unprivileged.h"
@@ -128,16 +129,28 @@ TEST(PathsTest, JoinPathTable) {
   for (const auto& c : cases) EXPECT_EQ(vl::JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
 }
 
-TEST(PathsTest, FileSizeOf) {
+TEST(PathsTest, FileSizeRemoveAndSameFile) {
   vltest::TempDir dir;
   vltest::WriteFile(dir.file("three.bin"), "abc");
   vltest::WriteFile(dir.file("empty.txt"), "");
   fs::create_directory(dir.file("folder.txt"));
-  EXPECT_EQ(vl::GetFileSizeOf(dir.file("three.bin")), 3u);
-  EXPECT_EQ(vl::GetFileSizeOf(dir.file("empty.txt")), 0u);
-  EXPECT_EQ(vl::GetFileSizeOf(dir.file("missing")), UINT64_MAX);
-  EXPECT_EQ(vl::GetFileSizeOf(dir.file("folder.txt")), UINT64_MAX);
-  EXPECT_EQ(vl::GetFileSizeOf(""), UINT64_MAX);
+  EXPECT_EQ(vl::RegularFileBytes(dir.file("three.bin")), 3);
+  EXPECT_EQ(vl::RegularFileBytes(dir.file("empty.txt")), 0);
+  EXPECT_EQ(vl::RegularFileBytes(dir.file("missing")), -1);
+  EXPECT_EQ(vl::RegularFileBytes(dir.file("folder.txt")), -1);
+  EXPECT_EQ(vl::RegularFileBytes(""), -1);
+
+  fs::create_symlink(dir.file("three.bin"), dir.file("link.bin"));
+  EXPECT_TRUE(vl::SameFile(dir.file("link.bin"), dir.file("three.bin")));
+  EXPECT_FALSE(vl::SameFile(dir.file("empty.txt"), dir.file("three.bin")));
+  EXPECT_FALSE(vl::SameFile(dir.file("missing"), dir.file("missing")));
+
+  vl::RemoveFileQuietly(dir.file("folder.txt"));
+  vl::RemoveFileQuietly("/dev/null");
+  vl::RemoveFileQuietly(dir.file("empty.txt"));
+  EXPECT_TRUE(fs::is_directory(dir.file("folder.txt")));
+  EXPECT_TRUE(fs::exists("/dev/null"));
+  EXPECT_FALSE(fs::exists(dir.file("empty.txt")));
 }
 
 TEST(PathsTest, SparseFiveGibFileReportsItsTrueSize) {
@@ -148,8 +161,8 @@ TEST(PathsTest, SparseFiveGibFileReportsItsTrueSize) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
   close(fd);
-  EXPECT_EQ(vl::GetFileSizeOf(path), size);
-  EXPECT_EQ(vl::FormatFileSize(static_cast<int64_t>(vl::GetFileSizeOf(path))), "5.00 GB");
+  EXPECT_EQ(vl::RegularFileBytes(path), static_cast<int64_t>(size));
+  EXPECT_EQ(vl::FormatFileSize(vl::RegularFileBytes(path)), "5.00 GB");
 }
 
 TEST(PathsTest, FreeDiskBytes) {

@@ -390,8 +390,13 @@ TEST_F(StartupTest, CleanUpKeepsSubFoldersAndTheRunFolderOfARunningBatch) {
 
   std::vector<std::string> during;
   bool heldIntact = false;
-  const int code = RunFirstInstance(Options(), [&](vlui::CMainDlg&) {
+  const int code = RunFirstInstance(Options(), [&](vlui::CMainDlg& w) {
     during = FilesIn(temp_);
+    // The window's own run folder is made after the clean-up and stays.
+    std::string own = w.session().RunFolder();
+    while (!own.empty() && own.back() == '/') own.pop_back();
+    own = own.substr(own.rfind('/') + 1);
+    during.erase(std::remove(during.begin(), during.end(), own), during.end());
     heldIntact = Exists(temp_ + held + "/lock") && vltest::ReadFile(temp_ + held + "/mine.pcm") == "in use";
   });
   EXPECT_EQ(code, 0);
@@ -487,7 +492,7 @@ TEST_F(StartupTest, UpdateDuringAJobAsksBeforeEndingIt) {
   const int code = RunFirstInstance(std::move(o), [&](vlui::CMainDlg& w) {
     auto* button = w.findChild<QPushButton*>(QStringLiteral("btn_update"));
     buttonShown = button && button->isVisible();
-    if (!WaitFor([&] { return w.adapter().rowCount() == 1 && !w.session().dispatcher().IsRunning(); }, 10000)) return;
+    if (!WaitFor([&] { return w.adapter().rowCount() == 1 && !w.session().Running(); }, 10000)) return;
     w.findChild<QPushButton*>(QStringLiteral("btn_start"))->click();
     jobRan = WaitFor([] { return HoldingJobs::running.load(); }, 5000);
 

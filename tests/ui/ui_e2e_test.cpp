@@ -8,10 +8,16 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <thread>
 
+#include "support/paths.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -47,13 +53,31 @@ bool Finished(WindowFixture& f, int row) {
          f.get("btn_start")->isEnabled();
 }
 
-TEST(UiEndToEnd, DroppedTextBecomesMp3WhileACommandLineBatchRuns) {
+std::string Repeat(const std::string& sentence, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += sentence;
+  return text + "\n";
+}
+
+// The run folders now in the temporary folder, by name.
+std::set<std::string> RunFolders() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(vl::GetTempFolder(), ec))
+    if (e.is_directory() && e.path().filename().string().rfind("run-", 0) == 0) names.insert(e.path().filename());
+  return names;
+}
+
+// The window and a command-line batch at once, on inputs of one name into
+// one output folder: each works in its own run folder, neither touches the
+// other's files, and both outputs are whole and their own.
+TEST(UiEndToEnd, DroppedTextBecomesMp3WhileACommandLineBatchRunsBeside) {
   vltest::TempDir dir;
   const std::string text = dir.file("story.txt");
-  vltest::WriteFile(text, "The quick brown fox jumps over the lazy dog. It was a sunny day in the park.\n");
+  vltest::WriteFile(text, Repeat("The quick brown fox jumps over the lazy dog. ", 2));
   std::filesystem::create_directories(dir.file("cli"));
-  const std::string cliText = dir.file("cli/batch.txt");
-  vltest::WriteFile(cliText, "A batch on the command line runs at the same time as the window.\n");
+  const std::string cliText = dir.file("cli/story.txt");
+  vltest::WriteFile(cliText, Repeat("A batch on the command line runs at the same time as the window. ", 24));
 
   WindowFixture f;
   QWidget* editor = f.get<QTextEdit>("richedit_words")->viewport();
@@ -62,27 +86,72 @@ TEST(UiEndToEnd, DroppedTextBecomesMp3WhileACommandLineBatchRuns) {
   EXPECT_EQ(f.get<QTabWidget>("tab_set")->currentWidget()->objectName(), "page_list");
   ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 20000));
 
+  // A try-listen first, so the window's run folder holds a file of its own
+  // named after the shared base name while the batch runs.
+  const std::string runFolder = f.window->session().RunFolder();
+  const std::string runName = std::filesystem::path(runFolder).parent_path().filename();
+  f.click("win_audition");
+  ASSERT_TRUE(WaitFor([&] { return f.get("btn_start")->isEnabled(); }, 60000));
+  const std::string preview = f.window->session().Item(0).previewPath;
+  ASSERT_EQ(preview.rfind(runFolder, 0), 0u) << preview;
+  const std::string previewBytes = vltest::ReadFile(preview);
+  ASSERT_FALSE(previewBytes.empty());
+  struct stat before {};
+  ASSERT_EQ(stat(preview.c_str(), &before), 0);
+
+  std::atomic<bool> cliDone{false};
   int cliExit = -1;
   std::string cliOut;
   std::thread cli([&] {
     cliExit = vltest::RunTool({vltest::BinDir() + "/vocalith-cli", "tts", "--service", "local", "--format", "mp3",
-                               "--quiet", "--out", dir.file("cli"), cliText},
+                               "--quiet", "--out", dir.path(), cliText},
                               &cliOut);
+    cliDone = true;
   });
   f.click("btn_start");
-  const bool done = WaitFor([&] { return Finished(f, 0); }, 120000);
+  std::set<std::string> seen;
+  const bool done = WaitFor(
+      [&] {
+        for (const std::string& name : RunFolders()) seen.insert(name);
+        return Finished(f, 0) && cliDone.load();
+      },
+      120000);
   cli.join();
   ASSERT_TRUE(done) << "the row did not reach 100 %";
   EXPECT_EQ(f.window->adapter().data(f.window->adapter().index(0, 3), Qt::DisplayRole).toString().toStdString(),
             "100%");
-  const std::string mp3 = dir.file("story.mp3");
-  ASSERT_TRUE(std::filesystem::exists(mp3));
-  EXPECT_GT(Duration(mp3), 1.0);
+  EXPECT_EQ(cliExit, 0) << cliOut;
   ASSERT_EQ(f.opened.size(), 1u);
   EXPECT_EQ(f.opened[0].toStdString(), dir.path() + "/");
 
-  EXPECT_EQ(cliExit, 0) << cliOut;
-  EXPECT_GT(Duration(dir.file("cli/batch.mp3")), 1.0);
+  // One name each, by the variant rule; each audio as long as its own text.
+  const double first = Duration(dir.file("story.mp3")), second = Duration(dir.file("story_convert.mp3"));
+  ASSERT_GT(first, 1.0);
+  ASSERT_GT(second, 1.0);
+  const double window = std::min(first, second), batch = std::max(first, second);
+  EXPECT_GT(batch, 5 * window) << "the window's " << window << " s, the batch's " << batch << " s";
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_NE(e.path().filename().string().front(), '.') << "left behind: " << e.path();
+
+  // Two run folders at once, the batch's gone with it, the window's intact.
+  EXPECT_TRUE(seen.count(runName)) << runName;
+  EXPECT_GE(seen.size(), 2u) << "the batch's run folder was never seen beside the window's";
+  EXPECT_EQ(RunFolders(), std::set<std::string>{runName});
+  EXPECT_EQ(vltest::ReadFile(preview), previewBytes);
+  struct stat after {};
+  ASSERT_EQ(stat(preview.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  // Nothing of either lies loose in the shared temporary folder.
+  for (const auto& e : std::filesystem::directory_iterator(vl::GetTempFolder()))
+    EXPECT_TRUE(e.is_directory()) << "loose in the temporary folder: " << e.path();
+
+  // Closing the window removes its run folder.
+  ASSERT_TRUE(f.window->RequestClose());
+  f.window.reset();
+  EXPECT_FALSE(std::filesystem::exists(runFolder));
+  EXPECT_TRUE(RunFolders().empty());
 }
 
 TEST(UiEndToEnd, RecordingBecomesTextWithTheWords) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,11 +28,18 @@ struct WindowFixture {
   std::vector<vl::TipText> prompts;
   std::deque<int> answers;  // popped per prompt; OK when empty
   std::vector<QString> opened;
+  std::vector<QStringList> started;  // programs started: path, then arguments
   std::unique_ptr<vlui::CMainDlg> window;
 
-  explicit WindowFixture(vlui::WindowSession::JobsFactory jobs = {}) {
+  // `more` adjusts the window's options before it is made.
+  explicit WindowFixture(vl::Session::JobsFactory jobs = {},
+                         const std::function<void(vlui::CMainDlg::Options&)>& more = {}) {
     vlui::CMainDlg::Options o;
     o.makeJobs = std::move(jobs);
+    o.startProgram = [this](const QString& program, const QStringList& args) {
+      started.push_back(QStringList{program} + args);
+      return true;
+    };
     o.prompt = [this](const vl::TipText& t) {
       prompts.push_back(t);
       if (answers.empty()) return int(vl::kTipOk);
@@ -40,6 +48,7 @@ struct WindowFixture {
       return a;
     };
     o.openFolder = [this](const QString& f) { opened.push_back(f); };
+    if (more) more(o);
     window = std::make_unique<vlui::CMainDlg>(o);
     window->show();
   }

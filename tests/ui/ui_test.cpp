@@ -2,6 +2,9 @@
 // removing, the settings handed over, the message box, the worker bridge
 // and closing during a job.
 #include <QComboBox>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -14,11 +17,15 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "app/app_config.h"
+#include "jobs/command_codes.h"
 #include "jobs/conversion_jobs.h"
 #include "jobs/file_list.h"
 #include "tests/common/test_support.h"
@@ -48,7 +55,7 @@ class RecordingJobs : public vl::ICommandJobs {
   explicit RecordingJobs(const vl::JobEnvironment& env) : real_(env) {}
   vl::CommandOutcome ProbeAll(const vl::JobContext& ctx) override { return real_.ProbeAll(ctx); }
   vl::CommandOutcome ConvertList(const vl::JobContext& ctx) override {
-    Record(vl::CMD_CONVERT_LIST, ctx);
+    Record(vl::CommandCode::kConvertList, ctx);
     // Until stopped, when asked to hold: a job the window must wait for.
     while (hold.load() && !ctx.StopRequested()) {
       ctx.sink().OnItemProgress(0, 10);
@@ -58,16 +65,16 @@ class RecordingJobs : public vl::ICommandJobs {
     return vl::CommandOutcome{};
   }
   vl::CommandOutcome PreviewItem(int, const vl::JobContext& ctx) override {
-    Record(vl::CMD_PREVIEW_ITEM, ctx);
+    Record(vl::CommandCode::kPreviewItem, ctx);
     return {};
   }
   vl::CommandOutcome ConvertText(const vl::JobContext& ctx, std::string*) override {
-    Record(vl::CMD_CONVERT_TEXT, ctx);
+    Record(vl::CommandCode::kConvertText, ctx);
     return {};
   }
   void ClearList() override {}
 
-  std::vector<std::pair<int, vl::ConversionSettings>> Seen() {
+  std::vector<std::pair<vl::CommandCode, vl::ConversionSettings>> Seen() {
     std::lock_guard<std::mutex> l(mutex_);
     return seen_;
   }
@@ -76,16 +83,16 @@ class RecordingJobs : public vl::ICommandJobs {
   static inline RecordingJobs* last = nullptr;
 
  private:
-  void Record(int code, const vl::JobContext& ctx) {
+  void Record(vl::CommandCode code, const vl::JobContext& ctx) {
     std::lock_guard<std::mutex> l(mutex_);
     seen_.emplace_back(code, ctx.settings());
   }
   vl::ConversionJobs real_;
   std::mutex mutex_;
-  std::vector<std::pair<int, vl::ConversionSettings>> seen_;
+  std::vector<std::pair<vl::CommandCode, vl::ConversionSettings>> seen_;
 };
 
-vlui::WindowSession::JobsFactory Recorded() {
+vl::Session::JobsFactory Recorded() {
   return [](const vl::JobEnvironment& env) {
     auto jobs = std::make_unique<RecordingJobs>(env);
     RecordingJobs::last = jobs.get();
@@ -150,6 +157,23 @@ TEST(UiWindow, EngineShownAndOnlyItsLanguagesOffered) {
   EXPECT_EQ(f.get<QLabel>("txt_language_note")->textFormat(), Qt::PlainText);
 }
 
+// Settings that cannot work (the cloud service without its keys) would
+// fail every run: the window serves with the local engine and says why.
+TEST(UiWindow, TheCloudWithoutKeysIsSaidAndTheLocalEngineServes) {
+  WindowFixture f({}, [](vlui::CMainDlg::Options& o) { o.config = vl::LoadAppConfig("", "cloud"); });
+  EXPECT_EQ(f.window->openError(), "");
+  EXPECT_TRUE(f.window->session().LocalEngine());
+  EXPECT_NE(f.get<QLabel>("txt_engine")->text().toStdString().find("本机"), std::string::npos);
+  ASSERT_TRUE(WaitFor([&] { return !f.prompts.empty(); }, 5000));
+  EXPECT_EQ(f.prompts.back().line1, "云端服务无法使用，现用本机引擎：");
+  EXPECT_NE(f.prompts.back().line2.find("no APIKey/SecretKey set in "), std::string::npos) << f.prompts.back().line2;
+
+  WindowFixture plain;  // the defaults: no notice
+  WaitFor([] { return false; }, 100);
+  EXPECT_EQ(plain.window->engineNotice(), "");
+  EXPECT_TRUE(plain.prompts.empty());
+}
+
 TEST(UiWindow, ModeSwitchShowsPagesAndCancelKeepsListAndMode) {
   vltest::TempDir dir;
   WindowFixture f;
@@ -180,7 +204,7 @@ TEST(UiWindow, ModeSwitchShowsPagesAndCancelKeepsListAndMode) {
   f.click("btn_audio");  // OK this time
   EXPECT_TRUE(f.window->speechMode());
   EXPECT_EQ(f.window->adapter().rowCount(), 0);
-  EXPECT_EQ(f.window->session().list().Count(), 0);
+  EXPECT_EQ(f.window->session().ItemCount(), 0);
   EXPECT_EQ(f.get<QTextEdit>("richedit_words")->toPlainText().toStdString(), "typed");
 }
 
@@ -216,7 +240,7 @@ TEST(UiWindow, AddRemoveClearAndDuplicates) {
   ASSERT_TRUE(f.window->AddFile(a));
   f.click("btn_empty");
   EXPECT_EQ(f.lastPromptText(), "|是否从列表中移除所有文件?||");
-  EXPECT_EQ(f.window->session().list().Count(), 0);
+  EXPECT_EQ(f.window->session().ItemCount(), 0);
   const size_t asked = f.prompts.size();
   f.click("btn_empty");  // nothing to clear: no question
   EXPECT_EQ(f.prompts.size(), asked);
@@ -224,6 +248,94 @@ TEST(UiWindow, AddRemoveClearAndDuplicates) {
   f.click("btn_empty");
   EXPECT_EQ(f.lastPromptText(), "|是否清空编辑框中的所有内容？||");
   EXPECT_TRUE(f.get<QTextEdit>("richedit_words")->toPlainText().isEmpty());
+}
+
+// The same .docx twice is one row: a document's work path is a copy in the
+// run folder, so only its source path can tell that it is listed.
+TEST(UiWindow, TheSameDocxAddedTwiceIsOneRow) {
+  ASSERT_EQ(vltest::RunTool({"/usr/bin/python3", "-c", "import docx"}), 0) << "python3-docx missing";
+  vltest::TempDir dir;
+  const std::string docx = dir.file("notes.docx");
+  ASSERT_EQ(vltest::RunTool({"/usr/bin/python3", "-c",
+                             "import docx,sys\nd=docx.Document()\nd.add_paragraph('From a docx file.')\nd.save(sys.argv[1])",
+                             docx}),
+            0);
+  WindowFixture f;
+  const QString path = QString::fromStdString(docx);
+  ASSERT_TRUE(f.window->AddFile(path));
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "other.txt"))));
+  EXPECT_TRUE(f.window->AddFile(path));  // before its probe
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(2); }, 20000));
+  EXPECT_EQ(f.get<QTableView>("lv_test")->currentIndex().row(), 0);
+  f.get<QTableView>("lv_test")->selectRow(1);
+  EXPECT_TRUE(f.window->AddFile(path));  // and after it
+  EXPECT_EQ(f.window->adapter().rowCount(), 2);
+  EXPECT_EQ(f.window->session().ItemCount(), 2);
+  EXPECT_EQ(f.get<QTableView>("lv_test")->currentIndex().row(), 0);
+
+  const vl::FileItem item = f.window->session().Item(0);
+  EXPECT_EQ(item.sourcePath, docx);
+  EXPECT_EQ(item.workPath.rfind(f.window->session().RunFolder(), 0), 0u) << item.workPath;
+  EXPECT_EQ(f.window->adapter().Row(0).key.toStdString(), item.workPath);
+  EXPECT_EQ(f.window->adapter().Row(0).name.toStdString(), "notes.docx");
+  EXPECT_EQ(f.window->adapter().Row(1).key.toStdString(), f.window->session().Item(1).workPath);
+}
+
+// Runs `answer` on the first file dialog the window opens.
+void OnFileDialog(const std::function<void(QFileDialog&)>& answer) {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      poll->stop();
+      poll->deleteLater();
+      answer(*dialog);
+      return;
+    }
+  });
+  poll->start();
+}
+
+// The add-files dialog offers each mode's types in both cases (file names
+// are case-sensitive here) and takes a selection of any length.
+TEST(UiWindow, AddFilesDialogFiltersEachModesTypesInBothCases) {
+  vltest::TempDir dir;
+  WindowFixture f;
+  QStringList names;
+  QString typed;
+  for (int i = 0; i < 24; ++i) {
+    const QString name = QStringLiteral("a rather long file name for the selection %1.TXT").arg(i);
+    vltest::WriteFile(dir.file(name.toStdString()), "Some words.\n");
+    names << name;
+    typed += QStringLiteral("\"%1\" ").arg(name);
+  }
+  ASSERT_GT(typed.size(), 1024);
+  QStringList filters;
+  OnFileDialog([&](QFileDialog& d) {
+    filters = d.nameFilters();
+    d.setDirectory(QString::fromStdString(dir.path()));
+    auto* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(typed);
+    QMetaObject::invokeMethod(&d, "accept");
+  });
+  f.click("btn_addFile");
+  EXPECT_EQ(filters.join(QLatin1Char('|')).toStdString(), "文本文件(*.doc *.docx *.txt *.DOC *.DOCX *.TXT)");
+  EXPECT_EQ(f.window->adapter().rowCount(), names.size());
+  EXPECT_TRUE(f.prompts.empty()) << f.lastPromptText();
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(static_cast<int>(names.size())); }, 20000));
+
+  f.click("btn_audio");  // clears the list (answered OK)
+  OnFileDialog([&](QFileDialog& d) {
+    filters = d.nameFilters();
+    d.reject();
+  });
+  f.click("btn_addFile");
+  EXPECT_EQ(filters.join(QLatin1Char('|')).toStdString(), "音频文件(*.amr *.mp3 *.wav *.AMR *.MP3 *.WAV)");
+  EXPECT_EQ(vlui::AddFilesFilter(true).toStdString(), "音频文件(*.amr *.mp3 *.wav *.AMR *.MP3 *.WAV)");
+  EXPECT_EQ(f.window->adapter().rowCount(), 0);
 }
 
 TEST(UiWindow, FoldersAddWhatTheyHoldAndSayWhatTheyFiltered) {
@@ -267,14 +379,14 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   EXPECT_FALSE(f.get("btn_start")->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return !RecordingJobs::last->Seen().empty() && f.get("btn_start")->isEnabled(); }, 10000));
   const auto [code, s] = RecordingJobs::last->Seen().back();
-  EXPECT_EQ(code, vl::CMD_CONVERT_LIST);
+  EXPECT_EQ(code, vl::CommandCode::kConvertList);
   EXPECT_EQ(s.mode, vl::kTextToSpeech);
   EXPECT_EQ(s.outputKind, vl::kFormatWav);
   EXPECT_EQ(s.speed, "7");
   EXPECT_EQ(s.volume, "4");
   EXPECT_EQ(s.pitch, "4");
   EXPECT_EQ(s.voice, "3");
-  EXPECT_EQ(f.window->session().list().Get(0).outputPath, dir.path() + "/");
+  EXPECT_EQ(f.window->session().Item(0).outputPath, dir.path() + "/");
 
   // Reset sends 5; the typed text goes as its own command with the same voice settings.
   f.click("btn_init");
@@ -283,13 +395,15 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   f.click("btn_start");
   ASSERT_TRUE(WaitFor([&] { return RecordingJobs::last->Seen().size() == 2 && f.get("btn_start")->isEnabled(); }, 10000));
   const auto [code2, s2] = RecordingJobs::last->Seen().back();
-  EXPECT_EQ(code2, vl::CMD_CONVERT_TEXT);
+  EXPECT_EQ(code2, vl::CommandCode::kConvertText);
   EXPECT_EQ(s2.speed, "5");
   EXPECT_EQ(s2.voice, "0");
   EXPECT_EQ(s2.outputKind, vl::kFormatMp3);
   EXPECT_FALSE(s2.preview);
   EXPECT_EQ(s2.textOutput, dir.path() + "/");
   EXPECT_EQ(vltest::ReadFile(s2.textSourceFile), "typed words");
+  // In this window's own run folder, never in the temporary folder others share.
+  EXPECT_EQ(s2.textSourceFile.rfind(f.window->session().RunFolder(), 0), 0u) << s2.textSourceFile;
   EXPECT_FALSE(f.get("bkgnd_hm")->isVisible());  // the cover went with the command
 
   // Speech to text hands over the document format and the language.
@@ -425,24 +539,119 @@ TEST(UiWindow, CloseDuringAJobAsksThenStopsAndWaitsForTheWorker) {
   ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
   ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
   f.click("btn_start");
-  ASSERT_TRUE(WaitFor([&] { return f.window->session().dispatcher().ActiveJobCount() > 0; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !RecordingJobs::last->Seen().empty(); }, 5000));  // the job has begun
   WaitFor([] { return false; }, 100);  // the worker is sending progress meanwhile
 
   f.answers = {vl::kTipCancel};
   EXPECT_FALSE(f.window->RequestClose());
   EXPECT_EQ(f.lastPromptText(), "|软件正处于转换状态，|是否立即退出？|");
   EXPECT_TRUE(f.window->isVisible());
-  EXPECT_GT(f.window->session().dispatcher().ActiveJobCount(), 0);
+  EXPECT_GT(f.window->session().ActiveCommandCount(), 0);
 
   QElapsedTimer t;
   t.start();
   EXPECT_TRUE(f.window->RequestClose());  // OK
   EXPECT_LT(t.elapsed(), 8000);
   EXPECT_TRUE(RecordingJobs::sawStop.load());
-  EXPECT_EQ(f.window->session().dispatcher().ActiveJobCount(), 0);
-  EXPECT_EQ(f.window->session().list().Count(), 0);
+  EXPECT_EQ(f.window->session().ActiveCommandCount(), 0);
+  EXPECT_EQ(f.window->session().ItemCount(), 0);
   EXPECT_FALSE(f.window->isVisible());
   RecordingJobs::hold = false;
+}
+
+// Try-listen marks the row's copy as a preview (whose progress is not
+// shown); the row's later conversion must show its progress again.
+TEST(UiWindow, ARowConvertedAfterItsTryListenShowsItsProgress) {
+  vltest::TempDir dir;
+  std::string words;
+  for (int i = 0; i < 6; ++i) words += "This sentence is one of several in the text. ";
+  vltest::WriteFile(dir.file("story.txt"), words + "\n");
+  WindowFixture f;  // the real jobs and the local engine
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(dir.file("story.txt"))));
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 20000));
+
+  f.click("win_audition");
+  EXPECT_FALSE(f.get("btn_start")->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return f.get("btn_start")->isEnabled(); }, 60000));
+  const vl::FileItem previewed = f.window->session().Item(0);
+  ASSERT_FALSE(previewed.previewPath.empty()) << f.lastPromptText();
+  EXPECT_EQ(previewed.previewPath.rfind(f.window->session().RunFolder(), 0), 0u) << previewed.previewPath;
+  EXPECT_TRUE(std::filesystem::exists(previewed.previewPath));
+  EXPECT_EQ(f.window->player().lastStarted().toStdString(), previewed.previewPath);
+  EXPECT_FALSE(previewed.previewItem);
+
+  // What the row shows while the conversion runs, seen as each change lands.
+  std::vector<double> shown;
+  auto& adapter = f.window->adapter();
+  QObject::connect(&adapter, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex&) {
+    if (from.row() == 0) shown.push_back(adapter.Row(0).progress);
+  });
+  f.click("btn_start");
+  ASSERT_TRUE(WaitFor([&] { return adapter.Row(0).progress >= 1.0 && f.get("btn_start")->isEnabled(); }, 120000))
+      << f.lastPromptText();
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](double p) { return p > 0.0 && p < 1.0; }))
+      << shown.size() << " changes, none between 0 and 100 %";
+  EXPECT_TRUE(std::filesystem::exists(dir.file("story.mp3")));
+}
+
+// A found update closes the window for the updater only through the close
+// request: during a job it asks first, and declining keeps the job going.
+TEST(UiWindow, UpdateDuringAJobGoesThroughTheCloseRequest) {
+  struct Entry {
+    const char* name;
+    std::function<void(WindowFixture&)> open;
+  };
+  const Entry entries[] = {
+      {"menu item", [](WindowFixture& f) {
+         QTimer::singleShot(50, [] {
+           auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+           ASSERT_NE(menu, nullptr);
+           ASSERT_FALSE(menu->actions().isEmpty());
+           menu->setActiveAction(menu->actions().front());
+           QTest::keyClick(menu, Qt::Key_Return);
+         });
+         f.click("btn_menu");
+       }},
+      {"update button", [](WindowFixture& f) { f.click("btn_update"); }},
+  };
+  for (const Entry& e : entries) {
+    for (const bool quit : {false, true}) {
+      SCOPED_TRACE(std::string(e.name) + (quit ? ", quit" : ", stay"));
+      vltest::TempDir dir;
+      RecordingJobs::hold = true;
+      RecordingJobs::sawStop = false;
+      WindowFixture f(Recorded(), [](vlui::CMainDlg::Options& o) {
+        o.update.newer = true;
+        o.update.currentVersion = "2.2.4";
+        o.update.versionInfo = "2.3.0";
+      });
+      ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
+      ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
+      f.click("btn_start");
+      // The job itself has begun (not only been queued).
+      ASSERT_TRUE(WaitFor([&] { return !RecordingJobs::last->Seen().empty(); }, 5000));
+
+      f.answers = {vl::kTipOk, quit ? vl::kTipOk : vl::kTipCancel};
+      e.open(f);
+      ASSERT_EQ(f.prompts.size(), 2u);
+      EXPECT_EQ(f.lastPromptText(), "|软件正处于转换状态，|是否立即退出？|");
+      if (!quit) {
+        EXPECT_TRUE(f.window->isVisible());
+        EXPECT_TRUE(f.window->session().Running());
+        EXPECT_GT(f.window->session().ActiveCommandCount(), 0);
+        EXPECT_TRUE(f.started.empty());
+        EXPECT_FALSE(RecordingJobs::sawStop.load());
+      } else {
+        EXPECT_FALSE(f.window->isVisible());
+        EXPECT_TRUE(RecordingJobs::sawStop.load());
+        EXPECT_EQ(f.window->session().ActiveCommandCount(), 0);
+        ASSERT_EQ(f.started.size(), 1u);
+        EXPECT_TRUE(f.started[0][0].endsWith(QStringLiteral("/AutoUpdate")));
+        EXPECT_EQ(f.started[0].mid(1), (QStringList{QStringLiteral("2.2.4"), QStringLiteral("2.3.0")}));
+      }
+      RecordingJobs::hold = false;
+    }
+  }
 }
 
 TEST(UiParts, AdapterShowsRoundedPercentAndRedrawsOnlyOnChange) {

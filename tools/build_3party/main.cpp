@@ -14,6 +14,7 @@
 
 #include "tools/build_3party/convert.h"
 #include "tools/build_3party/text_output.h"
+#include "support/files.h"
 
 namespace {
 
@@ -35,14 +36,6 @@ void LimitMemory() {
 #endif
 }
 
-// True when both paths name one existing file (links included): emptying
-// the "output" after a failure would then destroy the input.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 int Fail(const std::string& output, const std::string& why) {
   b3p::EmptyOutput(output);
   std::fprintf(stderr, "build_3party: %s\n", why.c_str());
@@ -58,7 +51,8 @@ int main(int argc, char** argv) {
   }
   const std::string input = argv[1];
   const std::string output = argv[2];
-  if (SameFile(input, output)) {
+  // Emptying the "output" after a failure would destroy the input.
+  if (vl::SameFile(input, output)) {
     std::fprintf(stderr, "build_3party: the input and the output are the same file\n");
     return 1;
   }

@@ -212,6 +212,11 @@
 <context>
     <name>QObject</name>
     <message>
+        <location filename="../main.cpp" line="29"/>
+        <source>无法开始：</source>
+        <translation>Vocalith cannot start:</translation>
+    </message>
+    <message>
         <location filename="../main_dlg_files.cpp" line="22"/>
         <source>正在执行转换操作中！</source>
         <translation>A conversion is running!</translation>
@@ -281,6 +286,11 @@
 </context>
 <context>
     <name>vlui::CMainDlg</name>
+    <message>
+        <location filename="../c_main_dlg.cpp" line="126"/>
+        <source>云端服务无法使用，现用本机引擎：</source>
+        <translation>The cloud service cannot be used; the local engine serves instead:</translation>
+    </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="56"/>
         <source>Vocalith 文字语音转换</source>

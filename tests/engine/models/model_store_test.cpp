@@ -10,6 +10,7 @@
 
 #include "engine/models/file_download.h"
 #include "engine/models/model_store.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
 #include "tests/engine/models/fake_hub.h"
@@ -154,10 +155,10 @@ TEST_F(ModelStoreTest, StopKeepsThePartAndTheNextPullGoesOn) {
       &cancel);
   ASSERT_EQ(stopped.status, DownloadStatus::kStopped) << stopped.reason;
   EXPECT_FALSE(Exists(ModelFile("model.safetensors")));
-  const uint64_t kept = GetFileSizeOf(PartPathOf(ModelFile("model.safetensors")));
-  ASSERT_NE(kept, UINT64_MAX);
-  EXPECT_GE(kept, 500000u);
-  EXPECT_LT(kept, 2000000u);
+  const int64_t kept = RegularFileBytes(PartPathOf(ModelFile("model.safetensors")));
+  ASSERT_GE(kept, 0);
+  EXPECT_GE(kept, 500000);
+  EXPECT_LT(kept, 2000000);
   hub_.File(kRepo, "model.safetensors").bytesPerSecond = 0;
   EXPECT_EQ(store_.StatusOf(*FindCatalogueEntry(kModel)).state, ModelState::kPartial);
   std::string why;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/models/file_download.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "tests/cli/cli_process.h"
 #include "tests/common/test_support.h"
@@ -44,8 +45,8 @@ class ModelsCliTest : public ::testing::Test {
   // Waits (at most 20 s) until the weights' part file holds `bytes`.
   bool WaitForPart(uint64_t bytes) {
     for (int i = 0; i < 2000; ++i) {
-      const uint64_t have = GetFileSizeOf(PartPathOf(Weights()));
-      if (have != UINT64_MAX && have >= bytes) return true;
+      const int64_t have = RegularFileBytes(PartPathOf(Weights()));
+      if (have >= 0 && static_cast<uint64_t>(have) >= bytes) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -78,7 +79,7 @@ TEST_F(ModelsCliTest, ListPullRemove) {
 
   r = Run({"remove", "whisper-tiny"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(GetFileSizeOf(Weights()), UINT64_MAX);
+  EXPECT_EQ(RegularFileBytes(Weights()), -1);
   r = Run({"list"});
   EXPECT_EQ(Lines(r.out).at(0).rfind("whisper-tiny\tmissing", 0), 0u) << r.out;
 }
@@ -115,8 +116,8 @@ TEST_F(ModelsCliTest, RefusedDownloadsExitWithOneAndSayWhy) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(Has(r.err, "vocalith-cli: whisper-tiny: model.safetensors: checksum mismatch (sha256 ")) << r.err;
   EXPECT_TRUE(Has(r.err, "the download was removed")) << r.err;
-  EXPECT_EQ(GetFileSizeOf(Weights()), UINT64_MAX);
-  EXPECT_EQ(GetFileSizeOf(PartPathOf(Weights())), UINT64_MAX);
+  EXPECT_EQ(RegularFileBytes(Weights()), -1);
+  EXPECT_EQ(RegularFileBytes(PartPathOf(Weights())), -1);
 
   hub_.File(kRepo, "model.safetensors").wrongChecksum = false;
   hub_.File(kRepo, "vocab.json").missing = true;
@@ -139,9 +140,9 @@ TEST_F(ModelsCliTest, KilledPullGoesOnWithARangeRequest) {
   ASSERT_TRUE(WaitForPart(600000)) << first.ErrSoFar();
   first.Signal(SIGKILL);
   first.Wait(std::chrono::seconds(10));
-  const uint64_t kept = GetFileSizeOf(PartPathOf(Weights()));
-  ASSERT_NE(kept, UINT64_MAX);
-  EXPECT_EQ(GetFileSizeOf(Weights()), UINT64_MAX);  // never half-written under the final name
+  const int64_t kept = RegularFileBytes(PartPathOf(Weights()));
+  ASSERT_GE(kept, 0);
+  EXPECT_EQ(RegularFileBytes(Weights()), -1);  // never half-written under the final name
 
   hub_.File(kRepo, "model.safetensors").bytesPerSecond = 0;
   hub_.ClearRequests();
@@ -177,8 +178,8 @@ TEST_F(ModelsCliTest, CtrlCStopsAtOnceAndKeepsThePart) {
   const vltest::CliResult r = pull.Wait(std::chrono::seconds(10));
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_TRUE(Has(r.err, "stopped; the same command goes on where it stopped")) << r.err;
-  EXPECT_NE(GetFileSizeOf(PartPathOf(Weights())), UINT64_MAX);
-  EXPECT_EQ(GetFileSizeOf(Weights()), UINT64_MAX);
+  EXPECT_GE(RegularFileBytes(PartPathOf(Weights())), 0);
+  EXPECT_EQ(RegularFileBytes(Weights()), -1);
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+// Transcribes WAV files with one Whisper model and prints, as one JSON
+// object, each file's text and segments, the seconds spent (load, and the
+// best of the repetitions per file), the audio's length and the process's
+// peak resident memory. bench/whisper/whisper_ratios.py runs it against the
+// reference implementation.
+// The environment's VL_WHISPER_PROMPT, when set, is the prompt.
+// Usage: whisper_bench MODEL_DIR THREADS LANGUAGE(en|zh|auto) TIMESTAMPS(0|1) REPS FILE.wav...
+#include <sndfile.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+#include <json/writer.h>
+
+#include "engine/local/whisper/whisper_transcribe.h"
+
+namespace {
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<float> ReadWav(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return {};
+  std::vector<float> out;
+  if (info.channels == 1 && info.samplerate == 16000) {
+    out.resize(static_cast<size_t>(info.frames));
+    out.resize(static_cast<size_t>(sf_read_float(f, out.data(), info.frames)));
+  }
+  sf_close(f);
+  return out;
+}
+
+long PeakRssKb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 7) {
+    std::fprintf(stderr, "usage: %s MODEL_DIR THREADS LANGUAGE TIMESTAMPS REPS FILE.wav...\n", argv[0]);
+    return 2;
+  }
+  vl::WhisperParams params;
+  params.threads = std::atoi(argv[2]);
+  params.language = std::string(argv[3]) == "auto" ? "" : argv[3];
+  if (params.language.empty()) params.detectAmong = {"en", "zh"};
+  params.timestamps = std::atoi(argv[4]) != 0;
+  if (const char* prompt = std::getenv("VL_WHISPER_PROMPT")) params.prompt = prompt;
+  const int reps = std::max(1, std::atoi(argv[5]));
+  vl::SetWhisperThreads(params.threads);
+  double t0 = Now();
+  vl::WhisperLoadResult loaded = vl::WhisperModel::Load(argv[1]);
+  if (!loaded.model) {
+    std::fprintf(stderr, "%s\n", loaded.reason.c_str());
+    return 1;
+  }
+  vl::WhisperState state(loaded.model);
+  Json::Value report;
+  report["load_seconds"] = Now() - t0;
+  double audio = 0, best = 0;
+  for (int i = 6; i < argc; ++i) {
+    std::vector<float> pcm = ReadWav(argv[i]);
+    if (pcm.empty()) {
+      std::fprintf(stderr, "cannot read %s (16 kHz mono WAV)\n", argv[i]);
+      return 1;
+    }
+    Json::Value file;
+    file["path"] = argv[i];
+    file["audio_seconds"] = static_cast<double>(pcm.size()) / 16000.0;
+    double fastest = 1e30;
+    vl::WhisperTranscript t;
+    for (int r = 0; r < reps; ++r) {
+      double a = Now();
+      t = state.Transcribe(pcm.data(), pcm.size(), params);
+      fastest = std::min(fastest, Now() - a);
+      if (!t.ok) {
+        std::fprintf(stderr, "%s: %s\n", argv[i], t.reason.c_str());
+        return 1;
+      }
+    }
+    file["seconds"] = fastest;
+    file["text"] = t.text;
+    file["language"] = t.language;
+    for (const vl::WhisperSegment& s : t.segments) {
+      Json::Value seg;
+      seg["t0"] = s.t0;
+      seg["t1"] = s.t1;
+      seg["text"] = s.text;
+      file["segments"].append(seg);
+    }
+    audio += file["audio_seconds"].asDouble();
+    best += fastest;
+    report["files"].append(file);
+  }
+  report["audio_seconds"] = audio;
+  report["seconds"] = best;
+  report["peak_rss_kb"] = static_cast<Json::Int64>(PeakRssKb());
+  Json::StreamWriterBuilder w;
+  w["indentation"] = "";
+  w["emitUTF8"] = true;
+  std::printf("%s\n", Json::writeString(w, report).c_str());
+  return 0;
+}

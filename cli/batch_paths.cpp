@@ -1,0 +1,110 @@
+#include "cli/batch_paths.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "jobs/folder_walk.h"
+#include "model/file_item.h"
+
+namespace vlcli {
+namespace {
+
+// The file's identity after links, "." and ".." are resolved; the path as
+// given when it cannot be resolved.
+std::string Resolved(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+std::vector<std::string> Walk(const std::string& folder, int mode, std::vector<vl::SkippedFolder>* skipped) {
+  if (mode >= 0) return vl::FilesInFolder(folder, mode, vl::kMaxFolderDepth, skipped);
+  std::vector<std::string> found = vl::FilesInFolder(folder, vl::kTextToSpeech, vl::kMaxFolderDepth, skipped);
+  // The second walk sees the same folders: its skips are already known.
+  std::vector<std::string> audio = vl::FilesInFolder(folder, vl::kSpeechToText);
+  found.insert(found.end(), audio.begin(), audio.end());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Why the path names nothing to read, without the path; "" when it exists.
+std::string MissingReason(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) return "";
+  switch (errno) {
+    case ELOOP:
+      return "a link loop (the link leads back to itself)";
+    case EACCES:
+      return "cannot be reached (permission denied)";
+    case ENAMETOOLONG:
+      return "the name is too long";
+    case ENOTDIR:
+      return "a part of the path is not a folder";
+    case ENOENT:
+      return "no such file or folder";
+    default:
+      return std::strerror(errno);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> BatchPaths::Files() const {
+  std::vector<std::string> files;
+  for (const BatchEntry& e : entries)
+    if (e.kind == BatchEntry::kFile) files.push_back(e.path);
+  return files;
+}
+
+const BatchEntry* BatchPaths::FirstUnusable() const {
+  for (const BatchEntry& e : entries)
+    if (e.kind == BatchEntry::kUnusable) return &e;
+  return nullptr;
+}
+
+std::string MissingPathReason(const std::string& path) {
+  const std::string reason = MissingReason(path);
+  return reason.empty() ? "" : reason + ": " + path;
+}
+
+BatchPaths CollectBatchPaths(const std::vector<std::string>& paths, int mode) {
+  BatchPaths batch;
+  std::set<std::string> seen;
+  auto add = [&](const std::string& file) {
+    if (seen.insert(Resolved(file)).second) batch.entries.push_back({BatchEntry::kFile, file, ""});
+  };
+  for (const std::string& p : paths) {
+    const std::string missing = MissingReason(p);
+    if (!missing.empty()) {
+      batch.entries.push_back({BatchEntry::kUnusable, p, missing});
+      continue;
+    }
+    struct stat st {};
+    stat(p.c_str(), &st);
+    if (S_ISDIR(st.st_mode)) {
+      std::vector<vl::SkippedFolder> skipped;
+      const std::vector<std::string> found = Walk(p, mode, &skipped);
+      for (const vl::SkippedFolder& s : skipped)
+        batch.entries.push_back({BatchEntry::kSkippedFolder, s.path, "folder skipped: it " + s.reason});
+      if (found.empty()) batch.emptyFolders.push_back(p);
+      for (const std::string& f : found) add(f);
+      continue;
+    }
+    // A FIFO or a device named like a text would block or never end.
+    if (!S_ISREG(st.st_mode)) {
+      batch.entries.push_back({BatchEntry::kUnusable, p, "not a regular file"});
+      continue;
+    }
+    add(p);
+  }
+  return batch;
+}
+
+}  // namespace vlcli

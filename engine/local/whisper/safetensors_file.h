@@ -1,0 +1,61 @@
+#pragma once
+// Read-only view of a safetensors file: an 8-byte little-endian header
+// length, a JSON header naming each tensor's type, shape and byte range,
+// then the raw tensor bytes. The file is mapped, never read whole.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vl {
+
+enum class TensorType { kF32, kF16, kBF16 };
+
+struct TensorInfo {
+  TensorType type = TensorType::kF32;
+  std::vector<int64_t> shape;
+  uint64_t begin = 0;  // byte range inside the data section
+  uint64_t end = 0;
+};
+
+// Tensor values as fp32: either pointing into the mapping (fp32, aligned)
+// or converted into owned storage.
+struct FloatTensor {
+  const float* data = nullptr;
+  std::vector<int64_t> shape;
+  std::vector<float> owned;
+  int64_t size() const;
+};
+
+class SafetensorsFile {
+ public:
+  // Maps the file and checks every tensor's range against it. Null with a
+  // reason on a missing, short or malformed file.
+  static std::unique_ptr<SafetensorsFile> Open(const std::string& path, std::string* reason);
+  ~SafetensorsFile();
+  SafetensorsFile(const SafetensorsFile&) = delete;
+  SafetensorsFile& operator=(const SafetensorsFile&) = delete;
+
+  const TensorInfo* Find(const std::string& name) const;
+  const std::map<std::string, TensorInfo>& tensors() const { return tensors_; }
+
+  // The named tensor as fp32 with exactly the expected shape; false with a
+  // reason when it is absent or shaped otherwise.
+  bool ReadFloat(const std::string& name, const std::vector<int64_t>& shape, FloatTensor* out,
+                 std::string* reason) const;
+
+ private:
+  SafetensorsFile() = default;
+  const unsigned char* data_ = nullptr;  // start of the tensor bytes
+  void* map_ = nullptr;
+  size_t mapSize_ = 0;
+  std::map<std::string, TensorInfo> tensors_;
+};
+
+// Half-precision bit patterns to fp32.
+float HalfToFloat(uint16_t h);
+float BFloat16ToFloat(uint16_t h);
+
+}  // namespace vl

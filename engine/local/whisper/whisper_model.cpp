@@ -1,0 +1,74 @@
+#include "engine/local/whisper/whisper_model.h"
+
+#include <sys/stat.h>
+
+namespace vl {
+
+namespace {
+
+const char* const kFiles[] = {"config.json", "preprocessor_config.json", "generation_config.json",
+                              "vocab.json", "model.safetensors"};
+
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+WhisperLoadResult WhisperModel::Load(const std::string& folder) {
+  WhisperLoadResult result;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    result.reason = "no model is installed at " + folder;
+    return result;
+  }
+  for (const char* name : kFiles) {
+    if (!IsFile(folder + "/" + name)) {
+      result.reason = "the model at " + folder + " is incomplete: " + name + " is missing";
+      return result;
+    }
+  }
+  std::shared_ptr<WhisperModel> m(new WhisperModel);
+  m->folder_ = folder;
+  std::string why;
+  if (!LoadWhisperConfig(folder, &m->config_, &why) || !m->vocab_.Load(folder, &why)) {
+    result.reason = why;
+    return result;
+  }
+  const WhisperConfig& c = m->config_;
+  if (m->vocab_.Find("<|0.00|>") != c.generation.timestampBegin ||
+      m->vocab_.Find("<|endoftext|>") != c.generation.eotToken ||
+      static_cast<int>(m->vocab_.size()) > c.net.vocabSize) {
+    result.reason = "the tokens in " + folder + " do not match its generation_config.json";
+    return result;
+  }
+  m->file_ = SafetensorsFile::Open(folder + "/model.safetensors", &why);
+  if (!m->file_ || !LoadWhisperWeights(*m->file_, c.net, &m->weights_, &why)) {
+    result.reason = "the model at " + folder + " is unusable: " + why;
+    return result;
+  }
+  m->frontEnd_ = std::make_unique<LogMelFrontEnd>(c.features);
+  result.model = std::move(m);
+  return result;
+}
+
+std::vector<std::string> WhisperModel::Languages() const {
+  std::vector<std::string> out;
+  for (const auto& [code, token] : config_.generation.languages) out.push_back(code);
+  return out;
+}
+
+int WhisperModel::LanguageToken(const std::string& code) const {
+  auto it = config_.generation.languages.find(code);
+  return it == config_.generation.languages.end() ? -1 : it->second;
+}
+
+std::string WhisperModel::LanguageOf(int token) const {
+  for (const auto& [code, t] : config_.generation.languages) {
+    if (t == token) return code;
+  }
+  return "";
+}
+
+}  // namespace vl

@@ -1,0 +1,86 @@
+#include "engine/local/whisper/whisper_weights.h"
+
+namespace vl {
+
+namespace {
+
+class Reader {
+ public:
+  Reader(const SafetensorsFile& file, std::string* reason) : file_(file), reason_(reason) {}
+  bool ok() const { return ok_; }
+
+  void Tensor(const std::string& name, std::vector<int64_t> shape, FloatTensor* out) {
+    if (ok_) ok_ = file_.ReadFloat(name, shape, out, reason_);
+  }
+  void Lin(const std::string& name, int out, int in, Linear* l, bool bias = true) {
+    Tensor(name + ".weight", {out, in}, &l->weight);
+    if (bias) Tensor(name + ".bias", {out}, &l->bias);
+  }
+  void Conv(const std::string& name, int out, int in, Linear* l) {
+    Tensor(name + ".weight", {out, in, 3}, &l->weight);
+    Tensor(name + ".bias", {out}, &l->bias);
+    l->weight.shape = {out, in * 3};
+  }
+  void Norm(const std::string& name, int d, LayerNorm* n) {
+    Tensor(name + ".weight", {d}, &n->weight);
+    Tensor(name + ".bias", {d}, &n->bias);
+  }
+  void Attn(const std::string& name, int d, Attention* a) {
+    Lin(name + ".q_proj", d, d, &a->q);
+    Lin(name + ".k_proj", d, d, &a->k, false);
+    Lin(name + ".v_proj", d, d, &a->v);
+    Lin(name + ".out_proj", d, d, &a->out);
+  }
+
+ private:
+  const SafetensorsFile& file_;
+  std::string* reason_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+bool LoadWhisperWeights(const SafetensorsFile& file, const WhisperNetConfig& net, WhisperWeights* w,
+                        std::string* reason) {
+  Reader r(file, reason);
+  const int d = net.dModel;
+  const std::string enc = "model.encoder.", dec = "model.decoder.";
+  r.Conv(enc + "conv1", d, net.melBins, &w->conv1);
+  r.Conv(enc + "conv2", d, d, &w->conv2);
+  r.Tensor(enc + "embed_positions.weight", {net.sourcePositions, d}, &w->encoderPositions);
+  w->encoder.resize(static_cast<size_t>(net.encoderLayers));
+  for (int i = 0; i < net.encoderLayers; ++i) {
+    std::string p = enc + "layers." + std::to_string(i) + ".";
+    EncoderLayer& l = w->encoder[i];
+    r.Norm(p + "self_attn_layer_norm", d, &l.attnNorm);
+    r.Attn(p + "self_attn", d, &l.attn);
+    r.Norm(p + "final_layer_norm", d, &l.ffnNorm);
+    r.Lin(p + "fc1", net.encoderFfn, d, &l.fc1);
+    r.Lin(p + "fc2", d, net.encoderFfn, &l.fc2);
+  }
+  r.Norm(enc + "layer_norm", d, &w->encoderNorm);
+  r.Tensor(dec + "embed_tokens.weight", {net.vocabSize, d}, &w->tokenEmbedding);
+  r.Tensor(dec + "embed_positions.weight", {net.targetPositions, d}, &w->decoderPositions);
+  w->decoder.resize(static_cast<size_t>(net.decoderLayers));
+  for (int i = 0; i < net.decoderLayers; ++i) {
+    std::string p = dec + "layers." + std::to_string(i) + ".";
+    DecoderLayer& l = w->decoder[i];
+    r.Norm(p + "self_attn_layer_norm", d, &l.selfNorm);
+    r.Attn(p + "self_attn", d, &l.self);
+    r.Norm(p + "encoder_attn_layer_norm", d, &l.crossNorm);
+    r.Attn(p + "encoder_attn", d, &l.cross);
+    r.Norm(p + "final_layer_norm", d, &l.ffnNorm);
+    r.Lin(p + "fc1", net.decoderFfn, d, &l.fc1);
+    r.Lin(p + "fc2", d, net.decoderFfn, &l.fc2);
+  }
+  r.Norm(dec + "layer_norm", d, &w->decoderNorm);
+  if (file.Find("proj_out.weight")) {
+    r.Tensor("proj_out.weight", {net.vocabSize, d}, &w->projection);
+  } else {
+    w->projection.data = w->tokenEmbedding.data;
+    w->projection.shape = w->tokenEmbedding.shape;
+  }
+  return r.ok();
+}
+
+}  // namespace vl

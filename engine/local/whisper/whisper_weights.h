@@ -1,0 +1,61 @@
+#pragma once
+// The Whisper network's tensors by role, read from model.safetensors and
+// checked against the shapes config.json implies.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/local/whisper/safetensors_file.h"
+#include "engine/local/whisper/whisper_config.h"
+
+namespace vl {
+
+struct Linear {
+  FloatTensor weight;  // [out x in]
+  FloatTensor bias;    // [out]; data null when the layer has none
+  int out() const { return static_cast<int>(weight.shape[0]); }
+  int in() const { return static_cast<int>(weight.shape[1]); }
+};
+
+struct LayerNorm {
+  FloatTensor weight, bias;
+};
+
+struct Attention {
+  Linear q, k, v, out;  // k has no bias
+};
+
+struct EncoderLayer {
+  LayerNorm attnNorm;
+  Attention attn;
+  LayerNorm ffnNorm;
+  Linear fc1, fc2;
+};
+
+struct DecoderLayer {
+  LayerNorm selfNorm;
+  Attention self;
+  LayerNorm crossNorm;
+  Attention cross;
+  LayerNorm ffnNorm;
+  Linear fc1, fc2;
+};
+
+struct WhisperWeights {
+  Linear conv1, conv2;  // weights [out x in x 3] viewed as [out x in*3]
+  FloatTensor encoderPositions;
+  std::vector<EncoderLayer> encoder;
+  LayerNorm encoderNorm;
+  FloatTensor tokenEmbedding;  // [vocab x d]
+  FloatTensor projection;      // [vocab x d]; shares tokenEmbedding unless the file has its own
+  FloatTensor decoderPositions;
+  std::vector<DecoderLayer> decoder;
+  LayerNorm decoderNorm;
+};
+
+// Reads every tensor the network needs; false with a reason naming the
+// first one that is missing or misshapen.
+bool LoadWhisperWeights(const SafetensorsFile& file, const WhisperNetConfig& net, WhisperWeights* out,
+                        std::string* reason);
+
+}  // namespace vl

@@ -1,0 +1,49 @@
+#pragma once
+// Shared pieces of the Whisper tests: the downloaded test model (or the
+// reason it is missing), recordings, and error rates.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/local/whisper/whisper_model.h"
+
+namespace vltest {
+
+// The tiny model loaded once for the whole test program; null with
+// *skipReason set when it could not be downloaded.
+std::shared_ptr<const vl::WhisperModel> TinyModel(std::string* skipReason);
+
+// 16 kHz mono samples of a WAV file in [-1, 1]; empty on failure.
+std::vector<float> ReadWav16k(const std::string& path);
+
+struct Recording {
+  std::string wav;
+  std::string words;  // reference transcript, lower case
+};
+// Debian's pocketsphinx-testdata read-speech recordings with transcripts.
+std::vector<Recording> LibrivoxRecordings();
+
+// Lower case, punctuation and hyphens to spaces, common abbreviations
+// spelled out, so that a cased, punctuated transcript compares by words.
+std::string NormalizeEnglish(const std::string& text);
+// Word error rate in percent over all pairs (edit distance / reference words).
+double WordErrorRate(const std::vector<std::string>& refs, const std::vector<std::string>& hyps);
+// Character error rate in percent, ignoring spaces and punctuation.
+double CharErrorRate(const std::string& ref, const std::string& hyp);
+
+// Chinese text in simplified characters (OpenCC's t2s); the text itself
+// when opencc cannot run.
+std::string ToSimplified(const std::string& text);
+
+// Mandarin speech synthesized by espeak-ng, at 16 kHz; empty on failure.
+std::vector<float> SynthesizeMandarin(const std::string& text);
+
+}  // namespace vltest
+
+// Skips the current test with the reason when the model could not be
+// downloaded; fails it when a downloaded model does not load.
+#define VL_REQUIRE_TINY_MODEL(var)                                  \
+  std::string vlSkipReason_;                                        \
+  std::shared_ptr<const vl::WhisperModel> var = vltest::TinyModel(&vlSkipReason_); \
+  if (!var && vlSkipReason_.rfind("FAILED", 0) == 0) FAIL() << vlSkipReason_; \
+  if (!var) GTEST_SKIP() << vlSkipReason_
