@@ -37,6 +37,7 @@ while kill -0 "$pid" 2>/dev/null; do
   fds=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l || true)
   if [ -n "$rss" ] && [ "$fds" -gt 0 ]; then
     if [ -z "$rss50" ] && [ "$done_" -ge 50 ]; then rss50=$rss; fds50=$fds; fi
+    echo "$done_ $rss $fds" >> "$work/samples"
     # The last sample the process still answers is "the end".
     rssEnd=$rss; fdsEnd=$fds; doneEnd=$done_
     # Beside the run folder's lock and its record of part files.
@@ -52,9 +53,16 @@ left=$(find "$work/data/Vocalith/temp" -mindepth 1 2>/dev/null | wc -l || true)
 echo "  exit $rc, $ok ok of $ITEMS_CLI, $outputs outputs"
 echo "  RSS after 50: ${rss50:-?} KiB, at the end ($doneEnd done): ${rssEnd:-?} KiB"
 echo "  open fds after 50: ${fds50:-?}, at the end: ${fdsEnd:-?}"
+# Single samples swing with the encoder's passing buffers: the medians of
+# the five samples from 50 items on and of the last five, beside them.
+median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+rssMid50=$(awk '$1 >= 50' "$work/samples" | head -5 | cut -d' ' -f2 | median)
+rssMidEnd=$(tail -5 "$work/samples" | cut -d' ' -f2 | median)
+echo "  RSS medians of five samples: after 50 ${rssMid50} KiB, at the end ${rssMidEnd} KiB" \
+     "($(awk -v a="$rssMid50" -v b="$rssMidEnd" 'BEGIN {printf "%+.1f", 100 * (b - a) / a}') %)"
 echo "  temp files at the last sample: ${tempEnd:-?} (record of part files: ${partsEnd:-?} bytes);" \
      "entries left in temp/ after exit: $left"
-if [ "$rc" -ne 0 ] || [ "$ok" -ne "$ITEMS_CLI" ] || [ -z "$rss50" ] || ! within10 "$rss50" "$rssEnd" ||
+if [ "$rc" -ne 0 ] || [ "$ok" -ne "$ITEMS_CLI" ] || [ -z "$rss50" ] || ! within10 "$rssMid50" "$rssMidEnd" ||
    ! within10 "$fds50" "$fdsEnd" || [ "$left" -ne 0 ]; then
   echo "  FAILED"; status=1
 fi
