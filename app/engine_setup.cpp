@@ -8,6 +8,10 @@
 #include "engine/local/recognizer_budget.h"
 #include "engine/local/recognizer_pool.h"
 #include "engine/server/local_endpoint.h"
+#ifdef VOCALITH_NEURAL_VOICES
+#include "engine/local/neural/neural_voices.h"
+#include "engine/models/models_folder.h"
+#endif
 
 namespace vl {
 namespace {
@@ -36,6 +40,14 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
   if (local) {
     LocalEngineOptions options;
     options.recognizers = 1;  // requests through local:// are one at a time here
+#ifdef VOCALITH_NEURAL_VOICES
+    // Installed voices only; a choice without one stays with espeak-ng.
+    NeuralVoiceOptions voices;
+    voices.modelsFolder = ResolveModelsFolder("", config.settingsPath);
+    // measured: 2 threads speak 1.3-1.5x faster than 1
+    voices.threads = std::min(2, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    options.voices = LoadNeuralVoices(voices, nullptr);
+#endif
     SetLocalBackend(MakeLocalSpeechBackend(options));
     const int budget = static_cast<int>(DefaultRecognizerCount());
     const int asked = AskedRecognizers(config);

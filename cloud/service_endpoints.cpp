@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 
 namespace vl {
@@ -15,47 +16,16 @@ const char kDefaultTokenBase[] = "https://aip.baidubce.com";
 const char kDefaultSynthesisBase[] = "https://tsn.baidu.com";
 const char kDefaultRecognitionBase[] = "https://vop.baidu.com";
 
-struct CurlUrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// One part of a parsed URL, "" when it has none.
-std::string PartOf(CURLU* url, CURLUPart part) {
-  char* text = nullptr;
-  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || !text) return "";
-  std::string out = text;
-  curl_free(text);
-  return out;
-}
-
-// The URL as libcurl will read it, or null when it does not parse. A base
-// without a scheme is read as https, as libcurl would guess nothing safer.
-CurlUrl ParseUrl(const std::string& text) {
-  CurlUrl url(curl_url());
-  if (!url) return url;
-  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_DEFAULT_SCHEME) !=
-      CURLUE_OK) {
-    url.reset();
-  }
-  return url;
-}
-
-// The host as libcurl will connect to it: lower case, no brackets.
-std::string HostPart(CURLU* url) {
-  std::string host = Lower(PartOf(url, CURLUPART_HOST));
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return host;
-}
-
-std::string HostOf(const std::string& base) {
-  CurlUrl url = ParseUrl(base);
-  return url ? HostPart(url.get()) : "";
+std::string HostOf(const std::string& url) {
+  const size_t start = url.find("://");
+  if (start == std::string::npos) return "";
+  const size_t from = start + 3;
+  std::string host = url.substr(from, url.find_first_of("/?#", from) - from);
+  const size_t at = host.rfind('@');  // user information is no part of the host
+  if (at != std::string::npos) host = host.substr(at + 1);
+  if (!host.empty() && host[0] == '[') return host.substr(1, host.find(']') - 1);
+  const size_t colon = host.rfind(':');
+  return colon == std::string::npos ? host : host.substr(0, colon);
 }
 
 // 127.x.y.z written as four decimal parts, nothing after them.
@@ -74,25 +44,62 @@ bool IsLoopbackIpv4(const std::string& host) {
   return parts == 4 && digits > 0;
 }
 
-bool IsLoopbackHost(const std::string& host) {
-  return host == "localhost" || host == "::1" || IsLoopbackIpv4(host);
+// A host as libcurl's URL parser gives it (IPv6 addresses in brackets, the
+// letters as written: a name is compared in any case).
+bool IsLoopbackUrlHost(std::string host) {
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host == "localhost" || host == "[::1]" || IsLoopbackIpv4(host);
 }
 
-// Trailing '/' removed; plain http only to loopback. The scheme and host
-// are compared as libcurl parses them (any letter case, user information,
-// odd spellings), so no spelling of a remote host keeps plain http.
+// The address with https in place of a plain http scheme that names no
+// loopback host; unchanged otherwise. The scheme and host are the ones
+// libcurl's own parser reads with the leniencies of its transfers ("HTTP:",
+// one slash, no scheme at all: all plain http to it), so no spelling of an
+// address sends the token in clear to another machine.
+std::string UpgradedToHttps(const std::string& url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
+  if (!u) return url;
+  if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(),
+                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return url;  // the transfer refuses it too
+  }
+  char* scheme = nullptr;
+  char* host = nullptr;
+  const bool plainRemote =
+      curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      std::strcmp(scheme, "http") == 0 && !IsLoopbackUrlHost(host);
+  curl_free(scheme);
+  curl_free(host);
+  if (!plainRemote) return url;
+  char* rebuilt = nullptr;
+  if (curl_url_set(u.get(), CURLUPART_SCHEME, "https", 0) != CURLUE_OK ||
+      curl_url_get(u.get(), CURLUPART_URL, &rebuilt, 0) != CURLUE_OK) {
+    return "";  // never the plain address: an empty one fails as malformed
+  }
+  std::string out = rebuilt;
+  curl_free(rebuilt);
+  return out;
+}
+
+// Trailing '/' removed.
 std::string SafeBase(std::string base, const char* fallback) {
   if (base.empty()) base = fallback;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  std::string safe = HttpsUnlessLoopback(base);
-  while (!safe.empty() && safe.back() == '/') safe.pop_back();
-  return safe.empty() ? base : safe;
+  return base;
 }
 
 SpeechEndpoints EndpointsFor(const std::string& token, const std::string& synthesis,
                              const std::string& recognition) {
   return SpeechEndpoints{token + "/oauth/2.0/token", synthesis + "/text2audio",
                          recognition + "/server_api"};
+}
+
+// Plain http only to loopback, judged on the whole address the client
+// uses: a base that is no address alone can become one with the path.
+SpeechEndpoints SafeEndpoints(const SpeechEndpoints& e) {
+  return SpeechEndpoints{UpgradedToHttps(e.tokenUrl), UpgradedToHttps(e.synthesisUrl),
+                         UpgradedToHttps(e.recognitionUrl)};
 }
 
 bool WantsLocal(const UserSettings& settings, const std::string& choice) {
@@ -103,16 +110,7 @@ bool WantsLocal(const UserSettings& settings, const std::string& choice) {
 
 }  // namespace
 
-std::string HttpsUnlessLoopback(const std::string& text) {
-  CurlUrl url = ParseUrl(text);
-  if (!url) return text;  // libcurl refuses it too: the request fails, nothing is sent
-  const std::string scheme = Lower(PartOf(url.get(), CURLUPART_SCHEME));
-  if (scheme == "http" && IsLoopbackHost(HostPart(url.get()))) return text;
-  if (scheme != "http" && scheme != "https") return text;  // the transport follows only http and https
-  curl_url_set(url.get(), CURLUPART_SCHEME, "https", 0);
-  const std::string safe = PartOf(url.get(), CURLUPART_URL);
-  return safe.empty() ? text : safe;
-}
+std::string HttpsUnlessLoopback(const std::string& url) { return UpgradedToHttps(url); }
 
 bool IsEngineName(const std::string& name) {
   return name == "auto" || name == "local" || name == "cloud";
@@ -133,8 +131,8 @@ EngineChoice ChooseEngine(const UserSettings& settings, const std::string& overr
   const std::string synthesis = SafeBase(settings.synthesisUrl, kDefaultSynthesisBase);
   out.name = "cloud";
   out.description = "cloud service (" + HostOf(synthesis) + ")";
-  out.endpoints = EndpointsFor(SafeBase(settings.tokenUrl, kDefaultTokenBase), synthesis,
-                               SafeBase(settings.recognitionUrl, kDefaultRecognitionBase));
+  out.endpoints = SafeEndpoints(EndpointsFor(SafeBase(settings.tokenUrl, kDefaultTokenBase), synthesis,
+                                             SafeBase(settings.recognitionUrl, kDefaultRecognitionBase)));
   return out;
 }
 

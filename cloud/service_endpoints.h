@@ -22,9 +22,10 @@ extern const char kLocalEngineBase[];  // "local://engine"
 // override: "auto", "local", "cloud" or "" (= the settings' `engine`, where
 // anything unknown counts as "auto"). auto = cloud when APIKey and SecretKey
 // are both set, else local. The cloud addresses are the settings' base URLs
-// + "/oauth/2.0/token", "/text2audio", "/server_api"; a plain "http://" base
-// is upgraded to "https://" unless its host is loopback, because the token
-// rides in every request.
+// + "/oauth/2.0/token", "/text2audio", "/server_api"; an address libcurl
+// would reach over plain http (however the scheme is spelt, or guessed when
+// missing) is upgraded to https unless its host is loopback, because the
+// token rides in every request.
 EngineChoice ChooseEngine(const UserSettings& settings, const std::string& override);
 
 // A "http://" address upgraded to "https://" unless its host is loopback

@@ -11,11 +11,22 @@ namespace vl {
 
 // The text of a chunk, or why the item ends (the notice, if any, has been
 // shown already).
+// A stretch of a chunk's text with its time, in seconds from the chunk's
+// first sample.
+struct TimedText {
+  double start = 0;
+  double end = 0;
+  std::string text;
+};
+
 struct ChunkText {
   bool ok = false;
   std::string text;
   std::string error;  // plain words for the user
   bool stopped = false;  // a stop request ended it before its end
+  // Where the recognizer knows them (Whisper's timestamps), the times of
+  // the text's parts; empty otherwise, and the chunk's own span serves.
+  std::vector<TimedText> segments;
 };
 
 class IChunkRecognizer {

@@ -36,6 +36,8 @@ PACKAGES=(
   # opencc turns traditional characters into simplified ones for the
   # Mandarin error rate
   python3-torch opencc
+  # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 missing=()
@@ -45,11 +47,16 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"
-  exit 0
+else
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# The ONNX speech runtime of the neural voices is no Debian package: it
+# comes from PyPI into third_party/ (VOCALITH_NEURAL_VOICES=OFF skips it).
+if [ "${VOCALITH_NEURAL_VOICES:-ON}" != OFF ]; then
+  bash "$(dirname "$0")/install-neural-runtime.sh"
+fi

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/build.sh -DVOCALITH_NEURAL_VOICES="${VOCALITH_NEURAL_VOICES:-ON}"
 BUILD=${BUILD:-build}
 JOBS=${JOBS:-$(nproc)}
 CTEST=(ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 900)

@@ -76,20 +76,30 @@ bool ReadAll(int fd, void* data, size_t size) {
   return true;
 }
 
+// What a request asks for.
+enum : uint64_t { kSpeak = 0, kPhonemize = 1 };
+
 // One request on the wire: the numbers, then the voice name and the text.
 struct RequestHead {
   int32_t rate, pitch, range, volume;
   uint64_t limit;
   uint32_t voiceBytes, textBytes;
+  uint64_t kind;  // kSpeak or kPhonemize; 64 bits so the head has no padding
 };
 
-// The reply: whether it worked and how many samples follow.
+// The reply: whether it worked and how many samples (or phoneme bytes)
+// follow.
 struct ReplyHead {
   int32_t ok;
   uint64_t count;
 };
 
 bool SendString(int fd, const std::string& s) { return WriteAll(fd, s.data(), s.size()); }
+
+std::string RequestBytes(const RequestHead& head, const std::string& voice, const std::string& text) {
+  std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
+  return bytes + voice + text;
+}
 
 bool ReceiveString(int fd, uint32_t size, std::string& s) {
   s.resize(size);
@@ -119,6 +129,37 @@ bool ReceiveString(int fd, uint32_t size, std::string& s) {
   _exit(sent ? 0 : 1);
 }
 
+// The text's clauses as IPA phonemes, each ending in its punctuation mark
+// when it had one, one clause a line, as the reply (this runs in a child of
+// the engine process). At most limit bytes.
+[[noreturn]] void PhonemizeAndExit(const RequestHead& head, const std::string& voice, const std::string& text) {
+  std::string lines;
+  bool ok = espeak_SetVoiceByName(voice.c_str()) == EE_OK;
+  constexpr int kIpa = 0x02;
+  const void* cursor = text.c_str();
+  while (ok && cursor) {
+    const char* start = static_cast<const char*>(cursor);
+    const char* phonemes = espeak_TextToPhonemes(&cursor, espeakCHARS_UTF8, kIpa);
+    std::string clause = phonemes ? phonemes : "";
+    // The library drops the clause's closing mark; take it back from the
+    // text it consumed. Its cursor stops one character into the next
+    // clause (1.51 reads one ahead), so that character is not this one's.
+    const char* end = cursor ? static_cast<const char*>(cursor) : start + std::strlen(start);
+    if (cursor && end > start) {
+      --end;
+      while (end > start && (static_cast<unsigned char>(*end) & 0xC0) == 0x80) --end;
+    }
+    while (end > start && (end[-1] == ' ' || end[-1] == '\n' || end[-1] == '\t' || end[-1] == '\r')) --end;
+    if (!clause.empty() && end > start && std::strchr(".,;:!?", end[-1])) clause += end[-1];
+    if (!clause.empty()) lines += clause + '\n';
+    ok = lines.size() <= head.limit;
+  }
+  ReplyHead reply{ok ? 1 : 0, ok ? lines.size() : 0};
+  bool sent = WriteAll(kEngineSocket, &reply, sizeof reply) &&
+              (reply.count == 0 || WriteAll(kEngineSocket, lines.data(), reply.count));
+  _exit(sent ? 0 : 1);
+}
+
 // The engine process: initialises espeak-ng once, tells the program its
 // sample rate (0: no voice data), then forks one child per request, so
 // every text is spoken by an engine that has never spoken before. Ends
@@ -144,6 +185,7 @@ bool ReceiveString(int fd, uint32_t size, std::string& s) {
       _exit(0);
     }
     const pid_t pid = fork();
+    if (pid == 0 && head.kind == kPhonemize) PhonemizeAndExit(head, voice, text);
     if (pid == 0) SpeakAndExit(head, voice, text);
     int status = 0;
     while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -206,24 +248,17 @@ void EspeakEngine::Start() {
   if (ReadAll(socket_, &rate, sizeof rate) && rate > 0) sampleRate_ = rate;
 }
 
-bool EspeakEngine::Synthesize(const std::string& text, const EspeakVoiceSettings& settings,
-                              std::vector<int16_t>* samples, double maxSeconds) {
-  if (!ready()) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (socket_ < 0) return false;
-  const uint64_t limit = static_cast<uint64_t>(maxSeconds * sampleRate_);
-  RequestHead head{settings.rate, settings.pitch, settings.range, settings.volume, limit,
-                   static_cast<uint32_t>(settings.voiceName.size()), static_cast<uint32_t>(text.size())};
+bool EspeakEngine::Exchange(const std::string& request, uint64_t limit, size_t unitBytes, std::string* payload) {
   ReplyHead reply{};
-  bool ok = WriteAll(socket_, &head, sizeof head) && SendString(socket_, settings.voiceName) &&
-            SendString(socket_, text) && ReadAll(socket_, &reply, sizeof reply) && reply.count <= limit;
+  bool ok = socket_ >= 0 && SendString(socket_, request) && ReadAll(socket_, &reply, sizeof reply) &&
+            reply.count <= limit;
   if (ok && reply.count > 0) {
-    const size_t at = samples->size();
-    samples->resize(at + reply.count);
-    ok = ReadAll(socket_, samples->data() + at, reply.count * sizeof(int16_t));
-    if (!ok) samples->resize(at);
+    payload->resize(reply.count * unitBytes);
+    ok = ReadAll(socket_, &(*payload)[0], payload->size());
   }
   if (!ok) {
+    payload->clear();
+    if (socket_ < 0) return false;
     // The engine process is gone or out of step: the next text starts a
     // new one.
     close(socket_);
@@ -237,6 +272,39 @@ bool EspeakEngine::Synthesize(const std::string& text, const EspeakVoiceSettings
     return false;
   }
   return reply.ok != 0;
+}
+
+bool EspeakEngine::Synthesize(const std::string& text, const EspeakVoiceSettings& settings,
+                              std::vector<int16_t>* samples, double maxSeconds) {
+  if (!ready()) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const uint64_t limit = static_cast<uint64_t>(maxSeconds * sampleRate_);
+  RequestHead head{settings.rate, settings.pitch, settings.range, settings.volume, limit,
+                   static_cast<uint32_t>(settings.voiceName.size()), static_cast<uint32_t>(text.size()), kSpeak};
+  std::string bytes;
+  if (!Exchange(RequestBytes(head, settings.voiceName, text), limit, sizeof(int16_t), &bytes)) return false;
+  const size_t at = samples->size();
+  samples->resize(at + bytes.size() / sizeof(int16_t));
+  if (!bytes.empty()) std::memcpy(samples->data() + at, bytes.data(), bytes.size());
+  return true;
+}
+
+bool EspeakEngine::Phonemize(const std::string& text, const std::string& voiceName,
+                             std::vector<std::string>* clauses) {
+  if (!ready()) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  constexpr uint64_t kLimit = 1 << 20;  // far above what a 2 KB request gives
+  RequestHead head{0, 0, 0, 0, kLimit, static_cast<uint32_t>(voiceName.size()), static_cast<uint32_t>(text.size()),
+                   kPhonemize};
+  std::string lines;
+  if (!Exchange(RequestBytes(head, voiceName, text), kLimit, 1, &lines)) return false;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t nl = lines.find('\n', at);
+    const size_t stop = nl == std::string::npos ? lines.size() : nl;
+    if (stop > at) clauses->push_back(lines.substr(at, stop - at));
+    at = stop + 1;
+  }
+  return true;
 }
 
 }  // namespace vl

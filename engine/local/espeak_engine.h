@@ -36,6 +36,11 @@ class EspeakEngine {
   bool Synthesize(const std::string& text, const EspeakVoiceSettings& settings,
                   std::vector<int16_t>* samples, double maxSeconds = 600.0);
 
+  // The text as IPA phonemes, one string per clause, each clause ending in
+  // its punctuation mark when it had one (neural voices are trained on
+  // that form). False when the voice is unknown.
+  bool Phonemize(const std::string& text, const std::string& voiceName, std::vector<std::string>* clauses);
+
   EspeakEngine(const EspeakEngine&) = delete;
   EspeakEngine& operator=(const EspeakEngine&) = delete;
 
@@ -46,6 +51,10 @@ class EspeakEngine {
   // Starts the engine process; sampleRate_ stays 0 when it cannot start or
   // finds no voice data.
   void Start();
+  // Sends one request (its bytes on the wire) and reads its reply's
+  // payload, at most limit units of unitBytes; restarts the engine process
+  // when the exchange breaks. Called with mutex_ held.
+  bool Exchange(const std::string& request, uint64_t limit, size_t unitBytes, std::string* payload);
 
   std::mutex mutex_;
   int sampleRate_ = 0;

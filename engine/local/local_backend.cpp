@@ -79,6 +79,7 @@ class LocalSpeechBackend : public ISpeechBackend {
   explicit LocalSpeechBackend(const LocalEngineOptions& options)
       : tokens_(options.tokenLifetime, options.clock),
         recognizers_(options.model, options.recognizers),
+        voices_(options.voices),
         whisperThreads_(options.whisperThreads) {
     if (options.whisperModel.empty()) return;
     WhisperLoadResult loaded = WhisperModel::Load(options.whisperModel);
@@ -115,7 +116,7 @@ class LocalSpeechBackend : public ISpeechBackend {
     std::string errMsg;
     if (!ReadSynthesisRequest(req, &job, &errNo, &errMsg)) return MakeSynthesisError(errNo, errMsg);
     std::vector<int16_t> pcm;
-    if (!SynthesizePcm16k(job.text, job.voice, &pcm))
+    if (!SynthesizePcm16k(job.text, job.voice, &pcm, voices_.get()))
       return MakeSynthesisError(503, "synthesis backend error");
     ServiceReply reply;
     if (!EncodeReply(pcm, job.encoding, &reply))
@@ -162,6 +163,7 @@ class LocalSpeechBackend : public ISpeechBackend {
 
   TokenRegistry tokens_;
   RecognizerPool recognizers_;
+  std::shared_ptr<const ISynthesisVoices> voices_;
   int whisperThreads_ = 1;
   std::unique_ptr<WhisperPool> whisper_;
   bool chinese_ = false;

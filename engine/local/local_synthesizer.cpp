@@ -7,7 +7,13 @@
 namespace vl {
 
 bool SynthesizePcm16k(const std::string& text, const EspeakVoiceSettings& settings,
-                      std::vector<int16_t>* pcm) {
+                      std::vector<int16_t>* pcm, const ISynthesisVoices* voices) {
+  std::string why;
+  if (voices && !ContainsHan(text) && voices->Speak(text, settings, pcm, &why)) {
+    if (pcm->empty()) pcm->assign(kServiceSampleRate / 10, 0);
+    return true;
+  }
+  pcm->clear();
   EspeakEngine& engine = EspeakEngine::Instance();
   std::vector<int16_t> native;
   if (!engine.Synthesize(text, settings, &native)) return false;

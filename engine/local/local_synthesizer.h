@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/local/synthesis_params.h"
+#include "engine/local/synthesis_voices.h"
 
 namespace vl {
 
@@ -15,8 +16,10 @@ constexpr int kServiceMp3Kbps = 32;
 // Speaks text into 16 kHz mono samples. Text that gives no sound at all
 // (only punctuation, say) gives a short silence rather than nothing, so the
 // caller always has a playable segment. False when synthesis failed.
+// Text without Han characters goes to the extra voices first when there
+// are some; what they do not speak, espeak-ng does.
 bool SynthesizePcm16k(const std::string& text, const EspeakVoiceSettings& settings,
-                      std::vector<int16_t>* pcm);
+                      std::vector<int16_t>* pcm, const ISynthesisVoices* voices = nullptr);
 
 // The same, encoded as 16 kHz mono CBR MP3.
 bool SynthesizeMp3(const std::string& text, const EspeakVoiceSettings& settings,

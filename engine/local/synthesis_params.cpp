@@ -46,6 +46,16 @@ bool IsHan(uint32_t cp) {
 
 }  // namespace
 
+double SpeedFactor(int speedLevel) {
+  if (speedLevel < 0 || speedLevel > 9) speedLevel = 5;
+  return static_cast<double>(kRate[speedLevel]) / kRate[5];
+}
+
+double VolumeFactor(int volumeLevel) {
+  if (volumeLevel < 0 || volumeLevel > 9) volumeLevel = 5;
+  return static_cast<double>(kVolume[volumeLevel]) / kVolume[5];
+}
+
 bool IsUtf8Text(const std::string& bytes) {
   static const uint32_t kMinForLength[5] = {0, 0, 0x80, 0x800, 0x10000};
   for (size_t i = 0; i < bytes.size();) {
@@ -111,6 +121,9 @@ bool MapSynthesisFields(const SynthesisFields& fields, const std::string& text,
     return false;
   }
   out->voiceName = LanguageVoiceFor(text) + variant;
+  out->per = per;
+  out->speedLevel = spd;
+  out->volumeLevel = vol;
   out->rate = kRate[spd];
   out->pitch = kPitch[pit];
   out->volume = kVolume[vol];

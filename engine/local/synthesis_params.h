@@ -13,7 +13,16 @@ struct EspeakVoiceSettings {
   int pitch = 50;
   int range = 50;
   int volume = 100;
+  // The request's own levels, for voices other than espeak-ng's.
+  std::string per = "0";
+  int speedLevel = 5;
+  int volumeLevel = 5;
 };
+
+// The speaking rate of a speed level relative to level 5 (1.0).
+double SpeedFactor(int speedLevel);
+// The amplitude of a volume level relative to level 5 (1.0).
+double VolumeFactor(int volumeLevel);
 
 // The four request fields as the client sent them; a missing field is empty
 // and takes the service's default ("5", voice "0").

@@ -30,6 +30,20 @@ ModelEntry Whisper(const std::string& size, uint64_t configSize, uint64_t genera
   return e;
 }
 
+// A voice of rhasspy/piper-voices: the network and its settings (phoneme
+// table, sample rate), kept flat in the model's folder.
+ModelEntry PiperVoice(const std::string& name, const std::string& repoFolder, uint64_t modelSize, uint64_t configSize) {
+  ModelEntry e;
+  e.name = name;
+  e.repository = "rhasspy/piper-voices";
+  e.task = "text-to-speech";
+  e.languages = {"en"};
+  e.licence = "MIT";
+  e.files = {{name + ".onnx", modelSize, repoFolder + "/" + name + ".onnx"},
+             {name + ".onnx.json", configSize, repoFolder + "/" + name + ".onnx.json"}};
+  return e;
+}
+
 }  // namespace
 
 uint64_t ModelEntry::TotalBytes() const {
@@ -43,6 +57,9 @@ const std::vector<ModelEntry>& ModelCatalogue() {
       Whisper("tiny", 1983, 3747, 151061672),
       Whisper("base", 1983, 3807, 290403936),
       Whisper("small", 1967, 3868, 966995080),
+      PiperVoice("en_US-ljspeech-medium", "en/en_US/ljspeech/medium", 63531379, 4972),
+      PiperVoice("en_US-john-medium", "en/en_US/john/medium", 63531379, 4965),
+      PiperVoice("en_GB-cori-high", "en/en_GB/cori/high", 114219352, 4963),
   };
   return catalogue;
 }

@@ -12,6 +12,7 @@ namespace vl {
 struct ModelFileEntry {
   std::string name;   // path inside the repository, also inside the model's folder
   uint64_t size = 0;  // bytes
+  std::string path = {};  // path inside the repository when it differs from name
 };
 
 struct ModelEntry {
@@ -23,6 +24,8 @@ struct ModelEntry {
   std::vector<ModelFileEntry> files;
 
   uint64_t TotalBytes() const;
+  // The file's path inside the hub repository.
+  static const std::string& RepositoryPath(const ModelFileEntry& f) { return f.path.empty() ? f.name : f.path; }
 };
 
 const std::vector<ModelEntry>& ModelCatalogue();

@@ -152,7 +152,7 @@ PullResult ModelStore::Pull(const std::string& name, const PullProgressFn& progr
       continue;
     }
     DownloadRequest req = limits;
-    req.url = HubFileUrl(endpoint_, entry->repository, f.name);
+    req.url = HubFileUrl(endpoint_, entry->repository, ModelEntry::RepositoryPath(f));
     req.finalPath = JoinPath(dir, f.name);
     req.fallbackSize = f.size;
     if (req.url.empty()) return Refused(DownloadStatus::kRefused, "the hub address " + endpoint_ + " is not usable");

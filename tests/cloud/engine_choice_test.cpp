@@ -75,6 +75,12 @@ TEST(ChooseEngineTest, AddressesAndPlainHttpOnlyToLoopback) {
       {"HTTP://LOCALHOST:9", "HTTP://LOCALHOST:9/text2audio"},
       {"HTTP://127.0.0.1:8080", "HTTP://127.0.0.1:8080/text2audio"},
       {"tsn.baidu.com", "https://tsn.baidu.com/text2audio"},
+      // Spellings libcurl also reads as plain http (found by fuzzing).
+      {"HTTP://tsn.example.org", "https://tsn.example.org/text2audio"},
+      {"http:/tsn.example.org", "https://tsn.example.org/text2audio"},
+      {"tsn.example.org", "https://tsn.example.org/text2audio"},
+      {"http:", "https://text2audio/"},  // the path completes the address
+      {"http:/]127.0.0.1@example.org", "https://]127.0.0.1@example.org/text2audio"},
   };
   for (const auto& c : cases) {
     UserSettings s = Settings("k", "s", "cloud");

@@ -227,7 +227,11 @@ TEST(TransportTlsTest, SelfSignedRefusedUnlessItsCaIsAdded) {
   ASSERT_EQ(server.base().rfind("https://", 0), 0u);
 
   std::string response;
-  SpeechTransport untrusting(ShortLimits());
+  // The refusal is under test, not the time: the handshake gets the same
+  // room as below (a thread-sanitizer build on a busy machine needs it).
+  TransportSettings refusing = ShortLimits();
+  refusing.totalTimeoutMs = 5000;
+  SpeechTransport untrusting(refusing);
   EXPECT_EQ(untrusting.PostForm(server.base() + "/text2audio", kFields, response),
             CURLE_PEER_FAILED_VERIFICATION);
   EXPECT_TRUE(server.backend().Requests().empty()) << "a request went out before verification";

@@ -17,6 +17,7 @@
 #include "tests/text/text_fixtures.h"
 #include "tools/build_3party/doc_writer.h"
 #include "tools/build_3party/docx_reader.h"
+#include "tools/build_3party/docx_writer.h"
 
 namespace {
 
@@ -154,6 +155,16 @@ TEST(DocChars, ControlCharactersNeverReachTheDocument) {
   // A stray field mark or cell mark would change the document's structure.
   std::u16string chars = b3p::TextToDocChars(std::string("a\x13" "b\x07" "c\x15\r\n", 8));
   EXPECT_EQ(chars, u"abc\r");
+}
+
+TEST(DocxXml, OnlyCharactersXmlAllowsReachTheDocument) {
+  // U+FFFE and U+FFFF are valid UTF-8 but no XML characters: Word refuses
+  // the whole file for one of them (found by fuzzing the round trip).
+  const std::string xml = b3p::TextToDocumentXml("a\xEF\xBF\xBE" "b\x01\xEF\xBF\xBF" "c\xEF\xBF\xBD\tz");
+  EXPECT_EQ(xml.find("\xEF\xBF\xBE"), std::string::npos);
+  EXPECT_EQ(xml.find("\xEF\xBF\xBF"), std::string::npos);
+  EXPECT_EQ(xml.find('\x01'), std::string::npos);
+  EXPECT_NE(xml.find(">abc\xEF\xBF\xBD</w:t><w:tab/><w:t xml:space=\"preserve\">z<"), std::string::npos) << xml;
 }
 
 void Put32(std::string& b, size_t at, uint32_t v) {

@@ -39,9 +39,19 @@ const char kDocumentTail[] =
     "w:header=\"851\" w:footer=\"992\" w:gutter=\"0\"/></w:sectPr>"
     "</w:body></w:document>";
 
-// XML 1.0 allows tab, LF, CR and everything from U+0020 on; the text is
-// valid UTF-8, so only single control bytes need checking.
-bool AllowedInXml(unsigned char c) { return c >= 0x20 || c == '\t'; }
+// XML 1.0 allows tab, LF, CR and everything from U+0020 on but U+FFFE and
+// U+FFFF; Word refuses a document holding any other character. The text is
+// valid UTF-8 (no surrogates), so control bytes and those two three-byte
+// forms are all to check. The bytes at text[i] to drop, 0 when allowed.
+size_t DisallowedInXml(const std::string& text, size_t i, size_t end) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c < 0x20 && c != '\t') return 1;
+  if (c == 0xEF && i + 2 < end && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+      (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+    return 3;
+  }
+  return 0;
+}
 
 void AppendEscaped(std::string& out, char c) {
   switch (c) {
@@ -68,7 +78,10 @@ void AppendParagraph(std::string& out, const std::string& text, size_t begin, si
       out += "<w:tab/>";
       continue;
     }
-    if (!AllowedInXml(c)) continue;
+    if (const size_t drop = DisallowedInXml(text, i, end)) {
+      i += drop - 1;
+      continue;
+    }
     if (!inText) out += "<w:t xml:space=\"preserve\">";
     inText = true;
     AppendEscaped(out, static_cast<char>(c));

@@ -22,11 +22,20 @@ namespace {
 // reason we print says enough.
 void SilentLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
+// GCC names the sanitizers with macros, clang only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VL_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VL_SHADOW_MEMORY 1
+#endif
+#endif
+
 // Caps the address space so that no input, however crafted, can make the
 // helper take the machine's memory. An address-sanitizer build reserves
 // terabytes of shadow address space up front and cannot run under any cap.
 void LimitMemory() {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef VL_SHADOW_MEMORY
   const rlim_t kLimit = 3ull * 1024 * 1024 * 1024;
   struct rlimit rl;
   if (getrlimit(RLIMIT_AS, &rl) != 0) return;

@@ -271,7 +271,7 @@ TEST_F(ModelStoreTest, MissingAndDamagedModelsNameTheCommandThatFetchesThem) {
   EXPECT_EQ(store_.FindModel("whisper-base", &why), "");
   EXPECT_EQ(why, "model whisper-base is not installed; run: vocalith-cli models pull whisper-base");
   EXPECT_EQ(store_.FindModel("whisper-huge", &why), "");
-  EXPECT_EQ(why, "no model is called whisper-huge (known: whisper-tiny, whisper-base, whisper-small)");
+  EXPECT_EQ(why, "no model is called whisper-huge (known: whisper-tiny, whisper-base, whisper-small, en_US-ljspeech-medium, en_US-john-medium, en_GB-cori-high)");
 
   ASSERT_TRUE(store_.Pull(kModel, nullptr, nullptr).ok());
   // Cut short behind the program's back (a copy that ran out of disk).

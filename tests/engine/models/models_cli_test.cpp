@@ -62,9 +62,10 @@ TEST_F(ModelsCliTest, ListPullRemove) {
   vltest::CliResult r = Run({"list"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 3u) << r.out;
+  ASSERT_EQ(lines.size(), 6u) << r.out;
   EXPECT_EQ(lines[0].rfind("whisper-tiny\tmissing\t147.91 MB\tzh,en\tspeech-to-text\tApache-2.0\topenai/whisper-tiny", 0), 0u)
       << lines[0];
+  EXPECT_EQ(lines[3], "en_US-ljspeech-medium\tmissing\t60.59 MB\ten\ttext-to-speech\tMIT\trhasspy/piper-voices");
   EXPECT_TRUE(Has(r.err, "models folder: " + folder_)) << r.err;
 
   r = Run({"pull", "whisper-tiny"});
@@ -97,7 +98,7 @@ TEST_F(ModelsCliTest, UsageErrorsExitWithTwo) {
     std::vector<std::string> args;
     const char* words;
   } cases[] = {
-      {{"pull", "whisper-huge"}, "no model is called whisper-huge (known: whisper-tiny, whisper-base, whisper-small)"},
+      {{"pull", "whisper-huge"}, "no model is called whisper-huge (known: whisper-tiny, whisper-base, whisper-small, en_US-ljspeech-medium, en_US-john-medium, en_GB-cori-high)"},
       {{"remove", "../x"}, "no model is called ../x"},
       {{"pull"}, "NAME"},
       {{}, "A subcommand is required"},
