@@ -42,7 +42,8 @@ using vltest::Fault;
 using vltest::TempDir;
 
 // The bound on the whole batch: a run still going then counts as a hang.
-constexpr auto kBatchBound = 150s;
+// Recognition paces itself at a second per chunk, so it grows with the items.
+std::chrono::seconds BatchBound(int items) { return std::max(std::chrono::seconds(150), items * 2s); }
 constexpr int kNetworkTimeoutSeconds = 1;
 constexpr int kRecognitionRate = 16000;
 
@@ -117,11 +118,10 @@ struct Item {
 };
 
 struct Tally {
-  int ok = 0, failed = 0, wrong = 0;
+  int ok = 0, failed = 0;
   std::map<std::string, int> reasons;
   std::vector<std::string> wrongs;
   void Wrong(const Item& item, const std::string& what) {
-    ++wrong;
     wrongs.push_back(item.source + ": " + what);
   }
 };
@@ -205,7 +205,8 @@ TEST_F(FaultBatchTest, EveryItemEndsCorrectOrWithItsReason) {
                                   "\nSynthesisUrl=" + base + "\nRecognitionUrl=" + base +
                                   "\nNetworkTimeout=" + std::to_string(kNetworkTimeoutSeconds) + "\n");
 
-  // The events fall inside the batch's first requests (about 1.5 per item).
+  // The events fall inside the batch's requests (about one per item, and
+  // none for the items a full disk or an outage ends at once).
   std::vector<Event> events;
   const int span = std::max(4, count * 2 / 3);
   for (int i = 0; i < 2; ++i) events.push_back({Event::kOutage, 3 + std::rand() % span});
@@ -274,7 +275,7 @@ TEST_F(FaultBatchTest, EveryItemEndsCorrectOrWithItsReason) {
     serve();
     for (int i = 0; i < 2; ++i) {
       if (ended[i]) continue;
-      const bool late = std::chrono::steady_clock::now() - start > kBatchBound;
+      const bool late = std::chrono::steady_clock::now() - start > BatchBound(count);
       if (!runs[i]->Exited() && !late) continue;
       results[i] = runs[i]->Wait(late ? 0ms : 1000ms);
       ended[i] = true;
