@@ -61,7 +61,7 @@ AudioStatus EncodeListOutput(const AudioConverter& converter, const FileItem& it
                              const std::string& pcmIn, const std::string& textIn, const std::string& out, int quality,
                              const DocumentWriter& writeDocument) {
   if (format < 0) return AudioStatus::Fail("no output format was chosen");
-  if (format == kFormatTxt) return CopyTextFile(textIn, out);
+  if (format == kFormatTxt || format == kFormatSrt || format == kFormatVtt) return CopyTextFile(textIn, out);
   if (format == kFormatDoc || format == kFormatDocx) {
     if (!writeDocument || !writeDocument(textIn, out))
       return AudioStatus::Fail("the Word document could not be written");

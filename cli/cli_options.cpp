@@ -47,7 +47,7 @@ void DeclareOptions(CLI::App& app, CliOptions& o) {
 
   CLI::App* stt = app.add_subcommand("stt", "recordings (.mp3 .wav .amr) to text");
   stt->add_option("--format", o.textFormat, "output document format")
-      ->check(CLI::IsMember({"txt", "doc", "docx"}));
+      ->check(CLI::IsMember({"txt", "doc", "docx", "srt", "vtt"}));
   stt->add_option("--language", o.language, "zh or en (default: zh with the cloud, en with the local engine)")
       ->check(CLI::IsMember({"zh", "en"}));
   stt->add_option("--jobs", o.jobs, "local engine instances at once (default: one per core, as many as half the available memory holds)")
@@ -82,8 +82,8 @@ std::string CheckOptions(const CliOptions& o) {
 }
 
 int OutputKindOf(const std::string& format) {
-  static const char* const kNames[] = {"mp3", "wav", "amr", "txt", "doc", "docx"};
-  for (int i = 0; i < 6; ++i)
+  static const char* const kNames[] = {"mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt"};
+  for (int i = 0; i < 8; ++i)
     if (format == kNames[i]) return i;
   return -1;
 }

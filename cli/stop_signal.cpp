@@ -51,8 +51,11 @@ void StopSignal::Watch() {
 }
 
 StopSignal::~StopSignal() {
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
+  // What follows is the session's own teardown, which removes the part
+  // files and the run folder: a late Ctrl-C must not kill the process in
+  // the middle of it (the default action would), and it is short.
+  signal(SIGINT, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
   if (g_pipe[1] >= 0) {
     const char quit = 'q';
     ssize_t ignored = write(g_pipe[1], &quit, 1);

@@ -17,7 +17,7 @@ namespace {
 void Count(CommandOutcome& total, bool ok) { (ok ? total.succeeded : total.failed)++; }
 
 bool IsAudioKind(int kind) { return kind >= kFormatMp3 && kind <= kFormatAmr; }
-bool IsTextKind(int kind) { return kind >= kFormatTxt && kind <= kFormatDocx; }
+bool IsTextKind(int kind) { return kind >= kFormatTxt && kind <= kFormatVtt; }
 
 // An item converted before holds its last output file in outputPath; the
 // next output goes beside it, not inside it.
@@ -55,7 +55,7 @@ CommandOutcome ConversionJobs::ProbeAll(const JobContext& ctx) {
 bool ConversionJobs::ReserveOutput(FileItem& item, int kind, Output* output, std::string* error) {
   const bool speech = item.mode == kSpeechToText;
   if (speech ? !IsTextKind(kind) : !IsAudioKind(kind)) {
-    *error = speech ? "a recording converts to txt, doc or docx" : "a text converts to mp3, wav or amr";
+    *error = speech ? "a recording converts to txt, doc, docx, srt or vtt" : "a text converts to mp3, wav or amr";
     return false;
   }
   item.outputPath = OutputFolderOf(item);

@@ -32,6 +32,12 @@ bool ReadChunk(FILE* in, size_t size, std::vector<unsigned char>& chunk, bool* f
 
 bool Stopped(const RecognitionCallbacks& cb) { return cb.stopRequested && cb.stopRequested(); }
 
+// Hands one chunk's result on; false when a callback ends the run.
+bool HandOver(const RecognitionCallbacks& cb, const ChunkText& text, int64_t firstByte, int64_t bytes) {
+  if (cb.timed && !cb.timed(text, ChunkSpan{firstByte / 2, bytes / 2})) return false;
+  return cb.append(text.text);
+}
+
 RecognitionRun Sequential(FILE* in, size_t chunkBytes, IChunkRecognizer& recognizer,
                           const RecognitionCallbacks& cb) {
   RecognitionRun run;
@@ -52,7 +58,7 @@ RecognitionRun Sequential(FILE* in, size_t chunkBytes, IChunkRecognizer& recogni
       run.error = run.stopped ? "stopped" : text.error;
       return run;
     }
-    if (!cb.append(text.text)) {
+    if (!HandOver(cb, text, done, static_cast<int64_t>(chunk.size()))) {
       run.error = "the recognised text could not be written";
       return run;
     }
@@ -91,10 +97,12 @@ class ParallelRun {
  private:
   struct Job {
     int64_t index;
+    int64_t firstByte;  // where the chunk starts in the PCM file
     std::vector<unsigned char> pcm;
   };
   struct Result {
     ChunkText text;
+    int64_t firstByte = 0;
     int64_t bytes = 0;
     bool skipped = false;  // a stop came before the chunk was started
   };
@@ -110,6 +118,7 @@ class ParallelRun {
         todo_.pop_front();
       }
       Result result;
+      result.firstByte = job.firstByte;
       result.bytes = static_cast<int64_t>(job.pcm.size());
       if (Stopped(cb_))
         result.skipped = true;
@@ -127,7 +136,7 @@ class ParallelRun {
   RecognitionRun Drive(FILE* in, size_t chunkBytes) {
     RecognitionRun run;
     const int64_t ahead = 2 * static_cast<int64_t>(workers_);
-    int64_t nextRead = 0, nextWrite = 0, bytesDone = 0;
+    int64_t nextRead = 0, nextWrite = 0, bytesDone = 0, bytesRead = 0;
     bool eof = false, readFailed = false;
     std::vector<unsigned char> chunk;
     for (;;) {
@@ -151,7 +160,7 @@ class ParallelRun {
           run.error = run.stopped ? "stopped" : r.text.error;
           return run;
         }
-        if (!cb_.append(r.text.text)) {
+        if (!HandOver(cb_, r.text, r.firstByte, r.bytes)) {
           run.error = "the recognised text could not be written";
           return run;
         }
@@ -170,9 +179,11 @@ class ParallelRun {
           eof = true;
           continue;
         }
+        const int64_t firstByte = bytesRead;
+        bytesRead += static_cast<int64_t>(chunk.size());
         {
           std::lock_guard<std::mutex> lock(mutex_);
-          todo_.push_back(Job{nextRead++, std::move(chunk)});
+          todo_.push_back(Job{nextRead++, firstByte, std::move(chunk)});
         }
         changed_.notify_all();
         chunk = {};

@@ -19,9 +19,18 @@ struct RecognitionRun {
   int64_t chunks = 0;    // chunks whose text was handed over
 };
 
+// Where a chunk lies in the recording, in samples of the PCM (16-bit mono).
+struct ChunkSpan {
+  int64_t firstSample = 0;
+  int64_t samples = 0;
+};
+
 struct RecognitionCallbacks {
   // Receives each chunk's text in order; false ends the run (write error).
   std::function<bool(const std::string& text)> append;
+  // Where set, receives each chunk's whole result (its timed parts too) with
+  // where the chunk lies, in order, just before append; false ends the run.
+  std::function<bool(const ChunkText& text, const ChunkSpan& span)> timed;
   // Bytes of PCM whose text has been handed over so far.
   std::function<void(int64_t done)> progress;
   // Checked before each chunk is read and before each is recognised, and

@@ -9,6 +9,7 @@
 #include "audio/convert_pcm.h"
 #include "audio/output_dispatch.h"
 #include "audio/resample_pcm.h"
+#include "jobs/chunk_cues.h"
 #include "jobs/file_list.h"
 #include "jobs/service_chunk_recognizer.h"
 #include "jobs/ordered_recognition.h"
@@ -38,6 +39,18 @@ const char kNoSpeech[] = "no speech was recognised";
 constexpr uint64_t kMinPreparedBytesPerSecond = 2 * 32000;
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+// The cues as a private work file for the output to be made from; "" or why
+// it could not be written.
+std::string WriteSubtitleWorkFile(const std::string& path, int outputKind, const std::vector<SubtitleCue>& cues) {
+  const std::string body = SubtitleFileText(outputKind, cues);
+  std::unique_ptr<FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
+  int err = out ? 0 : errno;
+  if (out && std::fwrite(body.data(), 1, body.size(), out.get()) != body.size()) err = errno;
+  if (out && std::fclose(out.release()) != 0 && err == 0) err = errno;
+  if (err == 0) return "";
+  return "the subtitles could not be written: " + DescribeFileError(err, path, FileAction::kWrite);
+}
 
 }  // namespace
 
@@ -94,7 +107,7 @@ bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
 }
 
 ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, const std::string& textPath,
-                                         bool complete, const std::string& failure) {
+                                         const std::string& sourcePath, bool complete, const std::string& failure) {
   const int64_t bytes = RegularFileBytes(textPath);
   if (!complete && bytes <= 0) return ItemOutcome::Failed(failure);
   // A recording without speech (silence, a tone) is converted all the
@@ -106,9 +119,10 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
     return RunDocumentHelperAt(helper, in, out, env_.helperTimeout, &helperWhy);
   };
   const AudioStatus written =
-      EncodeListOutput(converter_, item, outputKind, item.pcmPath, textPath, item.outputPath, kQuality, writer);
+      EncodeListOutput(converter_, item, outputKind, item.pcmPath, sourcePath, item.outputPath, kQuality, writer);
   if (!written) {
     const bool document = outputKind == kFormatDoc || outputKind == kFormatDocx;
+    if (IsSubtitleKind(outputKind)) return ItemOutcome::Failed("the subtitles could not be written: " + written.reason());
     if (!document) return ItemOutcome::Failed("the text file could not be written: " + written.reason());
     return ItemOutcome::Failed(helperWhy.empty() ? written.reason()
                                                  : "the Word document could not be written: " + helperWhy);
@@ -126,11 +140,14 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
   std::string error;
   const std::string textPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".txt"), true, 0600);
   if (textPath.empty()) return ItemOutcome::Failed(WorkFolderProblem(env_.workFolder));
+  const bool subtitles = IsSubtitleKind(outputKind);
+  std::string subtitlePath;
   auto cleanup = [&] {
     RemoveFileQuietly(item.decodedPcmPath);
     RemoveFileQuietly(item.middlePcmPath);
     RemoveFileQuietly(item.pcmPath);
     RemoveFileQuietly(textPath);
+    RemoveFileQuietly(subtitlePath);
   };
   if (!PrepareRecognition(item, &error) || ctx.StopRequested()) {
     cleanup();
@@ -159,6 +176,12 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
     writeError = errno;
     return false;
   };
+  std::vector<SubtitleCue> cues;
+  if (subtitles)
+    callbacks.timed = [&cues](const ChunkText& chunk, const ChunkSpan& span) {
+      AppendChunkCues(chunk, span, kRecognitionRate, cues);
+      return true;
+    };
   callbacks.progress = [&](int64_t done) { progress_.OnEncodeProgress(item.workPath, done, total); };
   callbacks.stopRequested = [&] { return ctx.StopRequested(); };
 
@@ -176,8 +199,23 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobCon
     run.ok = false;
     run.error = "the recognised text could not be written: " + DescribeFileError(writeError, textPath, FileAction::kWrite);
   }
-  ItemOutcome outcome = run.stopped ? ItemOutcome::Failed("stopped before the file was finished")
-                                    : WriteOutput(item, outputKind, textPath, run.ok, run.error);
+  if (run.stopped) {
+    cleanup();
+    return ItemOutcome::Failed("stopped before the file was finished");
+  }
+  // The cues are few (one per chunk or per spoken phrase), so they are
+  // written whole once recognition ends, the ones before a failure too.
+  if (subtitles) {
+    const std::string ext = std::string(".") + ExtensionOfFormat(outputKind);
+    subtitlePath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ext), true, 0600);
+    const std::string why =
+        subtitlePath.empty() ? WorkFolderProblem(env_.workFolder) : WriteSubtitleWorkFile(subtitlePath, outputKind, cues);
+    if (!why.empty()) {
+      cleanup();
+      return ItemOutcome::Failed(why);
+    }
+  }
+  ItemOutcome outcome = WriteOutput(item, outputKind, textPath, subtitles ? subtitlePath : textPath, run.ok, run.error);
   cleanup();
   return outcome;
 }

@@ -2,8 +2,9 @@
 // Speech to text: a recording decoded, brought to 16000 Hz mono 16-bit PCM,
 // cut into chunks, each chunk recognised, the texts written in chunk order
 // into a UTF-8 text file, which becomes the Txt output or is turned into a
-// Doc/Docx document by the helper. Decoding reports 0-50 percent of the
-// row, recognition 50-100.
+// Doc/Docx document by the helper; for Srt/Vtt the chunks' cues are written
+// as the output instead. Decoding reports 0-50 percent of the row,
+// recognition 50-100.
 #include <string>
 
 #include "audio/audio_converter.h"
@@ -25,8 +26,10 @@ class SpeechToTextJob {
  private:
   // Decodes and reduces the recording to recognition PCM (item.pcmPath).
   bool PrepareRecognition(FileItem& item, std::string* error);
-  ItemOutcome WriteOutput(const FileItem& item, int outputKind, const std::string& textPath, bool complete,
-                          const std::string& failure);
+  // textPath holds the recognised text; sourcePath what the output is made
+  // from (the text, or the subtitles written from it).
+  ItemOutcome WriteOutput(const FileItem& item, int outputKind, const std::string& textPath,
+                          const std::string& sourcePath, bool complete, const std::string& failure);
 
   const JobEnvironment& env_;
   const AudioConverter& converter_;

@@ -58,5 +58,6 @@ fi
 # The ONNX speech runtime of the neural voices is no Debian package: it
 # comes from PyPI into third_party/ (VOCALITH_NEURAL_VOICES=OFF skips it).
 if [ "${VOCALITH_NEURAL_VOICES:-ON}" != OFF ]; then
-  bash "$(dirname "$0")/install-neural-runtime.sh"
+  bash "$(dirname "$0")/install-neural-runtime.sh" ||
+    echo "install-deps: the neural voices' runtime could not be fetched from PyPI; the build goes on without them" >&2
 fi

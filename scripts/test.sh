@@ -3,7 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh -DVOCALITH_NEURAL_VOICES="${VOCALITH_NEURAL_VOICES:-ON}"
+# The neural voices are built when their runtime could be fetched.
+NEURAL=OFF
+[ -f third_party/sherpa-onnx/lib/libsherpa-onnx-c-api.so ] && NEURAL=ON
+bash scripts/build.sh -DVOCALITH_NEURAL_VOICES="${VOCALITH_NEURAL_VOICES:-$NEURAL}"
 BUILD=${BUILD:-build}
 JOBS=${JOBS:-$(nproc)}
 CTEST=(ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 900)

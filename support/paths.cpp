@@ -298,8 +298,8 @@ int GetFormatCode(const std::string& path, int mode) {
 }
 
 const char* ExtensionOfFormat(int code) {
-  static const char* const kExtensions[] = {"mp3", "wav", "amr", "txt", "doc", "docx"};
-  if (code < 0 || code > kFormatDocx) return "";
+  static const char* const kExtensions[] = {"mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt"};
+  if (code < 0 || code > kFormatVtt) return "";
   return kExtensions[code];
 }
 

@@ -43,12 +43,15 @@ enum FormatCode : int {
   kFormatTxt = 3,
   kFormatDoc = 4,
   kFormatDocx = 5,
+  kFormatSrt = 6,  // subtitles: outputs of speech to text only, never inputs
+  kFormatVtt = 7,
   kFormatUnsupported = 31,
 };
 // mode 1 (speech to text) knows mp3/wav/amr, any other mode txt/doc/docx;
 // the extension is compared without case; everything else is 31.
 int GetFormatCode(const std::string& path, int mode);
-// "mp3", "wav", "amr", "txt", "doc", "docx" for codes 0..5, else "".
+// "mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt" for codes 0..7,
+// else "".
 const char* ExtensionOfFormat(int code);
 
 // "%.2f %s" with B, KB, MB, GB; empty for negative sizes.

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QRadioButton>
 #include <QSlider>
+#include <utility>
 
 #include <ui_attribute.h>
 #include <ui_main_wnd.h>
@@ -35,9 +36,15 @@ void CMainDlg::ConnectSettings() {
   }
   connect(attr_->radio_chi, &QRadioButton::clicked, this, [this] { language_ = QStringLiteral("zh"); });
   connect(attr_->radio_eng, &QRadioButton::clicked, this, [this] { language_ = QStringLiteral("en"); });
-  connect(attr_->format_txt, &QRadioButton::clicked, this, [this] { docFormat_ = 3; });
-  connect(attr_->format_doc, &QRadioButton::clicked, this, [this] { docFormat_ = 4; });
-  connect(attr_->format_docx, &QRadioButton::clicked, this, [this] { docFormat_ = 5; });
+  const std::pair<QRadioButton*, int> documents[] = {{attr_->format_txt, vl::kFormatTxt},
+                                                     {attr_->format_doc, vl::kFormatDoc},
+                                                     {attr_->format_docx, vl::kFormatDocx},
+                                                     {attr_->format_srt, vl::kFormatSrt},
+                                                     {attr_->format_vtt, vl::kFormatVtt}};
+  for (const auto& [radio, kind] : documents) {
+    const int k = kind;
+    connect(radio, &QRadioButton::clicked, this, [this, k] { docFormat_ = k; });
+  }
   connect(attr_->btn_init, &QPushButton::clicked, this, &CMainDlg::ResetSettings);
   connect(ui_->original_folder, &QRadioButton::clicked, this, &CMainDlg::ChooseOriginalFolder);
   connect(ui_->custom_folder, &QRadioButton::clicked, this, &CMainDlg::ChooseCustomFolder);

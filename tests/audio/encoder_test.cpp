@@ -204,9 +204,11 @@ TEST(AudioListOutput, TextAndDocumentFormats) {
   vl::AudioConverter conv;
   vl::FileItem item = Item(16000, 1);
 
-  std::string txt = dir.file("out.txt");
-  ASSERT_TRUE(vl::EncodeListOutput(conv, item, vl::kFormatTxt, "", text, txt, 128, nullptr));
-  EXPECT_EQ(vltest::ReadFile(txt), vltest::ReadFile(text));
+  for (int format : {vl::kFormatTxt, vl::kFormatSrt, vl::kFormatVtt}) {
+    const std::string copy = dir.file("out." + std::string(vl::ExtensionOfFormat(format)));
+    ASSERT_TRUE(vl::EncodeListOutput(conv, item, format, "", text, copy, 128, nullptr)) << copy;
+    EXPECT_EQ(vltest::ReadFile(copy), vltest::ReadFile(text)) << copy;
+  }
 
   for (int format : {vl::kFormatDoc, vl::kFormatDocx}) {
     std::vector<std::pair<std::string, std::string>> calls;
@@ -226,7 +228,7 @@ TEST(AudioListOutput, TextAndDocumentFormats) {
   EXPECT_EQ(vl::RegularFileBytes(dir.file("copy.txt")), -1);
 }
 
-TEST(AudioListOutput, FormatsAboveDocxAreAmr) {
+TEST(AudioListOutput, FormatsAboveVttAreAmr) {
   TempDir dir;
   std::string pcm = dir.file("in.pcm"), out = dir.file("out.bin");
   vltest::MakeSinePcm(pcm, 8000, {1000.0}, 1600);

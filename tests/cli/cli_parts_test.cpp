@@ -79,8 +79,8 @@ TEST(TerminalNames, ControlCharactersAndForeignBytesAreShownEscaped) {
 }
 
 TEST(OptionValues, Formats) {
-  const char* formats[] = {"mp3", "wav", "amr", "txt", "doc", "docx"};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(vlcli::OutputKindOf(formats[i]), i);
+  const char* formats[] = {"mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(vlcli::OutputKindOf(formats[i]), i);
   EXPECT_EQ(vlcli::OutputKindOf("ogg"), -1);
 }
 

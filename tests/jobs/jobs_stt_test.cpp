@@ -196,6 +196,78 @@ TEST_F(SttJobTest, TextAndWordDocuments) {
   }
 }
 
+// The service gives no times: one cue per chunk over the chunk's span, none
+// for an empty chunk; named and claimed like the other outputs, and a
+// failure keeps the cues recognised before it.
+TEST_F(SttJobTest, SubtitlesFromTheServiceHaveOneCuePerChunk) {
+  struct Case {
+    int kind;
+    std::vector<std::string> replies;  // "!" a failed chunk
+    bool ok;
+    std::string file;
+  } cases[] = {
+      {vl::kFormatSrt, {"first part", "", "third part"}, true,
+       "1\n00:00:00,000 --> 00:00:10,000\nfirst part\n\n2\n00:00:20,000 --> 00:00:26,000\nthird part\n\n"},
+      {vl::kFormatVtt, {"first part", "", "third --> part"}, true,
+       "WEBVTT\n\n00:00:00.000 --> 00:00:10.000\nfirst part\n\n00:00:20.000 --> 00:00:26.000\nthird -> part\n\n"},
+      {vl::kFormatSrt, {"first part", "!"}, false, "1\n00:00:00,000 --> 00:00:10,000\nfirst part\n\n"},
+  };
+  const std::string recording = Tone("talk.wav", 26);
+  for (const Case& c : cases) {
+    const std::string name = std::string("talk.") + vl::ExtensionOfFormat(c.kind);
+    SCOPED_TRACE(name);
+    ScriptedService service;
+    for (const std::string& reply : c.replies) {
+      if (reply == "!")
+        service.PushRecognitionError(3301);
+      else
+        service.PushRecognized(reply);
+    }
+    JobsHarness jobs;
+    ASSERT_EQ(jobs.AddAndProbe({recording}, vl::kSpeechToText).succeeded, 1);
+    ASSERT_EQ(jobs.ConvertList(c.kind, out.path()).succeeded, c.ok ? 1 : 0);
+    const vl::ItemOutcome outcome = jobs.ItemOutcomes().at(0);
+    EXPECT_EQ(outcome.partial, !c.ok);
+    EXPECT_EQ(outcome.outputPath, out.file(name));
+    EXPECT_EQ(ReadFile(out.file(name)), c.file);
+    EXPECT_TRUE(FilesIn(vl::GetTempFolder()).empty());
+    if (c.ok) {  // a second run takes the next name
+      service.PushRecognized("again");
+      ASSERT_EQ(jobs.ConvertList(c.kind, out.path()).succeeded, 1);
+      const std::string again = std::string("talk_convert.") + vl::ExtensionOfFormat(c.kind);
+      EXPECT_EQ(jobs.ItemOutcomes().back().outputPath, out.file(again));
+    }
+    vl::DeleteFilesInFolder(out.path());
+  }
+}
+
+// A recognizer that knows times (as Whisper does): its parts, timed from
+// their chunk's first sample, land at their place in the recording.
+class TimedPartsRecognizer : public vl::IChunkRecognizer {
+ public:
+  int Parallelism() const override { return 2; }
+  vl::ChunkText Recognize(const std::vector<unsigned char>& pcm) override {
+    vl::ChunkText t;
+    t.ok = true;
+    t.text = "one two";
+    t.segments = {{0.5, 1.25, "one"}, {2, pcm.size() / 32000.0 + 5, "two"}};  // the last runs past the chunk
+    return t;
+  }
+};
+
+TEST_F(SttJobTest, SubtitlesFromTimedPartsArePlacedInTheRecording) {
+  TimedPartsRecognizer recognizer;
+  JobsHarness jobs(true, &recognizer);
+  ASSERT_EQ(jobs.AddAndProbe({Tone("timed.wav", 26)}, vl::kSpeechToText).succeeded, 1);
+  ASSERT_EQ(jobs.ConvertList(vl::kFormatVtt, out.path()).succeeded, 1) << jobs.ItemOutcomes().at(0).error;
+  EXPECT_EQ(ReadFile(out.file("timed.vtt")),
+            "WEBVTT\n\n"
+            "00:00:00.500 --> 00:00:01.250\none\n\n00:00:02.000 --> 00:00:10.000\ntwo\n\n"
+            "00:00:10.500 --> 00:00:11.250\none\n\n00:00:12.000 --> 00:00:20.000\ntwo\n\n"
+            "00:00:20.500 --> 00:00:21.250\none\n\n00:00:22.000 --> 00:00:26.000\ntwo\n\n");
+  EXPECT_TRUE(FilesIn(vl::GetTempFolder()).empty());
+}
+
 TEST_F(SttJobTest, EveryRecordingFormatBecomes16kMonoPcm) {
   const std::string wav = Tone("w.wav", 3, 44100, 2);
   const std::string mp3 = src.file("m.mp3");

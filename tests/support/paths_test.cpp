@@ -40,6 +40,9 @@ TEST(PathsTest, FormatCodeTable) {
       {"/a/b.", 0, vl::kFormatUnsupported},
       {"/a/b.mp3.txt", 0, vl::kFormatTxt},
       {"/a/b.txt.bak", 0, vl::kFormatUnsupported},
+      // Subtitles are written, never read: no mode lists them as a source.
+      {"/a/b.srt", 0, vl::kFormatUnsupported},
+      {"/a/b.vtt", 1, vl::kFormatUnsupported},
       // A dot only in a folder name: the "extension" holds a '/', so 31.
       {"/a.txt/readme", 0, vl::kFormatUnsupported},
       {"/a.mp3/b", 1, vl::kFormatUnsupported},
@@ -52,10 +55,10 @@ TEST(PathsTest, FormatCodeTable) {
 }
 
 TEST(PathsTest, ExtensionOfFormatTable) {
-  const char* expected[] = {"mp3", "wav", "amr", "txt", "doc", "docx"};
-  for (int code = 0; code < 6; ++code) EXPECT_STREQ(vl::ExtensionOfFormat(code), expected[code]);
+  const char* expected[] = {"mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt"};
+  for (int code = 0; code < 8; ++code) EXPECT_STREQ(vl::ExtensionOfFormat(code), expected[code]);
   EXPECT_STREQ(vl::ExtensionOfFormat(-1), "");
-  EXPECT_STREQ(vl::ExtensionOfFormat(6), "");
+  EXPECT_STREQ(vl::ExtensionOfFormat(8), "");
   EXPECT_STREQ(vl::ExtensionOfFormat(31), "");
 }
 

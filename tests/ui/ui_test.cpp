@@ -115,6 +115,7 @@ TEST(UiWindow, ControlsExistByNameWithTheirTexts) {
       {"btn_init", "初始化设置"}, {"radio_standardGirl", "标准女声"}, {"radio_standardBoy", "标准男声"},
       {"radio_emotionGirl", "情感女声"}, {"radio_emotionBoy", "情感男声"}, {"radio_chi", "识别中文"},
       {"radio_eng", "识别英文"}, {"format_txt", "Txt"}, {"format_doc", "Doc"}, {"format_docx", "Docx"},
+      {"format_srt", "Srt"}, {"format_vtt", "Vtt"},
       {"btn_web", "官方网站"}, {"btn_qq", "客服QQ"}, {"btn_wechat", "微信客服"}, {"txt_version", "版本：v2.2.4"},
       {"txt_listTilte", "源文件（0）"}, {"win_list1", "转换进度"}, {"win_list2", "移除"},
       {"text_tip", "请在此输入文字..."}, {"text_tip2", "点击添加文件或拖拽文件到此处"},
@@ -419,6 +420,20 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   EXPECT_EQ(s3.mode, vl::kSpeechToText);
   EXPECT_EQ(s3.outputKind, vl::kFormatDocx);
   EXPECT_EQ(s3.language, "en");
+
+  // The subtitle formats beside the documents.
+  const std::pair<const char*, int> subtitles[] = {{"format_srt", vl::kFormatSrt}, {"format_vtt", vl::kFormatVtt}};
+  for (const auto& [radio, kind] : subtitles) {
+    SCOPED_TRACE(radio);
+    const size_t seen = RecordingJobs::last->Seen().size();
+    f.click(radio);
+    f.click("btn_start");
+    ASSERT_TRUE(WaitFor([&] { return RecordingJobs::last->Seen().size() == seen + 1 && f.get("btn_start")->isEnabled(); }, 10000));
+    const auto [code4, s4] = RecordingJobs::last->Seen().back();
+    EXPECT_EQ(code4, vl::CommandCode::kConvertList);
+    EXPECT_EQ(s4.mode, vl::kSpeechToText);
+    EXPECT_EQ(s4.outputKind, kind);
+  }
 }
 
 TEST(UiWindow, TryListenOnTheEmptyEditorKeepsTheWindowResponsive) {
