@@ -6,7 +6,8 @@
 #   2. ITEMS_UI (default 200) short texts dropped into the window on a
 #      private Xvfb display and converted in one start (tests/ui/ui_soak).
 # Each reports RSS and open descriptors once 50 items are done and at the
-# end (the end must stay within 10 % of the first), and the temp files left.
+# end (the end must stay within 10 % of the first; single samples and the
+# medians or fewest of five), and the temp files left.
 # Not a ctest: it takes minutes. Exit 1 when a bound is broken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,12 +59,17 @@ echo "  open fds after 50: ${fds50:-?}, at the end: ${fdsEnd:-?}"
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 rssMid50=$(awk '$1 >= 50' "$work/samples" | head -5 | cut -d' ' -f2 | median)
 rssMidEnd=$(tail -5 "$work/samples" | cut -d' ' -f2 | median)
+# Descriptors: an item in work holds one or two files open for a moment; a
+# leak raises the fewest seen, so the fewest of five samples are compared.
+fdsMid50=$(awk '$1 >= 50' "$work/samples" | head -5 | cut -d' ' -f3 | sort -n | head -1)
+fdsMidEnd=$(tail -5 "$work/samples" | cut -d' ' -f3 | sort -n | head -1)
 echo "  RSS medians of five samples: after 50 ${rssMid50} KiB, at the end ${rssMidEnd} KiB" \
      "($(awk -v a="$rssMid50" -v b="$rssMidEnd" 'BEGIN {printf "%+.1f", 100 * (b - a) / a}') %)"
+echo "  open fds, fewest of five samples: after 50 ${fdsMid50}, at the end ${fdsMidEnd}"
 echo "  temp files at the last sample: ${tempEnd:-?} (record of part files: ${partsEnd:-?} bytes);" \
      "entries left in temp/ after exit: $left"
 if [ "$rc" -ne 0 ] || [ "$ok" -ne "$ITEMS_CLI" ] || [ -z "$rss50" ] || ! within10 "$rssMid50" "$rssMidEnd" ||
-   ! within10 "$fds50" "$fdsEnd" || [ "$left" -ne 0 ]; then
+   ! within10 "$fdsMid50" "$fdsMidEnd" || [ "$left" -ne 0 ]; then
   echo "  FAILED"; status=1
 fi
 
