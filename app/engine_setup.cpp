@@ -152,8 +152,13 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
   // credentials read at start; the settings are not read again.
   const SpeechCredentials credentials = local ? LocalCredentials() : CredentialsOf(config.user);
   const SpeechEndpoints endpoints = setup->choice.endpoints;
-  setup->clients = std::make_unique<SpeechClients>(
-      [credentials, endpoints] { return std::make_shared<SpeechClient>(credentials, endpoints); });
+  TransportSettings limits;
+  limits.connectTimeoutMs = config.user.networkTimeoutSeconds * 1000;
+  limits.totalTimeoutMs = limits.connectTimeoutMs;
+  limits.lowSpeedSeconds = config.user.networkTimeoutSeconds;
+  setup->clients = std::make_unique<SpeechClients>([credentials, endpoints, limits] {
+    return std::make_shared<SpeechClient>(credentials, endpoints, limits);
+  });
   return true;
 }
 

@@ -41,6 +41,7 @@ SegmentSynthesizer::SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper, ISp
 bool SegmentSynthesizer::SynthesizeSegment(const std::string& text, const std::string& mp3Path) {
   const std::string cut = text.substr(0, std::strlen(text.c_str()));
   lastError_.clear();
+  lastErrorIsLocal_ = false;
   // At most two attempts: the first failure of a curable kind earns one retry.
   for (;;) {
     const Next next = Attempt(cut, mp3Path);
@@ -48,6 +49,12 @@ bool SegmentSynthesizer::SynthesizeSegment(const std::string& text, const std::s
     if (next == Next::kStopped) {
       retryCounter_ = 0;
       lastError_ = "stopped";
+      return false;
+    }
+    if (next == Next::kLocalFailure) {
+      retryCounter_ = 0;
+      lastErrorIsLocal_ = true;
+      lastError_ = "the temporary folder is full or not writable";
       return false;
     }
     if (next == Next::kGiveUp) return GiveUp();
@@ -64,9 +71,7 @@ bool SegmentSynthesizer::SynthesizeSegment(const std::string& text, const std::s
 
 SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
                                                      const std::string& mp3Path) {
-  const char kTempUnwritable[] = "the temporary folder is full or not writable";
-  lastError_ = kTempUnwritable;
-  if (!WriteSegmentFile(mp3Path, "")) return Next::kGiveUp;
+  if (!WriteSegmentFile(mp3Path, "")) return Next::kLocalFailure;
   std::shared_ptr<SpeechClient> client = clients_ ? clients_->Get() : nullptr;
   lastError_ = "no speech service is set up";
   if (!client) return Next::kGiveUp;
@@ -75,8 +80,7 @@ SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
   std::string audio;
   const Json::Value result = client->Synthesize(text, options, audio, cancel_);
   if (!audio.empty()) {
-    lastError_ = kTempUnwritable;
-    if (!WriteSegmentFile(mp3Path, audio)) return Next::kGiveUp;
+    if (!WriteSegmentFile(mp3Path, audio)) return Next::kLocalFailure;
     lastError_.clear();
     retryCounter_ = 0;
     return Next::kDone;
@@ -103,7 +107,8 @@ SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
     lastError_ = TransportFailureReason(std::stoi(code));
     return code == "28" ? Next::kRetry : Next::kGiveUp;
   }
-  lastError_ = "the speech service's reply was not audio (HTTP " + IntegerMemberText(result, "http_status") + ")";
+  const std::string status = IntegerMemberText(result, "http_status");
+  lastError_ = "the speech service's reply was not audio" + (status.empty() ? "" : " (HTTP " + status + ")");
   return Next::kGiveUp;
 }
 

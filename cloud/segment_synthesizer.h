@@ -40,18 +40,22 @@ class SegmentSynthesizer {
   //   err_no 502 (token rejected), no token -> renew the client, wait 1 s, retry once
   //   credentials refused            -> notice, false (nothing was posted)
   //   stopped                        -> false, no notice
+  //   segment file not writable      -> false, no notice (not the network)
   //   anything else, or a failed retry -> notice, false
   // err_no is read as a number or a decimal string.
   bool SynthesizeSegment(const std::string& text, const std::string& mp3Path);
 
   // Why the last SynthesizeSegment returned false, in plain words.
   const std::string& lastError() const { return lastError_; }
+  // True when that was the segment file, not the service: a full or
+  // unwritable temporary folder.
+  bool lastErrorIsLocal() const { return lastErrorIsLocal_; }
 
   // 0 between segments: every success and every give-up reset it.
   int retryCounter() const { return retryCounter_; }
 
  private:
-  enum class Next { kDone, kRetry, kRenewAndRetry, kGiveUp, kStopped };
+  enum class Next { kDone, kRetry, kRenewAndRetry, kGiveUp, kStopped, kLocalFailure };
   Next Attempt(const std::string& text, const std::string& mp3Path);
   bool GiveUp();
 
@@ -61,6 +65,7 @@ class SegmentSynthesizer {
   SynthesisVoice voice_;
   CancelCheck cancel_;
   std::string lastError_;
+  bool lastErrorIsLocal_ = false;
   int retryCounter_ = 0;
 };
 

@@ -201,7 +201,9 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
       // room: a full disk is named as such, not as a failure of the service.
       result.error = ctx.StopRequested() ? kStopped : FreeSpaceOrWriteProblem(env_.workFolder);
       // A notice may have been shown; the item ends here, without a second one.
-      if (result.error.empty()) result.error = SynthesisFailure(env_.localEngine, synthesizer.lastError());
+      if (result.error.empty())
+        result.error = synthesizer.lastErrorIsLocal() ? synthesizer.lastError()
+                                                      : SynthesisFailure(env_.localEngine, synthesizer.lastError());
       return result;
     }
     // No append runs now: the PCM's size is settled.

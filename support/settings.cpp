@@ -168,6 +168,7 @@ UserSettings ReadUserSettings(const std::string& settingsPath) {
   if (s.engine != "auto" && s.engine != "local" && s.engine != "cloud") s.engine = "auto";
   s.helperTimeoutSeconds = ReadBoundedInt(lines, "HelperTimeout", 120, 1, 3600);
   s.recognitionJobs = ReadBoundedInt(lines, "RecognitionJobs", 0, 0, 64);
+  s.networkTimeoutSeconds = ReadBoundedInt(lines, "NetworkTimeout", 10, 1, 600);
   return s;
 }
 
@@ -199,7 +200,8 @@ std::string DefaultSettingsText() {
          "UrlOpener=\n"
          "Engine=auto\n"
          "HelperTimeout=120\n"
-         "RecognitionJobs=0\n";
+         "RecognitionJobs=0\n"
+         "NetworkTimeout=10\n";
 }
 
 }  // namespace vl

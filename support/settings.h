@@ -58,6 +58,9 @@ struct UserSettings {
   std::string engine;          // "Engine": "auto" (default), "local" or "cloud"
   int helperTimeoutSeconds = 120;  // "HelperTimeout"
   int recognitionJobs = 0;         // "RecognitionJobs": 0 = number of cores
+  // "NetworkTimeout", seconds: bounds a connection, a token or synthesis
+  // transfer, and an upload that stalls; a slow network may want more.
+  int networkTimeoutSeconds = 10;
 };
 
 // The defaults for every key when the file holds binary data (a NUL byte),

@@ -75,6 +75,15 @@ LocalTransferReply InProcessTransport::Transfer(const std::string& url, const st
       return out;
     }
   }
+  if (reply.dripBytesPerSecond > 0) {
+    // A trickled body arrives whole only if it takes less than the time-out.
+    const long long dripMs = static_cast<long long>(reply.body.size()) * 1000 / reply.dripBytesPerSecond;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(dripMs, timeoutMs)));
+    if (dripMs >= timeoutMs) {
+      out.end = LocalTransferEnd::kTimedOut;
+      return out;
+    }
+  }
   out.httpStatus = reply.status;
   out.contentType = reply.contentType;
   if (reply.endlessBody) {

@@ -30,6 +30,7 @@ struct ServiceReply {
   int delayMs = 0;            // wait before answering
   bool closeMidReply = false; // send half the body, then drop the connection
   bool endlessBody = false;   // keep sending body bytes until the peer gives up
+  int dripBytesPerSecond = 0; // > 0: trickle the body out this slowly
 };
 
 class ISpeechBackend {

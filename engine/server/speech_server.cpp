@@ -56,6 +56,19 @@ void SendReply(const ServiceReply& reply, httplib::Response& res,
         });
     return;
   }
+  if (reply.dripBytesPerSecond > 0) {
+    // The whole length announced, one byte at a time: only the peer's own
+    // time-out (or a stop) ends it early.
+    auto body = std::make_shared<std::string>(reply.body);
+    const int pauseMs = std::max(1, 1000 / reply.dripBytesPerSecond);
+    res.set_content_provider(body->size(), reply.contentType,
+                             [body, pauseMs, stopping](size_t offset, size_t, httplib::DataSink& sink) {
+                               Delay(pauseMs, *stopping);
+                               if (*stopping) return false;
+                               return sink.write(body->data() + offset, 1);
+                             });
+    return;
+  }
   if (reply.closeMidReply) {
     // Announce the whole length, deliver half, then drop the connection.
     auto body = std::make_shared<std::string>(reply.body);

@@ -54,12 +54,20 @@ void CliProcess::Signal(int sig) {
 }
 
 std::string CliProcess::ErrSoFar() const { return ReadFile(errPath_); }
+std::string CliProcess::OutSoFar() const { return ReadFile(outPath_); }
+
+bool CliProcess::Exited() {
+  if (pid_ <= 0 || done_) return true;
+  if (waitpid(pid_, &status_, WNOHANG) != pid_) return false;
+  done_ = true;
+  return true;
+}
 
 CliResult CliProcess::Wait(std::chrono::milliseconds limit) {
   CliResult result;
   if (pid_ <= 0) return result;
   const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
+  int& status = status_;
   while (!done_) {
     pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {

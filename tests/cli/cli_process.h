@@ -24,14 +24,18 @@ class CliProcess {
 
   bool started() const { return pid_ > 0; }
   void Signal(int sig);
+  // True once the child has ended (it is then reaped; Wait returns at once).
+  bool Exited();
   // Waits at most `limit`; kills the child when it runs longer.
   CliResult Wait(std::chrono::milliseconds limit);
   std::string ErrSoFar() const;
+  std::string OutSoFar() const;
 
  private:
   pid_t pid_ = -1;
   std::string outPath_, errPath_;
   bool done_ = false;
+  int status_ = 0;
 };
 
 // Runs to the end (at most two minutes).

@@ -285,5 +285,18 @@ TEST(SpeechClientsTest, ReplacedClientStaysAliveForARunningRequest) {
   EXPECT_EQ(clients.Get(), current) << "a failed renewal keeps the client";
 }
 
+// A segment file that cannot be written is the temporary folder's fault,
+// not the network's: no notice, no request, no retry, and the reason says so.
+TEST_F(SegmentSynthesizerTest, AnUnwritableSegmentFileIsNoNetworkFailure) {
+  SegmentSynthesizer synth = Make();
+  EXPECT_FALSE(synth.SynthesizeSegment("\xE4\xBD\xA0", dir_.file("missing/vlconverter0.mp3")));
+  EXPECT_TRUE(synth.lastErrorIsLocal());
+  EXPECT_EQ(synth.lastError(), "the temporary folder is full or not writable");
+  EXPECT_TRUE(prompter_.tips.empty());
+  EXPECT_TRUE(waits_.empty());
+  EXPECT_EQ(SynthesisRequests(), 0u);
+  EXPECT_EQ(synth.retryCounter(), 0);
+}
+
 }  // namespace
 }  // namespace vl

@@ -134,14 +134,15 @@ TEST(SettingsTest, UserSettingsValuesAndBadValuesTable) {
     std::string engine;
     int timeout;
     int jobs;
+    int network = 10;
   };
   const Case cases[] = {
-      {"set", "[App]\nEngine=local\nHelperTimeout=30\nRecognitionJobs=4\n", "local", 30, 4},
+      {"set", "[App]\nEngine=local\nHelperTimeout=30\nRecognitionJobs=4\nNetworkTimeout=3\n", "local", 30, 4, 3},
       {"cloud", "[App]\nEngine=cloud\n", "cloud", 120, 0},
       {"unknown engine", "[App]\nEngine=quantum\n", "auto", 120, 0},
       {"engine case", "[App]\nEngine=LOCAL\n", "auto", 120, 0},
       {"not numbers", "[App]\nHelperTimeout=abc\nRecognitionJobs=2x\n", "auto", 120, 0},
-      {"out of range", "[App]\nHelperTimeout=0\nRecognitionJobs=-1\n", "auto", 120, 0},
+      {"out of range", "[App]\nHelperTimeout=0\nRecognitionJobs=-1\nNetworkTimeout=0\n", "auto", 120, 0},
       {"too large", "[App]\nHelperTimeout=99999999999999999999\nRecognitionJobs=65\n", "auto", 120, 0},
   };
   vltest::TempDir dir;
@@ -152,6 +153,7 @@ TEST(SettingsTest, UserSettingsValuesAndBadValuesTable) {
     EXPECT_EQ(s.engine, c.engine) << c.name;
     EXPECT_EQ(s.helperTimeoutSeconds, c.timeout) << c.name;
     EXPECT_EQ(s.recognitionJobs, c.jobs) << c.name;
+    EXPECT_EQ(s.networkTimeoutSeconds, c.network) << c.name;
   }
   vltest::WriteFile(path,
                     "[App]\nAppID=12345678\nAPIKey=abc\nSecretKey=def\nTokenUrl=http://127.0.0.1:8080\n"
