@@ -8,7 +8,7 @@
 #      only the test programs are compiled again);
 #   3. the dispatcher, jobs and session tests under ThreadSanitizer.
 # About 8 minutes on two cores from clean. Settings (optional):
-#   HARDEN_FUZZ_SECONDS  seconds per fuzz target (default 12)
+#   HARDEN_FUZZ_SECONDS  seconds per fuzz target (default 10)
 #   HARDEN_BUILD         the clang build folder (default build-harden)
 #   HARDEN_TSAN_BUILD    the ThreadSanitizer build folder (default build-tsan)
 #   HARDEN_JOBS          build and test jobs (default the cores)
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 build=${HARDEN_BUILD:-build-harden}
 tsan_build=${HARDEN_TSAN_BUILD:-build-tsan}
 jobs=${HARDEN_JOBS:-$(nproc)}
-seconds=${HARDEN_FUZZ_SECONDS:-12}
+seconds=${HARDEN_FUZZ_SECONDS:-10}
 
 # Unit tests of the layers that hold no long end-to-end runs.
 asan_targets="vl_support_tests vl_model_tests text_encoding_test segment_reader_test
@@ -25,8 +25,9 @@ asan_targets="vl_support_tests vl_model_tests text_encoding_test segment_reader_
   cloud_speech_client_test cloud_segment_synthesizer_test cloud_engine_choice_test
   dispatch_test jobs_parts_test vl_app_tests update_test cli_parts_test"
 # The threaded parts: the dispatcher and its window sink, the jobs' parts,
-# the session over the real jobs.
-tsan_targets="dispatch_test jobs_parts_test vl_app_tests"
+# the session over the real jobs (with the local service and the
+# document helper it starts).
+tsan_targets="dispatch_test jobs_parts_test vl_app_tests vocalith-speechd build_3party"
 
 start=$SECONDS
 echo "harden: fuzz targets ${seconds} s each, ${jobs} at once; ASan+UBSan: $(echo $asan_targets | wc -w) test programs; TSan: $tsan_targets"

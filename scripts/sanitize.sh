@@ -32,9 +32,15 @@ tsan_targets=(dispatch_test jobs_tts_test jobs_stt_test jobs_parts_test vl_file_
   cloud_speech_client_test cloud_segment_synthesizer_test cloud_transport_test
   engine_speechd_test local_speechd_load_test engine_request_handler_test cli_test
   vocalith-cli vocalith-speechd build_3party)
-if [ -n "${SANITIZE_TSAN_TARGETS:-}" ]; then read -r -a tsan_targets <<<"$SANITIZE_TSAN_TARGETS"; fi
+# The lists may span lines.
+words() { tr -s ' \n\t' ' ' <<<"$1"; }
+tsan_filter=(-E '_NOT_BUILT$')
+if [ -n "${SANITIZE_TSAN_TARGETS:-}" ]; then
+  read -r -a tsan_targets <<<"$(words "$SANITIZE_TSAN_TARGETS")"
+  tsan_filter=(-L "^($(words "$SANITIZE_TSAN_TARGETS" | xargs | tr ' ' '|'))\$")
+fi
 asan_targets=()
-if [ -n "${SANITIZE_ASAN_TARGETS:-}" ]; then read -r -a asan_targets <<<"$SANITIZE_ASAN_TARGETS"; fi
+if [ -n "${SANITIZE_ASAN_TARGETS:-}" ]; then read -r -a asan_targets <<<"$(words "$SANITIZE_ASAN_TARGETS")"; fi
 
 configure() {
   local dir=$1 sanitizers=$2
@@ -85,7 +91,8 @@ if [ "$what" = all ] || [ "$what" = asan ]; then
   asan_filter=()
   if [ "${#asan_targets[@]}" -gt 0 ]; then
     cmake --build "$asan_build" -j "$jobs" --target "${asan_targets[@]}"
-    asan_filter=(-E '_NOT_BUILT$')
+    # Each test carries its program's name as its label.
+    asan_filter=(-L "^($(IFS='|'; echo "${asan_targets[*]}"))\$")
   else
     cmake --build "$asan_build" -j "$jobs"
   fi
@@ -109,10 +116,12 @@ if [ "$what" = all ] || [ "$what" = tsan ]; then
   built=$SECONDS
   logs=$root/$tsan_build/sanitizer-logs
   rm -rf "$logs" && mkdir -p "$logs"
-  export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp:log_path=$logs/tsan"
+  # A few tests fork a child that stands for another process of the
+  # program and dies without exec; TSan would refuse its threads.
+  export TSAN_OPTIONS="die_after_fork=0:halt_on_error=0:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp:log_path=$logs/tsan"
   rc=0
   # Only the programs built above: the rest stand in ctest as NOT_BUILT.
-  run_ctest "$tsan_build" -E '_NOT_BUILT$' || rc=$?
+  run_ctest "$tsan_build" "${tsan_filter[@]}" || rc=$?
   check_reports "$logs" "TSan" || rc=1
   unset TSAN_OPTIONS
   echo "sanitize: TSan: build $((built - start)) s, tests $((SECONDS - built)) s"
