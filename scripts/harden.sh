@@ -7,7 +7,8 @@
 #      the fuzz targets (its libraries carry both sanitizers already, so
 #      only the test programs are compiled again);
 #   3. the dispatcher, jobs and session tests under ThreadSanitizer.
-# About 8 minutes on two cores from clean. Settings (optional):
+# About 7 minutes on two cores from clean (fuzz build and runs 3, the
+# ASan+UBSan tests 2.5, the TSan build and tests 2). Settings (optional):
 #   HARDEN_FUZZ_SECONDS  seconds per fuzz target (default 10)
 #   HARDEN_BUILD         the clang build folder (default build-harden)
 #   HARDEN_TSAN_BUILD    the ThreadSanitizer build folder (default build-tsan)
