@@ -134,6 +134,73 @@ put("audio_input", "u8_8k.wav", b"\x01" + wav(8000, 1, 1, 400))
 frames = b"".join(bytes([0x3C]) + bytes((i * 7 + k) & 0xFF for k in range(31)) for i in range(10))
 put("audio_input", "mode7.amr", b"\x02#!AMR\n" + frames)
 put("audio_input", "mixed.amr", b"\x02#!AMR\n" + bytes([0x04]) + bytes(12) + bytes([0x7C]) + frames)
+# The update service's reply: the current version, a flag, then the body.
+upd = ('{"errno":1000,"res":{"OlVersion":"225","UpdateMemo":"fixes,faster",'
+       '"LoadUrl":"web:http://x;QQ:12345;qq:Later"}}')
+put("update_reply", "update", fdp([b"224"], []) + b"\x00" + upd.encode())
+put("update_reply", "numeric", fdp([b"0999"], []) + b"\x01" + b'{"errno":"1000","res":{"OlVersion":1000}}')
+put("update_reply", "other", fdp([b"2.2.4"], []) + b"\x00" + b'{"errno":1001,"res":[]}')
+
+# Hub reply headers: a redirect carrying the linked ETag and size, then the
+# storage's own reply; a git file with its blob id; a refusal.
+sha = "a" * 64
+put("hub_headers", "redirect", ("HTTP/1.1 302 Found\r\nLocation: https://cdn/x\r\n"
+    f'X-Linked-Etag: "{sha}"\r\nX-Linked-Size: 151061672\r\n\r\n'
+    'HTTP/2 200\r\ncontent-length: 151061672\r\netag: "cdn-etag"\r\n\r\n').encode())
+put("hub_headers", "git", ('HTTP/1.1 200 OK\r\nETag: W/"' + "0123456789abcdef0123" * 2 + '"\r\n'
+    "Content-Length: 1234\r\n\r\n").encode())
+put("hub_headers", "refused", b"HTTP/1.1 401 Unauthorized\r\nx-error-code: GatedRepo\r\n\r\n")
+put("hub_headers", "manifest", ("config.json\t1234\tgit blob sha1\t" + "0" * 40 + "\n"
+    "model.safetensors\t151061672\tsha256\t" + sha + "\n").encode())
+
+# A Whisper model folder's files, in the first byte's shape: 0 a
+# safetensors file, 1 the three configuration files, 2 the vocabulary.
+import json
+def safetensors(tensors):
+    header, data = {"__metadata__": {"format": "pt"}}, b""
+    for name, (dtype, shape, raw) in tensors.items():
+        header[name] = {"dtype": dtype, "shape": shape, "data_offsets": [len(data), len(data) + len(raw)]}
+        data += raw
+    h = json.dumps(header).encode()
+    h += b" " * (-len(h) % 8)
+    return struct.pack("<Q", len(h)) + h + data
+put("whisper_metadata", "tensors", b"\x00" + safetensors({
+    "w": ("F32", [2, 3], struct.pack("<6f", *range(6))),
+    "h": ("F16", [4], struct.pack("<4H", 0x3C00, 0x4000, 0x7C00, 0x8001)),
+    "b": ("BF16", [1, 2], struct.pack("<2H", 0x3F80, 0xFF80)),
+    "e": ("F32", [0], b"")}))
+net = {"d_model": 384, "encoder_layers": 4, "encoder_attention_heads": 6, "encoder_ffn_dim": 1536,
+       "decoder_layers": 4, "decoder_attention_heads": 6, "decoder_ffn_dim": 1536, "num_mel_bins": 80,
+       "max_source_positions": 1500, "max_target_positions": 448, "vocab_size": 51865,
+       "scale_embedding": False}
+pre = {"feature_size": 80, "n_fft": 400, "hop_length": 160, "sampling_rate": 16000,
+       "n_samples": 480000, "nb_max_frames": 3000, "padding_value": 0.0}
+gen = {"decoder_start_token_id": 50258, "eos_token_id": 50257, "no_timestamps_token_id": 50363,
+       "max_initial_timestamp_index": 50, "max_length": 448, "suppress_tokens": [1, 2, 7],
+       "begin_suppress_tokens": [220, 50257], "lang_to_id": {"<|en|>": 50259, "<|zh|>": 50260},
+       "task_to_id": {"transcribe": 50359}, "prev_sot_token_id": 50361}
+put("whisper_metadata", "config", b"\x01" + fdp([json.dumps(net).encode(), json.dumps(pre).encode()], [])
+    + json.dumps(gen).encode())
+# The byte alphabet of byte-level BPE: printable bytes stand for
+# themselves, the others are shifted past U+0100.
+alphabet = list(range(33, 127)) + list(range(161, 173)) + list(range(174, 256))
+cp, shift = {b: b for b in alphabet}, 0
+for b in range(256):
+    if b not in cp:
+        cp[b] = 256 + shift
+        shift += 1
+def key(bs):
+    return "".join(chr(cp[b]) for b in bs)
+vocab = {key(bytes([b])): i for i, b in enumerate(range(256))}
+for i, w in enumerate([b" the", b" fox", "你".encode(), "好".encode()[:2]]):
+    vocab[key(w)] = 256 + i
+vocab["<|endoftext|>"] = 260
+added = json.dumps({"<|startoftranscript|>": 261, "<|en|>": 262, "<|notimestamps|>": 263})
+tokenizer = json.dumps({"added_tokens": [{"id": 261, "content": "<|startoftranscript|>"},
+                                         {"id": 262, "content": "<|en|>"}]})
+ids = struct.pack("<8h", 256, 257, 258, 259, 260, 261, 5, -3)
+put("whisper_metadata", "vocab", b"\x02" + fdp([json.dumps(vocab).encode(), added.encode(), " the fox 你好".encode()], []) + ids + b"\x00")
+put("whisper_metadata", "tokenizer", b"\x02" + fdp([json.dumps(vocab).encode(), tokenizer.encode(), b"the"], []) + ids + b"\x01")
 PY
 
 # MP3 seeds come from FFmpeg's LAME encoder, the way users' files are made.

@@ -1,5 +1,6 @@
 // Segmenting a text file: every segment is valid UTF-8 and within the size
-// limit, the segments together decode to the same text as the whole file,
+// limit, the segments together decode to the same text as the whole file
+// (less its stray control characters),
 // and the progress offset ends at the file's size.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_temp_file.h"
 #include "fuzz/fuzz_utf8.h"
+#include "text/control_characters.h"
 #include "text/segment_reader.h"
 #include "text/text_encoding.h"
 #include "text/text_file_reader.h"
@@ -36,6 +38,8 @@ void CheckFile(const std::string& path, const std::string& bytes, int encoding) 
   }
   std::string whole;
   FUZZ_CHECK(vl::DecodeTextAsUtf8(bytes, encoding, whole));
+  // The reader drops the control characters no speech service takes.
+  vl::DropStrayControls(whole);
   FUZZ_CHECK(joined == whole);
 }
 

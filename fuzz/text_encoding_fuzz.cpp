@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::string path = vl_fuzz::WriteTempFile("text.txt", data, size);
 
-  const int inMemory = vl::DetectTextEncodingOf(bytes.data(), size, true);
+  const int inMemory = vl::DetectTextEncodingOf(bytes.data(), size);
   FUZZ_CHECK(inMemory >= vl::kEncodingAnsi && inMemory <= vl::kEncodingUtf8Mark);
-  // Inputs stay below the sample size, so the file's verdict is the same.
-  if (size <= vl::kDetectSampleBytes) FUZZ_CHECK(vl::DetectTextEncoding(path) == inMemory);
+  // The whole file decides, as the whole text in memory does.
+  FUZZ_CHECK(vl::DetectTextEncoding(path) == inMemory);
 
   for (int encoding = vl::kEncodingAnsi; encoding <= vl::kEncodingUtf8Mark; ++encoding) {
     std::string utf8;

@@ -25,7 +25,7 @@ root=$(pwd)
 seconds=${1:-${FUZZ_SECONDS:-60}}
 build=${FUZZ_BUILD:-build-fuzz}
 parallel=${FUZZ_PARALLEL:-1}
-all_targets="text_encoding segment_reader settings service_replies request_handler
+all_targets="text_encoding segment_reader settings service_replies request_handler update_reply hub_headers whisper_metadata
   form_encoding docx_xml docx_package doc_reader doc_streams document_roundtrip audio_input"
 targets=${FUZZ_TARGETS:-$all_targets}
 

@@ -13,7 +13,12 @@
 # no test looks at. From clean with -j 6 here: ASan+UBSan about 4 minutes
 # of build and 2 of tests, TSan 1 and 1 (about 23 minutes in all on two
 # cores; the TSan part alone about 6). Settings (optional): SANITIZE_JOBS (default 6),
-# SANITIZE_ASAN_BUILD (build-asan), SANITIZE_TSAN_BUILD (build-tsan).
+# SANITIZE_ASAN_BUILD (build-asan), SANITIZE_TSAN_BUILD (build-tsan),
+# SANITIZE_ASAN_TARGETS (the programs to build and test under ASan+UBSan;
+# default every one) and SANITIZE_TSAN_TARGETS (default the list below).
+# A build folder that is configured already is used as it is: CI's stage
+# (scripts/harden.sh) points ASan+UBSan at the fuzz build, whose libraries
+# carry the same sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -27,6 +32,15 @@ tsan_targets=(dispatch_test jobs_tts_test jobs_stt_test jobs_parts_test vl_file_
   cloud_speech_client_test cloud_segment_synthesizer_test cloud_transport_test
   engine_speechd_test local_speechd_load_test engine_request_handler_test cli_test
   vocalith-cli vocalith-speechd build_3party)
+# The lists may span lines.
+words() { tr -s ' \n\t' ' ' <<<"$1"; }
+tsan_filter=(-E '_NOT_BUILT$')
+if [ -n "${SANITIZE_TSAN_TARGETS:-}" ]; then
+  read -r -a tsan_targets <<<"$(words "$SANITIZE_TSAN_TARGETS")"
+  tsan_filter=(-L "^($(words "$SANITIZE_TSAN_TARGETS" | xargs | tr ' ' '|'))\$")
+fi
+asan_targets=()
+if [ -n "${SANITIZE_ASAN_TARGETS:-}" ]; then read -r -a asan_targets <<<"$(words "$SANITIZE_ASAN_TARGETS")"; fi
 
 configure() {
   local dir=$1 sanitizers=$2
@@ -74,14 +88,21 @@ failed=0
 if [ "$what" = all ] || [ "$what" = asan ]; then
   start=$SECONDS
   configure "$asan_build" address,undefined
-  cmake --build "$asan_build" -j "$jobs"
+  asan_filter=()
+  if [ "${#asan_targets[@]}" -gt 0 ]; then
+    cmake --build "$asan_build" -j "$jobs" --target "${asan_targets[@]}"
+    # Each test carries its program's name as its label.
+    asan_filter=(-L "^($(IFS='|'; echo "${asan_targets[*]}"))\$")
+  else
+    cmake --build "$asan_build" -j "$jobs"
+  fi
   built=$SECONDS
   logs=$root/$asan_build/sanitizer-logs
   rm -rf "$logs" && mkdir -p "$logs"
   export ASAN_OPTIONS="detect_leaks=1:log_path=$logs/asan"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
   rc=0
-  run_ctest "$asan_build" || rc=$?
+  run_ctest "$asan_build" "${asan_filter[@]}" || rc=$?
   check_reports "$logs" "ASan+UBSan" || rc=1
   unset ASAN_OPTIONS UBSAN_OPTIONS
   echo "sanitize: ASan+UBSan: build $((built - start)) s, tests $((SECONDS - built)) s"
@@ -95,10 +116,12 @@ if [ "$what" = all ] || [ "$what" = tsan ]; then
   built=$SECONDS
   logs=$root/$tsan_build/sanitizer-logs
   rm -rf "$logs" && mkdir -p "$logs"
-  export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp:log_path=$logs/tsan"
+  # A few tests fork a child that stands for another process of the
+  # program and dies without exec; TSan would refuse its threads.
+  export TSAN_OPTIONS="die_after_fork=0:halt_on_error=0:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp:log_path=$logs/tsan"
   rc=0
   # Only the programs built above: the rest stand in ctest as NOT_BUILT.
-  run_ctest "$tsan_build" -E '_NOT_BUILT$' || rc=$?
+  run_ctest "$tsan_build" "${tsan_filter[@]}" || rc=$?
   check_reports "$logs" "TSan" || rc=1
   unset TSAN_OPTIONS
   echo "sanitize: TSan: build $((built - start)) s, tests $((SECONDS - built)) s"

@@ -70,6 +70,26 @@ TEST(Safetensors, ReadsFp32Fp16AndBf16AsFloat) {
   EXPECT_NE(why.find("no tensor missing"), std::string::npos) << why;
 }
 
+// fp32 tensors that do not start on a 4-byte boundary are copied out of the
+// mapping; an empty one among them has nothing to copy (found by fuzzing).
+TEST(Safetensors, MisalignedAndEmptyFp32Tensors) {
+  vltest::TempDir dir;
+  const std::string path = dir.file("m.safetensors");
+  const std::string header =
+      R"({"m":{"dtype":"F32","shape":[2],"data_offsets":[1,9]},)"
+      R"("e":{"dtype":"F32","shape":[0],"data_offsets":[1,1]}})";
+  vltest::WriteFile(path, Safetensors(header, "x" + Floats({1.5f, -3.0f})));
+  std::string why;
+  auto f = vl::SafetensorsFile::Open(path, &why);
+  ASSERT_TRUE(f) << why;
+  vl::FloatTensor m, e;
+  ASSERT_TRUE(f->ReadFloat("m", {2}, &m, &why)) << why;
+  EXPECT_EQ(m.data[0], 1.5f);
+  EXPECT_EQ(m.data[1], -3.0f);
+  ASSERT_TRUE(f->ReadFloat("e", {0}, &e, &why)) << why;
+  EXPECT_EQ(e.size(), 0);
+}
+
 TEST(Safetensors, HalfPrecisionSpecialValues) {
   struct Case {
     uint16_t bits;

@@ -191,7 +191,8 @@ bool SafetensorsFile::ReadFloat(const std::string& name, const std::vector<int64
       return true;
     }
     out->owned.resize(static_cast<size_t>(n));
-    std::memcpy(out->owned.data(), src, static_cast<size_t>(n) * 4);
+    // An empty tensor owns no storage to copy into (its data() is null).
+    if (n > 0) std::memcpy(out->owned.data(), src, static_cast<size_t>(n) * 4);
   } else {
     out->owned.resize(static_cast<size_t>(n));
     for (int64_t i = 0; i < n; ++i) {
