@@ -36,8 +36,9 @@ PACKAGES=(
   # opencc turns traditional characters into simplified ones for the
   # Mandarin error rate
   python3-torch opencc
-  # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
-  clang libclang-rt-14-dev
+  # fuzzing and the hardening stage: clang with libFuzzer, the sanitizer runtimes
+  # and its OpenMP (the Whisper code is built with it there too)
+  clang libclang-rt-14-dev libomp-14-dev
 )
 
 missing=()
