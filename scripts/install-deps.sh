@@ -36,9 +36,11 @@ PACKAGES=(
   # opencc turns traditional characters into simplified ones for the
   # Mandarin error rate
   python3-torch opencc
-  # fuzzing and the hardening stage: clang with libFuzzer, the sanitizer runtimes
-  # and its OpenMP (the Whisper code is built with it there too)
-  clang libclang-rt-14-dev libomp-14-dev
+  # fuzzing and the hardening stage: clang with libFuzzer, the sanitizer runtimes,
+  # its OpenMP (the Whisper code is built with it there too), and llvm-symbolizer,
+  # without which leak reports carry no function names and their suppressions
+  # cannot match
+  clang libclang-rt-14-dev libomp-14-dev llvm
 )
 
 missing=()
