@@ -15,6 +15,7 @@
 #   FUZZ_TARGETS   names to run, e.g. "settings segment_reader" (default all)
 #   FUZZ_PARALLEL  targets run at once (default 1)
 #   FUZZ_TMPDIR    where the targets' input files go (default /dev/shm)
+#   FUZZ_SEED      libFuzzer's seed, for a run that can be repeated (default random)
 # The corpus grows in FUZZ_BUILD/corpus/<target> from run to run; a crasher
 # is kept as FUZZ_BUILD/artifacts/<target>/crash-... and its log in
 # FUZZ_BUILD/logs/<target>.log.
@@ -77,7 +78,7 @@ run_one() {
   esac
   LSAN_OPTIONS=$lsan TMPDIR=$tmp "$build/bin/${t}_fuzz" "$corpus" "$build/seeds/$t" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len_of "$t")" \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || rc=$?
+    -print_final_stats=1 -artifact_prefix="$artifacts/" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} >"$log" 2>&1 || rc=$?
   rm -rf "$tmp"
   local execs
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

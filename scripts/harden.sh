@@ -39,7 +39,9 @@ fi
 
 failed=()
 fuzz_start=$SECONDS
-FUZZ_BUILD=$build FUZZ_BUILD_JOBS=$jobs FUZZ_PARALLEL=$jobs bash scripts/fuzz.sh "$seconds" || failed+=(fuzz)
+# A fixed seed, so a finding in CI comes back the same way on a developer's
+# machine (FUZZ_SEED= for a random one).
+FUZZ_SEED=${FUZZ_SEED-1} FUZZ_BUILD=$build FUZZ_BUILD_JOBS=$jobs FUZZ_PARALLEL=$jobs bash scripts/fuzz.sh "$seconds" || failed+=(fuzz)
 fuzz_time=$((SECONDS - fuzz_start))
 
 san_start=$SECONDS
