@@ -45,6 +45,10 @@ FUZZ_SEED=${FUZZ_SEED-1} FUZZ_BUILD=$build FUZZ_BUILD_JOBS=$jobs FUZZ_PARALLEL=$
 fuzz_time=$((SECONDS - fuzz_start))
 
 san_start=$SECONDS
+# These programs take seconds each; a hung one (the engine process is forked
+# from a threaded program, which can deadlock under a sanitizer) is cut off
+# after four minutes and run again instead of holding CI for fifteen.
+SANITIZE_TEST_TIMEOUT=${SANITIZE_TEST_TIMEOUT:-240} \
 SANITIZE_JOBS=$jobs SANITIZE_ASAN_BUILD=$build SANITIZE_TSAN_BUILD=$tsan_build \
   SANITIZE_ASAN_TARGETS="$asan_targets" SANITIZE_TSAN_TARGETS="$tsan_targets" \
   bash scripts/sanitize.sh all || failed+=(sanitizers)

@@ -74,7 +74,8 @@ run_ctest() {
   # As in scripts/test.sh, a failed test runs once more: the sanitizers
   # slow everything several times over, and a short time limit in a test
   # can trip on a loaded machine; a real fault fails both times.
-  ctest --test-dir "$dir" -j "$jobs" --timeout 900 --output-on-failure --repeat until-pass:2 "$@" \
+  ctest --test-dir "$dir" -j "$jobs" --timeout "${SANITIZE_TEST_TIMEOUT:-900}" --output-on-failure \
+    --repeat until-pass:2 "$@" \
     >"$dir/sanitize-ctest.log" 2>&1 || rc=$?
   grep -E '^[0-9]+% tests passed|tests failed|Total Test time' "$dir/sanitize-ctest.log" || true
   if [ "$rc" -ne 0 ]; then
