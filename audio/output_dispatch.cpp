@@ -20,13 +20,11 @@ int BitrateKbps(int quality) {
   return static_cast<int>(std::clamp<int64_t>(kbps, 8, 1 << 20));
 }
 
-AudioStatus EncodeAudio(const AudioConverter& converter, const FileItem& item, int format, const std::string& pcmIn,
-                        const std::string& out, int quality) {
+AudioStatus EncodeAudio(const AudioConverter& converter, const FileItem& item, FormatCode format,
+                        const std::string& pcmIn, const std::string& out, int quality) {
   switch (format) {
-    case kFormatMp3:
-      return converter.EncodeMp3(item, pcmIn, out, 0, BitrateKbps(quality), kMp3Quality, true);
-    case kFormatWav:
-      return converter.EncodeWav(item, pcmIn, out, kWavPcm16, true);
+    case FormatCode::kMp3: return converter.EncodeMp3(item, pcmIn, out, 0, BitrateKbps(quality), kMp3Quality, true);
+    case FormatCode::kWav: return converter.EncodeWav(item, pcmIn, out, kWavPcm16, true);
     default:
       return converter.EncodeAmr(item, pcmIn, out, BitrateKbps(quality), true);
   }
@@ -50,19 +48,20 @@ AudioStatus CopyTextFile(const std::string& from, const std::string& to) {
   return AudioStatus();
 }
 
-AudioStatus EncodeTypedTextOutput(const AudioConverter& converter, int format, const std::string& pcmIn,
+AudioStatus EncodeTypedTextOutput(const AudioConverter& converter, FormatCode format, const std::string& pcmIn,
                                   const std::string& out, int quality) {
   FileItem item = BlankItem();
-  if (format != kFormatMp3 && format != kFormatWav) item.decodedPcmPath = pcmIn;
+  if (format != FormatCode::kMp3 && format != FormatCode::kWav) item.decodedPcmPath = pcmIn;
   return EncodeAudio(converter, item, format, pcmIn, out, quality);
 }
 
-AudioStatus EncodeListOutput(const AudioConverter& converter, const FileItem& item, int format,
+AudioStatus EncodeListOutput(const AudioConverter& converter, const FileItem& item, FormatCode format,
                              const std::string& pcmIn, const std::string& textIn, const std::string& out, int quality,
                              const DocumentWriter& writeDocument) {
-  if (format < 0) return AudioStatus::Fail("no output format was chosen");
-  if (format == kFormatTxt || format == kFormatSrt || format == kFormatVtt) return CopyTextFile(textIn, out);
-  if (format == kFormatDoc || format == kFormatDocx) {
+  if (CodeValue(format) < 0) return AudioStatus::Fail("no output format was chosen");
+  if (format == FormatCode::kTxt || format == FormatCode::kSrt || format == FormatCode::kVtt)
+    return CopyTextFile(textIn, out);
+  if (format == FormatCode::kDoc || format == FormatCode::kDocx) {
     if (!writeDocument || !writeDocument(textIn, out))
       return AudioStatus::Fail("the Word document could not be written");
     return AudioStatus();

@@ -15,16 +15,16 @@ using DocumentWriter = std::function<bool(const std::string& textPath, const std
 // The typed-text job's output: a blank item (16000 Hz, mono, 16-bit) with
 // format 0 Mp3, 1 Wav, anything else Amr. Bit rates come from the quality
 // value as (quality + 1) x 64 kbit/s.
-AudioStatus EncodeTypedTextOutput(const AudioConverter& converter, int format, const std::string& pcmIn,
-                           const std::string& out, int quality);
+AudioStatus EncodeTypedTextOutput(const AudioConverter& converter, FormatCode format, const std::string& pcmIn,
+                                  const std::string& out, int quality);
 
 // A list item's output from a copy of the item: 0 Mp3, 1 Wav, 3 the text file
 // copied, 4 and 5 the document writer on the text file, 6 Srt and 7 Vtt
 // copied like text (textIn then holds the subtitles), 2 and anything else
 // Amr. A negative format, or a document format without a writer, fails.
-AudioStatus EncodeListOutput(const AudioConverter& converter, const FileItem& item, int format, const std::string& pcmIn,
-                      const std::string& textIn, const std::string& out, int quality,
-                      const DocumentWriter& writeDocument);
+AudioStatus EncodeListOutput(const AudioConverter& converter, const FileItem& item, FormatCode format,
+                             const std::string& pcmIn, const std::string& textIn, const std::string& out, int quality,
+                             const DocumentWriter& writeDocument);
 
 // Copies a file through a fixed buffer, checking every read and write; the
 // copy is deleted when it fails.

@@ -24,11 +24,13 @@ std::string Resolved(const std::string& path) {
   return out;
 }
 
-std::vector<std::string> Walk(const std::string& folder, int mode, std::vector<vl::SkippedFolder>* skipped) {
-  if (mode >= 0) return vl::FilesInFolder(folder, mode, vl::kMaxFolderDepth, skipped);
-  std::vector<std::string> found = vl::FilesInFolder(folder, vl::kTextToSpeech, vl::kMaxFolderDepth, skipped);
+std::vector<std::string> Walk(const std::string& folder, std::optional<vl::ConversionMode> mode,
+                              std::vector<vl::SkippedFolder>* skipped) {
+  if (mode) return vl::FilesInFolder(folder, *mode, vl::kMaxFolderDepth, skipped);
+  std::vector<std::string> found =
+      vl::FilesInFolder(folder, vl::ConversionMode::kTextToSpeech, vl::kMaxFolderDepth, skipped);
   // The second walk sees the same folders: its skips are already known.
-  std::vector<std::string> audio = vl::FilesInFolder(folder, vl::kSpeechToText);
+  std::vector<std::string> audio = vl::FilesInFolder(folder, vl::ConversionMode::kSpeechToText);
   found.insert(found.end(), audio.begin(), audio.end());
   std::sort(found.begin(), found.end());
   return found;
@@ -74,7 +76,7 @@ std::string MissingPathReason(const std::string& path) {
   return reason.empty() ? "" : reason + ": " + path;
 }
 
-BatchPaths CollectBatchPaths(const std::vector<std::string>& paths, int mode) {
+BatchPaths CollectBatchPaths(const std::vector<std::string>& paths, std::optional<vl::ConversionMode> mode) {
   BatchPaths batch;
   std::set<std::string> seen;
   auto add = [&](const std::string& file) {

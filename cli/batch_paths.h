@@ -3,8 +3,11 @@
 // walked (every folder the walk skips is kept with its reason), every file
 // once however it was spelled (a.txt, ./a.txt and /abs/a.txt are one file),
 // and a named path that cannot be used kept with its reason.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "model/codes.h"
 
 namespace vlcli {
 
@@ -30,6 +33,6 @@ std::string MissingPathReason(const std::string& path);
 
 // mode: the conversion's mode, or -1 for both (probe). A named file of the
 // wrong kind is kept in `files` for the caller to refuse or list.
-BatchPaths CollectBatchPaths(const std::vector<std::string>& paths, int mode);
+BatchPaths CollectBatchPaths(const std::vector<std::string>& paths, std::optional<vl::ConversionMode> mode);
 
 }  // namespace vlcli

@@ -11,13 +11,13 @@ std::string Files(int n) { return n == 1 ? "1 file was" : std::to_string(n) + " 
 
 }  // namespace
 
-std::string BatchUsageError(const BatchPaths& batch, int mode) {
+std::string BatchUsageError(const BatchPaths& batch, vl::ConversionMode mode) {
   if (const BatchEntry* bad = batch.FirstUnusable()) return bad->problem + ": " + bad->path;
   for (const BatchEntry& e : batch.entries) {
     // Files found in folders always fit the mode; these were named.
-    if (e.kind != BatchEntry::kFile || vl::GetFormatCode(e.path, mode) != vl::kFormatUnsupported) continue;
-    return mode == vl::kTextToSpeech ? "not a .txt, .doc or .docx file: " + e.path
-                                     : "not a .mp3, .wav or .amr file: " + e.path;
+    if (e.kind != BatchEntry::kFile || vl::GetFormatCode(e.path, mode) != vl::FormatCode::kUnsupported) continue;
+    return mode == vl::ConversionMode::kTextToSpeech ? "not a .txt, .doc or .docx file: " + e.path
+                                                     : "not a .mp3, .wav or .amr file: " + e.path;
   }
   return "";
 }

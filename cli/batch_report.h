@@ -7,12 +7,13 @@
 
 #include "cli/batch_paths.h"
 #include "cli/terminal_sink.h"
+#include "model/codes.h"
 
 namespace vlcli {
 
 // The usage error for the batch ("not a .txt, .doc or .docx file: x",
 // "not a regular file: x"), or "" when every named path can be converted.
-std::string BatchUsageError(const BatchPaths& batch, int mode);
+std::string BatchUsageError(const BatchPaths& batch, vl::ConversionMode mode);
 
 // One line for each folder the walk did not enter (a warning, and a JSON
 // line with "error"); returns how many.

@@ -87,11 +87,4 @@ std::string CheckOptions(const CliOptions& o) {
   return "";
 }
 
-int OutputKindOf(const std::string& format) {
-  static const char* const kNames[] = {"mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt"};
-  for (int i = 0; i < 8; ++i)
-    if (format == kNames[i]) return i;
-  return -1;
-}
-
 }  // namespace vlcli

@@ -45,7 +45,4 @@ void ResolveCommand(CLI::App& app, CliOptions& options);
 // convert, the settings file exists. Returns "" or the usage error to print.
 std::string CheckOptions(const CliOptions& options);
 
-// Kind code of the output format name (mp3 0 ... docx 5, srt 6, vtt 7).
-int OutputKindOf(const std::string& format);
-
 }  // namespace vlcli

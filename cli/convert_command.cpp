@@ -29,7 +29,8 @@ constexpr auto kForever = std::chrono::hours(24 * 365);
 vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, const std::string& language) {
   vl::ConversionSettings s;
   s.mode = mode;
-  s.outputKind = OutputKindOf(mode == vl::kTextToSpeech ? o.audioFormat : o.textFormat);
+  const std::string& format = mode == vl::ConversionMode::kTextToSpeech ? o.audioFormat : o.textFormat;
+  s.outputKind = vl::FormatCodeOfExtension(format).value_or(vl::FormatCode::kUnsupported);
   s.voice = vl::VoiceCodeOf(o.voice);
   s.speed = std::to_string(o.speed);
   s.volume = std::to_string(o.volume);
@@ -47,7 +48,8 @@ bool Contains(const std::vector<std::string>& list, const std::string& value) {
 }  // namespace
 
 int RunConversion(const CliOptions& o) {
-  const vl::ConversionMode mode = o.command == Command::kTts ? vl::kTextToSpeech : vl::kSpeechToText;
+  const vl::ConversionMode mode =
+      o.command == Command::kTts ? vl::ConversionMode::kTextToSpeech : vl::ConversionMode::kSpeechToText;
   const BatchPaths batch = CollectBatchPaths(o.paths, mode);
   const std::string usage = BatchUsageError(batch, mode);
   if (!usage.empty()) {
@@ -55,7 +57,8 @@ int RunConversion(const CliOptions& o) {
     return kExitUsage;
   }
   for (const std::string& folder : batch.emptyFolders)
-    std::fprintf(stderr, "note: no %s files in %s\n", mode == 0 ? "text" : "audio", ShownOnTerminal(folder).c_str());
+    std::fprintf(stderr, "note: no %s files in %s\n", mode == vl::ConversionMode::kTextToSpeech ? "text" : "audio",
+                 ShownOnTerminal(folder).c_str());
   const std::vector<std::string> files = batch.Files();
   // Folders the walk could not enter are reported below, even when they
   // are all there is.
@@ -96,7 +99,7 @@ int RunConversion(const CliOptions& o) {
   if (!session->EngineWarning().empty()) std::fprintf(stderr, "%s\n", session->EngineWarning().c_str());
 
   const std::string language = !o.language.empty() ? o.language : session->RecognitionLanguages().front();
-  if (mode == vl::kSpeechToText && !Contains(session->RecognitionLanguages(), language)) {
+  if (mode == vl::ConversionMode::kSpeechToText && !Contains(session->RecognitionLanguages(), language)) {
     std::fprintf(stderr,
                  "vocalith-cli: the local engine recognises English only (--language en). For Chinese, "
                  "run: vocalith-cli models pull whisper-small, or put the cloud service's APIKey and SecretKey into "

@@ -37,18 +37,19 @@ struct ProbeLine {
   std::string error;     // why it cannot be read; "" when it can
 };
 
-int ModeOf(const std::string& path) {
-  if (vl::GetFormatCode(path, vl::kTextToSpeech) != vl::kFormatUnsupported) return vl::kTextToSpeech;
-  if (vl::GetFormatCode(path, vl::kSpeechToText) != vl::kFormatUnsupported) return vl::kSpeechToText;
-  return -1;
+std::optional<vl::ConversionMode> ModeOf(const std::string& path) {
+  for (vl::ConversionMode mode : {vl::ConversionMode::kTextToSpeech, vl::ConversionMode::kSpeechToText}) {
+    if (vl::GetFormatCode(path, mode) != vl::FormatCode::kUnsupported) return mode;
+  }
+  return std::nullopt;
 }
 
-const char* EncodingName(int code) {
+const char* EncodingName(vl::TextEncoding code) {
   switch (code) {
-    case vl::kEncodingAnsi: return "gbk";
-    case vl::kEncodingUtf8: return "utf-8";
-    case vl::kEncodingUtf16: return "utf-16";
-    case vl::kEncodingUtf8Mark: return "utf-8 with mark";
+    case vl::TextEncoding::kAnsi: return "gbk";
+    case vl::TextEncoding::kUtf8: return "utf-8";
+    case vl::TextEncoding::kUtf16: return "utf-16";
+    case vl::TextEncoding::kUtf8Mark: return "utf-8 with mark";
     default: return "";
   }
 }
@@ -66,13 +67,13 @@ struct ProbeSetup {
 };
 
 void ProbeText(const std::string& path, const ProbeSetup& setup, ProbeLine& line) {
-  const int kind = vl::GetFormatCode(path, vl::kTextToSpeech);
-  const bool document = kind == vl::kFormatDoc || kind == vl::kFormatDocx;
+  const vl::FormatCode kind = vl::GetFormatCode(path, vl::ConversionMode::kTextToSpeech);
+  const bool document = kind == vl::FormatCode::kDoc || kind == vl::FormatCode::kDocx;
   if (document && !setup.run) {
     line.error = "the document's text copy could not be made: " + setup.runError;
     return;
   }
-  vl::FileItem item = vl::MakeFileItem(path, vl::kTextToSpeech, setup.run ? setup.run->path() : "");
+  vl::FileItem item = vl::MakeFileItem(path, vl::ConversionMode::kTextToSpeech, setup.run ? setup.run->path() : "");
   if (item.workPath.empty()) {
     const std::string why = setup.run ? TempFolderProblem(setup.run->path()) : "";
     line.error = "the document's text copy could not be made" + (why.empty() ? "" : ": " + why);
@@ -83,7 +84,7 @@ void ProbeText(const std::string& path, const ProbeSetup& setup, ProbeLine& line
   // The document's text copy is only needed for the count: it never stays
   // behind in the temporary folder.
   if (document) unlink(item.workPath.c_str());
-  if (item.textEncoding == vl::kEncodingUnreadable) {
+  if (item.textEncoding == vl::TextEncoding::kUnreadable) {
     line.error = document ? "the Word document could not be converted to text" : "the text could not be read";
     return;
   }
@@ -104,13 +105,13 @@ ProbeLine ProbeFile(const std::string& path, const ProbeSetup& setup) {
   ProbeLine line;
   line.path = path;
   line.size = SizeOf(path);
-  const int mode = ModeOf(path);
-  if (mode < 0) {
+  const std::optional<vl::ConversionMode> mode = ModeOf(path);
+  if (!mode) {
     line.kind = "unsupported";
     return line;
   }
-  line.kind = vl::ExtensionOfFormat(vl::GetFormatCode(path, mode));
-  if (mode == vl::kTextToSpeech)
+  line.kind = vl::ExtensionOfFormat(vl::GetFormatCode(path, *mode));
+  if (*mode == vl::ConversionMode::kTextToSpeech)
     ProbeText(path, setup, line);
   else
     ProbeAudio(path, line);
@@ -158,7 +159,7 @@ int RunProbe(const CliOptions& o) {
   // A document's text copy lives in the run folder and goes with it.
   std::unique_ptr<vl::RunFolder> run = vl::RunFolder::Make(vl::GetTempFolder(), &setup.runError);
   setup.run = run.get();
-  const BatchPaths batch = CollectBatchPaths(o.paths, -1);
+  const BatchPaths batch = CollectBatchPaths(o.paths, std::nullopt);
   bool anyError = false;
   for (const BatchEntry& entry : batch.entries) {
     ProbeLine line;

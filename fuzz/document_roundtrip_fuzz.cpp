@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::string utf8;
   FUZZ_CHECK(vl::DecodeTextAsUtf8(std::string(reinterpret_cast<const char*>(data) + 1, size - 1),
-                                  data[0] % 4, utf8));
+                                  static_cast<vl::TextEncoding>(data[0] % 4), utf8));
 
   const std::string xml = b3p::TextToDocumentXml(utf8);
   ForEachCodePoint(xml, [](char32_t c) { FUZZ_CHECK(IsXmlChar(c)); });

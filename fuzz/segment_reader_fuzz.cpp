@@ -16,7 +16,7 @@
 
 namespace {
 
-void CheckFile(const std::string& path, const std::string& bytes, int encoding) {
+void CheckFile(const std::string& path, const std::string& bytes, vl::TextEncoding encoding) {
   vl::SegmentReader reader;
   FUZZ_CHECK(reader.Open(path, encoding));
   std::string joined, segment;
@@ -33,7 +33,7 @@ void CheckFile(const std::string& path, const std::string& bytes, int encoding) 
   FUZZ_CHECK(total <= reader.FileOffset());
   FUZZ_CHECK(reader.FileOffset() <= static_cast<int64_t>(bytes.size()));
   // Only a lone last byte of UTF-16 text, which is no character, is left.
-  if (encoding != vl::kEncodingUtf16 || bytes.size() % 2 == 0) {
+  if (encoding != vl::TextEncoding::kUtf16 || bytes.size() % 2 == 0) {
     FUZZ_CHECK(bytes.empty() || reader.FileOffset() == static_cast<int64_t>(bytes.size()));
   }
   std::string whole;
@@ -62,7 +62,7 @@ void CheckText(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // The first byte picks the encoding code; the rest is the file.
-  const int encoding = data[0] % 4;
+  const auto encoding = static_cast<vl::TextEncoding>(data[0] % 4);
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string path =
       vl_fuzz::WriteTempFile("segments.txt", data + 1, size - 1);

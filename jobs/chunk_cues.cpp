@@ -38,10 +38,10 @@ void AppendChunkCues(const ChunkText& text, const ChunkSpan& span, int sampleRat
   }
 }
 
-std::string SubtitleFileText(int outputKind, const std::vector<SubtitleCue>& cues) {
-  return outputKind == kFormatSrt ? WriteSrt(cues) : WriteVtt(cues);
+std::string SubtitleFileText(FormatCode outputKind, const std::vector<SubtitleCue>& cues) {
+  return outputKind == FormatCode::kSrt ? WriteSrt(cues) : WriteVtt(cues);
 }
 
-bool IsSubtitleKind(int outputKind) { return outputKind == kFormatSrt || outputKind == kFormatVtt; }
+bool IsSubtitleKind(FormatCode outputKind) { return outputKind == FormatCode::kSrt || outputKind == FormatCode::kVtt; }
 
 }  // namespace vl

@@ -8,6 +8,7 @@
 
 #include "jobs/ordered_recognition.h"
 #include "model/chunk_recognizer.h"
+#include "model/codes.h"
 #include "text/subtitle_writer.h"
 
 namespace vl {
@@ -17,9 +18,9 @@ namespace vl {
 // kept inside their chunk.
 void AppendChunkCues(const ChunkText& text, const ChunkSpan& span, int sampleRate, std::vector<SubtitleCue>& cues);
 
-// The whole file for the output kind: SubRip for kFormatSrt, else WebVTT.
-std::string SubtitleFileText(int outputKind, const std::vector<SubtitleCue>& cues);
+// The whole file for the output kind: SubRip for FormatCode::kSrt, else WebVTT.
+std::string SubtitleFileText(FormatCode outputKind, const std::vector<SubtitleCue>& cues);
 
-bool IsSubtitleKind(int outputKind);
+bool IsSubtitleKind(FormatCode outputKind);
 
 }  // namespace vl

@@ -16,8 +16,8 @@ namespace {
 
 void Count(CommandOutcome& total, bool ok) { (ok ? total.succeeded : total.failed)++; }
 
-bool IsAudioKind(int kind) { return kind >= kFormatMp3 && kind <= kFormatAmr; }
-bool IsTextKind(int kind) { return kind >= kFormatTxt && kind <= kFormatVtt; }
+bool IsAudioKind(FormatCode kind) { return kind >= FormatCode::kMp3 && kind <= FormatCode::kAmr; }
+bool IsTextKind(FormatCode kind) { return kind >= FormatCode::kTxt && kind <= FormatCode::kVtt; }
 
 // An item converted before holds its last output file in outputPath; the
 // next output goes beside it, not inside it.
@@ -52,8 +52,8 @@ CommandOutcome ConversionJobs::ProbeAll(const JobContext& ctx) {
   return outcome;
 }
 
-bool ConversionJobs::ReserveOutput(FileItem& item, int kind, Output* output, std::string* error) {
-  const bool speech = item.mode == kSpeechToText;
+bool ConversionJobs::ReserveOutput(FileItem& item, FormatCode kind, Output* output, std::string* error) {
+  const bool speech = item.mode == ConversionMode::kSpeechToText;
   if (speech ? !IsTextKind(kind) : !IsAudioKind(kind)) {
     *error = speech ? "a recording converts to txt, doc, docx, srt or vtt" : "a text converts to mp3, wav or amr";
     return false;
@@ -111,7 +111,7 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
     if (encoding.joinable()) encoding.join();
   };
   const int count = env_.list->Count();
-  const int kind = ctx.settings().outputKind;
+  const FormatCode kind = ctx.settings().outputKind;
   for (int row = 0; row < count; ++row) {
     if (ctx.StopRequested()) break;
     std::optional<FileItem> listed = env_.list->Get(row);
@@ -124,7 +124,7 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
       Report(row, item, Output{}, ItemOutcome::Failed(error), ctx, outcome);
       continue;
     }
-    if (item.mode == kSpeechToText) {
+    if (item.mode == ConversionMode::kSpeechToText) {
       finishEncoding();
       Report(row, item, output, stt_.Convert(item, kind, ctx), ctx, outcome);
       continue;

@@ -36,7 +36,7 @@ class ConversionJobs : public ICommandJobs {
     std::string final;  // the name it takes when whole, or its next variant
   };
   // Names the item's output and makes its part file; false with the reason.
-  bool ReserveOutput(FileItem& item, int kind, Output* output, std::string* error);
+  bool ReserveOutput(FileItem& item, FormatCode kind, Output* output, std::string* error);
   // Counts and reports one item. A finished output (or one holding part of
   // the work) takes its final name; any other part file goes.
   void Report(int row, const FileItem& item, const Output& output, ItemOutcome outcome, const JobContext& ctx,

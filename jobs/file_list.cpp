@@ -26,7 +26,7 @@ void FileList::DeleteIntermediates(const FileItem& item) const {
   DeleteTempFile(item.pcmPath, temp);
   DeleteTempFile(item.middlePcmPath, temp);
   DeleteTempFile(item.previewPath, temp);
-  if (item.kind == kFormatDoc || item.kind == kFormatDocx) DeleteTempFile(item.workPath, temp);
+  if (item.kind == FormatCode::kDoc || item.kind == FormatCode::kDocx) DeleteTempFile(item.workPath, temp);
 }
 
 FileList::FileList(std::unique_ptr<IItemProber> prober, std::string workFolder)
@@ -39,7 +39,7 @@ int FileList::FindWork(const std::string& workPath) const {
   return -1;
 }
 
-bool FileList::Add(const std::string& path, int mode) {
+bool FileList::Add(const std::string& path, ConversionMode mode) {
   auto listed = [&] {
     for (const FileItem& it : items_) {
       // A .doc/.docx item's work path is a temporary file, so its source
@@ -126,12 +126,12 @@ bool FileList::Probe(FileItem& item) const {
   const int64_t size = RegularFileBytes(item.sourcePath);
   if (size < 0) return false;
   item.fileSize = static_cast<uint64_t>(size);
-  if (item.mode == kSpeechToText) {
+  if (item.mode == ConversionMode::kSpeechToText) {
     if (!prober || !prober->ProbeAudio(item)) return false;
   } else if (prober) {
     prober->ProbeText(item);
   } else {
-    item.textEncoding = -1;
+    item.textEncoding = TextEncoding::kUnreadable;
     item.charCount = 0;
   }
   item.sizeText = FormatFileSize(static_cast<int64_t>(item.fileSize));

@@ -29,7 +29,7 @@ class FileList {
 
   // Appends the item for the path unless the path is already listed (as a
   // work path or as a source path). False when nothing was added.
-  bool Add(const std::string& path, int mode);
+  bool Add(const std::string& path, ConversionMode mode);
   // First item whose workPath equals the path, or -1.
   int IndexOf(const std::string& workPath) const;
   int Count() const;

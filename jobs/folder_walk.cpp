@@ -18,7 +18,7 @@ std::string ReasonOf(const std::error_code& ec) {
 
 // A folder that cannot be listed, or is left out for its depth, is reported
 // so the user knows which files the batch did not see.
-void Walk(const fs::path& folder, int mode, int depthLeft, int maxDepth, std::vector<std::string>& out,
+void Walk(const fs::path& folder, ConversionMode mode, int depthLeft, int maxDepth, std::vector<std::string>& out,
           std::vector<SkippedFolder>* skipped) {
   std::error_code ec;
   std::vector<fs::path> entries;
@@ -38,13 +38,13 @@ void Walk(const fs::path& folder, int mode, int depthLeft, int maxDepth, std::ve
     }
     // A link to a file counts as the file; a link to a folder is skipped.
     if (!fs::is_regular_file(fs::status(p, ec)) || ec) continue;
-    if (GetFormatCode(p.string(), mode) != kFormatUnsupported) out.push_back(p.string());
+    if (GetFormatCode(p.string(), mode) != FormatCode::kUnsupported) out.push_back(p.string());
   }
 }
 
 }  // namespace
 
-std::vector<std::string> FilesInFolder(const std::string& folder, int mode, int maxDepth,
+std::vector<std::string> FilesInFolder(const std::string& folder, ConversionMode mode, int maxDepth,
                                        std::vector<SkippedFolder>* skipped) {
   std::vector<std::string> out;
   Walk(fs::path(folder), mode, maxDepth, maxDepth, out, skipped);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/codes.h"
+
 namespace vl {
 
 constexpr int kMaxFolderDepth = 16;
@@ -16,7 +18,7 @@ struct SkippedFolder {
   std::string reason;  // "cannot be read (permission denied)", "lies more than 16 folders deep", ...
 };
 
-std::vector<std::string> FilesInFolder(const std::string& folder, int mode, int maxDepth = kMaxFolderDepth,
+std::vector<std::string> FilesInFolder(const std::string& folder, ConversionMode mode, int maxDepth = kMaxFolderDepth,
                                        std::vector<SkippedFolder>* skipped = nullptr);
 
 }  // namespace vl

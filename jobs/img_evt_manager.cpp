@@ -189,7 +189,7 @@ CommandOutcome CImgEvtManager::RunConversion(const Started& started, ICommandJob
   return outcome;
 }
 
-bool CImgEvtManager::SetMode(int mode) {
+bool CImgEvtManager::SetMode(ConversionMode mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   settings_.mode = mode;
   return true;
@@ -249,7 +249,7 @@ bool CImgEvtManager::SetTextOutputFolder(const std::string& folder) {
   return true;
 }
 
-bool CImgEvtManager::SetOutputKind(int kind) {
+bool CImgEvtManager::SetOutputKind(FormatCode kind) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (jobWorkers_.load() > 0) return false;
   settings_.outputKind = kind;

@@ -46,7 +46,7 @@ class CImgEvtManager {
 
   // Settings read by the jobs; each command runs on a copy taken when it
   // starts.
-  bool SetMode(int mode);
+  bool SetMode(ConversionMode mode);
   bool SetPreview(bool preview);
   bool SetVoice(const std::string& voice);
   bool SetSpeed(const std::string& speed);
@@ -57,7 +57,7 @@ class CImgEvtManager {
   bool SetTextSourceFile(const std::string& path);
   bool SetTextOutputFolder(const std::string& folder);
   // Refused (false, previous kind kept) while a conversion worker lives.
-  bool SetOutputKind(int kind);
+  bool SetOutputKind(FormatCode kind);
   ConversionSettings Settings() const;
   // The typed-text output field: the folder, then the file last written.
   std::string GetTextOutputPath() const;

@@ -14,16 +14,17 @@ bool RealItemProber::ProbeAudio(FileItem& item) {
 }
 
 void RealItemProber::ProbeText(FileItem& item) {
-  bool document = item.kind == kFormatDoc || item.kind == kFormatDocx;
+  bool document = item.kind == FormatCode::kDoc || item.kind == FormatCode::kDocx;
   // A document the helper could not convert has no text to read: it is
   // listed as unreadable rather than as an empty text.
   if (document && !RunDocumentHelper(item.sourcePath, item.workPath, helperTimeout_)) {
-    item.textEncoding = kEncodingUnreadable;
+    item.textEncoding = TextEncoding::kUnreadable;
     item.charCount = 0;
     return;
   }
   item.textEncoding = DetectTextEncoding(item.workPath);
-  item.charCount = item.textEncoding == kEncodingUnreadable ? 0 : CountTextCharacters(item.workPath, item.textEncoding);
+  item.charCount =
+      item.textEncoding == TextEncoding::kUnreadable ? 0 : CountTextCharacters(item.workPath, item.textEncoding);
 }
 
 }  // namespace vl

@@ -10,10 +10,10 @@ namespace {
 
 // Output bytes per byte of 16 kHz mono PCM (256 kbit/s): Mp3 at most
 // 160 kbit/s at that rate, Amr 12.2 kbit/s, Wav the PCM itself.
-double OutputShare(int kind) {
+double OutputShare(FormatCode kind) {
   switch (kind) {
-    case kFormatMp3: return 160.0 / 256.0;
-    case kFormatAmr: return 12.2 / 256.0;
+    case FormatCode::kMp3: return 160.0 / 256.0;
+    case FormatCode::kAmr: return 12.2 / 256.0;
     default: return 1.0;
   }
 }
@@ -26,7 +26,7 @@ bool SameDisk(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-SpeechSpaceCheck::SpeechSpaceCheck(std::string workFolder, std::string outputFolder, int outputKind)
+SpeechSpaceCheck::SpeechSpaceCheck(std::string workFolder, std::string outputFolder, FormatCode outputKind)
     : work_(workFolder.empty() ? GetTempFolder() : std::move(workFolder)),
       output_(std::move(outputFolder)),
       outputShare_(OutputShare(outputKind)),

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/codes.h"
+
 namespace vl {
 
 // 16 kHz mono 16-bit PCM per character of text: a low bound (fast English
@@ -18,7 +20,7 @@ class SpeechSpaceCheck {
  public:
   // workFolder holds the PCM, outputFolder the encoded output of kind
   // outputKind (mp3, wav or amr).
-  SpeechSpaceCheck(std::string workFolder, std::string outputFolder, int outputKind);
+  SpeechSpaceCheck(std::string workFolder, std::string outputFolder, FormatCode outputKind);
 
   // Before synthesis of a text of this many characters: "" or why it will
   // not fit.

@@ -46,7 +46,8 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 
 
 // The cues as a private work file for the output to be made from; "" or why
 // it could not be written.
-std::string WriteSubtitleWorkFile(const std::string& path, int outputKind, const std::vector<SubtitleCue>& cues) {
+std::string WriteSubtitleWorkFile(const std::string& path, FormatCode outputKind,
+                                  const std::vector<SubtitleCue>& cues) {
   const std::string body = SubtitleFileText(outputKind, cues);
   std::unique_ptr<FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
   int err = out ? 0 : errno;
@@ -110,7 +111,7 @@ bool SpeechToTextJob::PrepareRecognition(FileItem& item, std::string* error) {
   return status.ok();
 }
 
-ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, const std::string& textPath,
+ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, FormatCode outputKind, const std::string& textPath,
                                          const std::string& sourcePath, bool complete, const std::string& failure) {
   const int64_t bytes = RegularFileBytes(textPath);
   if (!complete && bytes <= 0) return ItemOutcome::Failed(failure);
@@ -125,7 +126,7 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
   const AudioStatus written =
       EncodeListOutput(converter_, item, outputKind, item.pcmPath, sourcePath, item.outputPath, kQuality, writer);
   if (!written) {
-    const bool document = outputKind == kFormatDoc || outputKind == kFormatDocx;
+    const bool document = outputKind == FormatCode::kDoc || outputKind == FormatCode::kDocx;
     if (IsSubtitleKind(outputKind)) return ItemOutcome::Failed("the subtitles could not be written: " + written.reason());
     if (!document) return ItemOutcome::Failed("the text file could not be written: " + written.reason());
     return ItemOutcome::Failed(helperWhy.empty() ? written.reason()
@@ -140,7 +141,7 @@ ItemOutcome SpeechToTextJob::WriteOutput(const FileItem& item, int outputKind, c
   return out;
 }
 
-ItemOutcome SpeechToTextJob::Convert(FileItem item, int outputKind, const JobContext& ctx) {
+ItemOutcome SpeechToTextJob::Convert(FileItem item, FormatCode outputKind, const JobContext& ctx) {
   std::string error;
   const std::string textPath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ".txt"), true, 0600);
   if (textPath.empty()) return ItemOutcome::Failed(WorkFolderProblem(env_.workFolder));

@@ -21,14 +21,14 @@ class SpeechToTextJob {
   // The list item into its reserved output (item.outputPath). A failed item
   // keeps the text recognised before the failure, reported as partial; an
   // output that would hold nothing is deleted.
-  ItemOutcome Convert(FileItem item, int outputKind, const JobContext& ctx);
+  ItemOutcome Convert(FileItem item, FormatCode outputKind, const JobContext& ctx);
 
  private:
   // Decodes and reduces the recording to recognition PCM (item.pcmPath).
   bool PrepareRecognition(FileItem& item, std::string* error);
   // textPath holds the recognised text; sourcePath what the output is made
   // from (the text, or the subtitles written from it).
-  ItemOutcome WriteOutput(const FileItem& item, int outputKind, const std::string& textPath,
+  ItemOutcome WriteOutput(const FileItem& item, FormatCode outputKind, const std::string& textPath,
                           const std::string& sourcePath, bool complete, const std::string& failure);
 
   const JobEnvironment& env_;

@@ -20,7 +20,6 @@
 #include "text/segment_reader.h"
 #include "text/text_encoding.h"
 #include "text/text_problem.h"
-#include "support/files.h"
 
 namespace vl {
 namespace {
@@ -78,8 +77,8 @@ std::string SynthesisFailure(bool localEngine, const std::string& reason) {
 
 // Why a listed text item cannot be read, or "".
 std::string UnreadableReason(const FileItem& item) {
-  const bool document = item.kind == kFormatDoc || item.kind == kFormatDocx;
-  if (item.textEncoding < kEncodingAnsi || item.textEncoding > kEncodingUtf8Mark)
+  const bool document = item.kind == FormatCode::kDoc || item.kind == FormatCode::kDocx;
+  if (item.textEncoding < TextEncoding::kAnsi || item.textEncoding > TextEncoding::kUtf8Mark)
     return document ? "the Word document could not be converted to text" : "the text file could not be read";
   return TextProblemOf(item.workPath, item.textEncoding);
 }
@@ -241,7 +240,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
   return result;
 }
 
-ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, int format,
+ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, FormatCode format,
                                     const std::string& pcm, const std::string& out, const JobContext& ctx) {
   if (ctx.StopRequested()) return ItemOutcome::Failed(kStopped);
   item.sampleRate = synthesis.sampleRate;
@@ -298,7 +297,7 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
   return spoken;
 }
 
-ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, int outputKind, const JobContext& ctx) {
+ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, FormatCode outputKind, const JobContext& ctx) {
   if (!spoken.ok()) return ItemOutcome::Failed(spoken.error);
   Synthesis described;
   described.sampleRate = spoken.item.sampleRate;
@@ -310,7 +309,7 @@ ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, int outputKi
   return outcome;
 }
 
-ItemOutcome TextToSpeechJob::Convert(FileItem item, int outputKind, const JobContext& ctx) {
+ItemOutcome TextToSpeechJob::Convert(FileItem item, FormatCode outputKind, const JobContext& ctx) {
   return EncodeSpoken(Speak(std::move(item), ctx), outputKind, ctx);
 }
 
@@ -318,7 +317,7 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
   std::optional<FileItem> listed = env_.list->Get(row);
   if (!listed) return ItemOutcome::Failed("the file is no longer in the list");
   FileItem item = *listed;
-  if (item.mode != kTextToSpeech) return ItemOutcome::Failed("only texts have a spoken preview");
+  if (item.mode != ConversionMode::kTextToSpeech) return ItemOutcome::Failed("only texts have a spoken preview");
   const std::string unreadable = UnreadableReason(item);
   if (!unreadable.empty()) return ItemOutcome::Failed(unreadable);
   const std::string wav = MakeUniquePath(ItemPreviewCandidate(item, env_.workFolder), true, 0600);
@@ -334,7 +333,8 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
     outcome = ItemOutcome::Failed("the text file could not be read");
   } else {
     Synthesis synthesis = SynthesizeToPcm(reader, item.baseName, pcm, "", 0, true, ctx);
-    outcome = synthesis.ok ? Encode(item, synthesis, kFormatWav, pcm, wav, ctx) : ItemOutcome::Failed(synthesis.error);
+    outcome =
+        synthesis.ok ? Encode(item, synthesis, FormatCode::kWav, pcm, wav, ctx) : ItemOutcome::Failed(synthesis.error);
   }
   RemoveFileQuietly(pcm);
   if (!outcome.ok) {
@@ -351,10 +351,12 @@ ItemOutcome TextToSpeechJob::Preview(int row, const JobContext& ctx) {
 ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   const ConversionSettings& s = ctx.settings();
   const bool preview = s.preview;
-  const int format = preview ? kFormatWav : s.outputKind;
-  if (format < kFormatMp3 || format > kFormatAmr) return ItemOutcome::Failed("the output format is not an audio format");
+  const FormatCode format = preview ? FormatCode::kWav : s.outputKind;
+  if (!IsAudioFormat(format)) return ItemOutcome::Failed("the output format is not an audio format");
   // Typed text is UTF-8 on this platform; a mark, when present, is skipped.
-  const int encoding = DetectTextBom(s.textSourceFile) == kEncodingUtf8Mark ? kEncodingUtf8Mark : kEncodingUtf8;
+  const TextEncoding encoding = DetectTextBom(s.textSourceFile) == CodeValue(TextEncoding::kUtf8Mark)
+                                    ? TextEncoding::kUtf8Mark
+                                    : TextEncoding::kUtf8;
   SegmentReader reader;
   if (!reader.Open(s.textSourceFile, encoding)) return ItemOutcome::Failed("the typed text could not be read");
 

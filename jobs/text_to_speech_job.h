@@ -34,12 +34,12 @@ class TextToSpeechJob {
 
   // The list item into its reserved output (item.outputPath): Speak, then
   // EncodeSpoken. The caller deletes the output of a failed item.
-  ItemOutcome Convert(FileItem item, int outputKind, const JobContext& ctx);
+  ItemOutcome Convert(FileItem item, FormatCode outputKind, const JobContext& ctx);
   // Synthesis, progress 0-50 percent.
   SpokenText Speak(FileItem item, const JobContext& ctx);
   // Encoding, progress 50-100 percent; removes the PCM. Safe to run on
   // another thread while the next item is spoken.
-  ItemOutcome EncodeSpoken(const SpokenText& spoken, int outputKind, const JobContext& ctx);
+  ItemOutcome EncodeSpoken(const SpokenText& spoken, FormatCode outputKind, const JobContext& ctx);
   // The first 25 characters of the row's text as a WAV file in the
   // temporary folder, stored as the row's previewPath.
   ItemOutcome Preview(int row, const JobContext& ctx);
@@ -64,7 +64,7 @@ class TextToSpeechJob {
   // rate and channels); "" or the reason it failed.
   std::string AppendSegment(const std::string& mp3, const std::string& name, bool first, PcmWriter& pcm,
                             Synthesis& result);
-  ItemOutcome Encode(FileItem item, const Synthesis& synthesis, int format, const std::string& pcm,
+  ItemOutcome Encode(FileItem item, const Synthesis& synthesis, FormatCode format, const std::string& pcm,
                      const std::string& out, const JobContext& ctx);
 
   const JobEnvironment& env_;

@@ -3,10 +3,11 @@
 #include "model/output_placement.h"
 #include "model/unique_path.h"
 #include "support/files.h"
+#include "support/paths.h"
 
 namespace vl {
 
-FileItem MakeFileItem(const std::string& path, int mode, const std::string& workFolder) {
+FileItem MakeFileItem(const std::string& path, ConversionMode mode, const std::string& workFolder) {
   FileItem item;
   item.sourcePath = path;
   item.workPath = path;
@@ -15,7 +16,7 @@ FileItem MakeFileItem(const std::string& path, int mode, const std::string& work
   item.displayName = item.fileName;
   item.baseName = BaseNameOf(path);
   item.kind = GetFormatCode(path, mode);
-  if (item.kind == kFormatDoc || item.kind == kFormatDocx) {
+  if (item.kind == FormatCode::kDoc || item.kind == FormatCode::kDocx) {
     std::string candidate = WorkFileName(workFolder, item.baseName, "_vl.txt");
     std::string reserved = candidate.empty() ? std::string() : MakeUniquePath(candidate, true, 0600);
     if (reserved.empty() && workFolder.empty() && EnsureDataFolders()) reserved = MakeUniquePath(candidate, true, 0600);

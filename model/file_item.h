@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "support/paths.h"
+#include "model/codes.h"
 
 namespace vl {
-
-enum ConversionMode : int { kTextToSpeech = 0, kSpeechToText = 1 };
 
 struct FileItem {
   std::string fileName;       // source's file name with extension
@@ -18,17 +16,17 @@ struct FileItem {
   std::string pcmPath;        // temp + baseName + "_pcm.pcm"
   std::string sourcePath;     // the path the user added
   std::string middlePcmPath;  // temp + baseName + "_middle.pcm", made unique
-  int mode = kTextToSpeech;
+  ConversionMode mode = ConversionMode::kTextToSpeech;
   bool previewItem = false;   // set on try-listen copies: no progress reports
   std::string sizeText;       // FormatFileSize(fileSize)
   uint64_t fileSize = 0;
-  int textEncoding = 0;       // -1 unreadable, 0 ANSI/GBK, 1 UTF-8, 2 UTF-16, 3 UTF-8 with mark
+  TextEncoding textEncoding = TextEncoding::kAnsi;
   int segmentCount = 0;
   int64_t charCount = 0;
   std::string previewPath;
   std::string decodedPcmPath;  // temp + baseName + ".pcm"
   std::string workPath;        // the file the jobs read; the list's key
-  int kind = kFormatUnsupported;
+  FormatCode kind = FormatCode::kUnsupported;
   int64_t totalSamples = 0;    // samples per channel of the decoded PCM
   int durationSeconds = 0;
   int sampleRate = 16000;
@@ -46,11 +44,11 @@ inline FileItem BlankItem() { return FileItem{}; }
 // folder). A .doc or .docx source gets its own reserved, private text file
 // there as work path; when that cannot be reserved the work path is left
 // empty and the item must not be listed.
-FileItem MakeFileItem(const std::string& path, int mode, const std::string& workFolder = "");
+FileItem MakeFileItem(const std::string& path, ConversionMode mode, const std::string& workFolder = "");
 
 struct ConversionSettings {
-  int mode = kTextToSpeech;
-  int outputKind = kFormatMp3;
+  ConversionMode mode = ConversionMode::kTextToSpeech;
+  FormatCode outputKind = FormatCode::kMp3;
   std::string voice = "0";     // "0" std female, "1" std male, "4" emotional female, "3" emotional male
   std::string speed = "4";
   std::string volume = "4";

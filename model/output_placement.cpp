@@ -6,12 +6,12 @@
 namespace vl {
 namespace {
 
-std::string WithExtension(int outputKind) { return std::string(".") + ExtensionOfFormat(outputKind); }
+std::string WithExtension(FormatCode outputKind) { return std::string(".") + ExtensionOfFormat(outputKind); }
 
 }  // namespace
 
 std::string SourceFolderOf(const FileItem& item) {
-  bool document = item.kind == kFormatDoc || item.kind == kFormatDocx;
+  bool document = item.kind == FormatCode::kDoc || item.kind == FormatCode::kDocx;
   return FolderOf(document ? item.sourcePath : item.workPath);
 }
 
@@ -22,7 +22,7 @@ std::string WorkFileName(const std::string& folder, const std::string& stem, con
   return base + FitFileName(stem, tail);
 }
 
-std::string ItemOutputCandidate(const FileItem& item, int outputKind) {
+std::string ItemOutputCandidate(const FileItem& item, FormatCode outputKind) {
   std::string folder = item.outputPath.empty() ? SourceFolderOf(item) : item.outputPath;
   return JoinPath(folder, FitFileName(item.baseName, WithExtension(outputKind)));
 }
@@ -32,7 +32,7 @@ std::string TypedTextOutputFolder(const std::string& chosenFolder) {
   return GetDesktopFolder();
 }
 
-std::string TypedTextOutputCandidate(const std::string& folder, int outputKind) {
+std::string TypedTextOutputCandidate(const std::string& folder, FormatCode outputKind) {
   return JoinPath(folder, "vlconverter" + WithExtension(outputKind));
 }
 

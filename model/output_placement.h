@@ -18,13 +18,13 @@ std::string WorkFileName(const std::string& folder, const std::string& stem, con
 
 // The item's output: its outputPath folder (as typed, with or without '/';
 // its own folder when empty) + baseName + "." + extension of the kind.
-std::string ItemOutputCandidate(const FileItem& item, int outputKind);
+std::string ItemOutputCandidate(const FileItem& item, FormatCode outputKind);
 
 // The folder for the typed text's output: the chosen folder when given,
 // else the Desktop (created when missing, the home folder when it cannot be).
 std::string TypedTextOutputFolder(const std::string& chosenFolder);
 // folder + "vlconverter." + extension of the kind.
-std::string TypedTextOutputCandidate(const std::string& folder, int outputKind);
+std::string TypedTextOutputCandidate(const std::string& folder, FormatCode outputKind);
 
 // In the work folder (as WorkFileName; "" = temp):
 std::string ItemPreviewCandidate(const FileItem& item, const std::string& folder = "");  // baseName + ".wav"

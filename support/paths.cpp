@@ -280,29 +280,6 @@ int DetectTextBom(const std::string& path) {
   return 0;
 }
 
-int GetFormatCode(const std::string& path, int mode) {
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return kFormatUnsupported;
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  static const char* const kSpeech[] = {"mp3", "wav", "amr"};
-  static const char* const kText[] = {"txt", "doc", "docx"};
-  const char* const* table = mode == 1 ? kSpeech : kText;
-  int first = mode == 1 ? kFormatMp3 : kFormatTxt;
-  for (int i = 0; i < 3; ++i) {
-    if (ext == table[i]) return first + i;
-  }
-  return kFormatUnsupported;
-}
-
-const char* ExtensionOfFormat(int code) {
-  static const char* const kExtensions[] = {"mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt"};
-  if (code < 0 || code > kFormatVtt) return "";
-  return kExtensions[code];
-}
-
 std::string FormatFileSize(int64_t bytes) {
   if (bytes < 0) return std::string();
   static const char* const kUnits[] = {"B", "KB", "MB", "GB"};

@@ -35,25 +35,6 @@ bool DeleteFilesInFolder(const std::string& folder);
 // 3 for EF BB BF, 2 for FF FE or FE FF, 0 otherwise, -1 when unopenable.
 int DetectTextBom(const std::string& path);
 
-// Kind codes shared by the list, the output naming and the encoders.
-enum FormatCode : int {
-  kFormatMp3 = 0,
-  kFormatWav = 1,
-  kFormatAmr = 2,
-  kFormatTxt = 3,
-  kFormatDoc = 4,
-  kFormatDocx = 5,
-  kFormatSrt = 6,  // subtitles: outputs of speech to text only, never inputs
-  kFormatVtt = 7,
-  kFormatUnsupported = 31,
-};
-// mode 1 (speech to text) knows mp3/wav/amr, any other mode txt/doc/docx;
-// the extension is compared without case; everything else is 31.
-int GetFormatCode(const std::string& path, int mode);
-// "mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt" for codes 0..7,
-// else "".
-const char* ExtensionOfFormat(int code);
-
 // "%.2f %s" with B, KB, MB, GB; empty for negative sizes.
 std::string FormatFileSize(int64_t bytes);
 

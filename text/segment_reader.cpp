@@ -60,7 +60,7 @@ void SegmentReader::Reset() {
   droppedBefore_ = 0;
 }
 
-bool SegmentReader::Open(const std::string& path, int textEncoding) {
+bool SegmentReader::Open(const std::string& path, TextEncoding textEncoding) {
   Reset();
   if (!file_.Open(path)) return false;
   uint8_t head[4];

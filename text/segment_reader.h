@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "model/codes.h"
 #include "text/char_scan.h"
 #include "text/shared_file.h"
 #include "text/text_decode.h"
@@ -26,7 +27,7 @@ class SegmentReader {
 
   // Reads the file with the given encoding code (0..3); false when the file
   // cannot be opened or the code is unknown.
-  bool Open(const std::string& path, int textEncoding);
+  bool Open(const std::string& path, TextEncoding textEncoding);
   // Typed text held in memory, always UTF-8.
   bool OpenText(const std::string& utf8);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "text/shared_file.h"
@@ -9,12 +10,13 @@
 namespace vl {
 namespace {
 
-int MarkOf(const uint8_t* p, size_t n) {
-  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return kEncodingUtf8Mark;
+// The encoding a byte-order mark names, if the text starts with one.
+std::optional<TextEncoding> MarkOf(const uint8_t* p, size_t n) {
+  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return TextEncoding::kUtf8Mark;
   if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
-    return kEncodingUtf16;
+    return TextEncoding::kUtf16;
   }
-  return -1;
+  return std::nullopt;
 }
 
 // Checks one form over a stream fed in blocks: how many bytes are no
@@ -87,11 +89,11 @@ struct MarklessCheck {
     utf8.Feed(p, n, atEnd);
     gbk.Feed(p, n, atEnd);
   }
-  int Decide() const {
-    if (utf8.errors() == 0 && utf8.nonAscii()) return kEncodingUtf8;
-    if (gbk.errors() == 0) return kEncodingAnsi;
+  TextEncoding Decide() const {
+    if (utf8.errors() == 0 && utf8.nonAscii()) return TextEncoding::kUtf8;
+    if (gbk.errors() == 0) return TextEncoding::kAnsi;
     // Neither is clean: the form with fewer bad bytes loses less.
-    return gbk.errors() < utf8.errors() ? kEncodingAnsi : kEncodingUtf8;
+    return gbk.errors() < utf8.errors() ? TextEncoding::kAnsi : TextEncoding::kUtf8;
   }
 };
 
@@ -154,45 +156,40 @@ int64_t CountStream(ReadOnlyFile& file, std::vector<uint8_t>& buf, size_t have, 
 
 }  // namespace
 
-bool ResolveTextForm(int encoding, const uint8_t* head, size_t size, TextForm& form,
-                     size_t& markLength) {
+bool ResolveTextForm(TextEncoding encoding, const uint8_t* head, size_t size, TextForm& form, size_t& markLength) {
   markLength = 0;
   switch (encoding) {
-    case kEncodingAnsi:
-      form = TextForm::kGbk;
-      return true;
-    case kEncodingUtf8:
-    case kEncodingUtf8Mark:
+    case TextEncoding::kAnsi: form = TextForm::kGbk; return true;
+    case TextEncoding::kUtf8:
+    case TextEncoding::kUtf8Mark:
       form = TextForm::kUtf8;
-      if (MarkOf(head, size) == kEncodingUtf8Mark) markLength = 3;
+      if (MarkOf(head, size) == TextEncoding::kUtf8Mark) markLength = 3;
       return true;
-    case kEncodingUtf16:
+    case TextEncoding::kUtf16:
       form = TextForm::kUtf16Le;
       if (size >= 2 && head[0] == 0xFE && head[1] == 0xFF) form = TextForm::kUtf16Be;
-      if (MarkOf(head, size) == kEncodingUtf16) markLength = 2;
+      if (MarkOf(head, size) == TextEncoding::kUtf16) markLength = 2;
       return true;
     default:
       return false;
   }
 }
 
-int DetectTextEncodingOf(const char* data, size_t size) {
+TextEncoding DetectTextEncodingOf(const char* data, size_t size) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(data);
-  int mark = MarkOf(p, size);
-  if (mark >= 0) return mark;
+  if (const auto mark = MarkOf(p, size)) return *mark;
   MarklessCheck check;
   check.Feed(p, size, true);
   return check.Decide();
 }
 
-int DetectTextEncoding(const std::string& path) {
+TextEncoding DetectTextEncoding(const std::string& path) {
   ReadOnlyFile file;
-  if (!file.Open(path)) return kEncodingUnreadable;
+  if (!file.Open(path)) return TextEncoding::kUnreadable;
   std::vector<uint8_t> block(kDetectBlockBytes);
   ssize_t n = file.Read(block.data(), block.size());
-  if (n < 0) return kEncodingUnreadable;
-  int mark = MarkOf(block.data(), static_cast<size_t>(n));
-  if (mark >= 0) return mark;
+  if (n < 0) return TextEncoding::kUnreadable;
+  if (const auto mark = MarkOf(block.data(), static_cast<size_t>(n))) return *mark;
   // One pass over the whole file: a text may hold nothing but ASCII for
   // megabytes before the character that tells UTF-8 from GBK.
   MarklessCheck check;
@@ -200,13 +197,13 @@ int DetectTextEncoding(const std::string& path) {
     const size_t got = static_cast<size_t>(n);
     check.Feed(block.data(), got, false);
     n = file.Read(block.data(), block.size());
-    if (n < 0) return kEncodingUnreadable;
+    if (n < 0) return TextEncoding::kUnreadable;
   }
   check.Feed(nullptr, 0, true);
   return check.Decide();
 }
 
-int64_t CountTextCharacters(const std::string& path, int encoding) {
+int64_t CountTextCharacters(const std::string& path, TextEncoding encoding) {
   ReadOnlyFile file;
   if (!file.Open(path)) return 0;
   std::vector<uint8_t> buf(kCountBlockBytes + 8);

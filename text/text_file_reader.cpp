@@ -20,7 +20,7 @@ void FoldCrLf(std::string& text) {
 
 }  // namespace
 
-bool DecodeTextAsUtf8(const std::string& bytes, int encoding, std::string& utf8) {
+bool DecodeTextAsUtf8(const std::string& bytes, TextEncoding encoding, std::string& utf8) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
   TextForm form;
   size_t mark = 0;
@@ -56,7 +56,7 @@ bool ReadTextFileAsUtf8(const std::string& path, size_t maxBytes, std::string& u
     }
     bytes.append(chunk, static_cast<size_t>(n));
   }
-  int encoding = DetectTextEncodingOf(bytes.data(), bytes.size());
+  TextEncoding encoding = DetectTextEncodingOf(bytes.data(), bytes.size());
   return DecodeTextAsUtf8(bytes, encoding, utf8);
 }
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "model/codes.h"
+
 namespace vl {
 
 // Detects the encoding, drops the mark, decodes to valid UTF-8 (invalid
@@ -12,6 +14,6 @@ bool ReadTextFileAsUtf8(const std::string& path, size_t maxBytes, std::string& u
                         std::string& why);
 
 // The same for bytes in memory, with their encoding code.
-bool DecodeTextAsUtf8(const std::string& bytes, int encoding, std::string& utf8);
+bool DecodeTextAsUtf8(const std::string& bytes, TextEncoding encoding, std::string& utf8);
 
 }  // namespace vl

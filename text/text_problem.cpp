@@ -85,7 +85,7 @@ bool LooksLikeMarklessUtf16(const TextTally& t) {
 
 }  // namespace
 
-std::string TextProblemOf(const std::string& path, int encoding) {
+std::string TextProblemOf(const std::string& path, TextEncoding encoding) {
   ReadOnlyFile file;
   if (!file.Open(path)) return "";
   std::vector<uint8_t> buf(kBlockBytes + 8);

@@ -2,6 +2,8 @@
 // Whether a text file holds text worth sending to a speech service.
 #include <string>
 
+#include "model/codes.h"
+
 namespace vl {
 
 constexpr const char* kNoReadableText = "the file holds no readable text";
@@ -15,6 +17,6 @@ constexpr const char* kUtf16WithoutMark =
 // the file holds only control characters and bytes that are no character,
 // or far more of them than readable characters (a binary file).
 // "" as well when the file cannot be read: the reader reports that.
-std::string TextProblemOf(const std::string& path, int encoding);
+std::string TextProblemOf(const std::string& path, TextEncoding encoding);
 
 }  // namespace vl

@@ -186,8 +186,8 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   bool closing_ = false;
   bool closed_ = false;
   QString voice_ = QStringLiteral("0");
-  int audioFormat_ = 0;
-  int docFormat_ = 3;
+  vl::FormatCode audioFormat_ = vl::FormatCode::kMp3;
+  vl::FormatCode docFormat_ = vl::FormatCode::kTxt;
   QString language_ = QStringLiteral("zh");
   QString outputFolder_;
   std::string lastWritten_;  // the list's last written output

@@ -58,7 +58,7 @@ void CMainDlg::OnProbeDone(const std::string& workPath, bool ok) {
     row.name = Q(item.fileName);
     row.sizeText = Q(item.sizeText);
     row.progress = 0.0;
-    if (item.mode == vl::kSpeechToText) {
+    if (item.mode == vl::ConversionMode::kSpeechToText) {
       row.thirdText = Duration(item.durationSeconds);
       listUi_->txt_time->setText(tr("时长(s)"));
       ui_->btn_empty->setText(tr("清空列表"));

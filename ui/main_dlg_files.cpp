@@ -45,8 +45,8 @@ bool CMainDlg::AddFile(const QString& path) {
     adapter_->SetCurrentRow(index);
     return true;
   }
-  const vl::ConversionMode mode = speechMode_ ? vl::kSpeechToText : vl::kTextToSpeech;
-  if (vl::GetFormatCode(p, mode) == vl::kFormatUnsupported) return false;
+  const vl::ConversionMode mode = speechMode_ ? vl::ConversionMode::kSpeechToText : vl::ConversionMode::kTextToSpeech;
+  if (vl::GetFormatCode(p, mode) == vl::FormatCode::kUnsupported) return false;
   if (!session_->AddPath(p, mode)) return false;
   // The row is keyed from the item just appended, not from a lookup.
   const vl::FileItem item = session_->Item(session_->ItemCount() - 1);
@@ -127,7 +127,7 @@ void CMainDlg::OnFileDrop(const QStringList& paths) {
 void CMainDlg::OpenPaths(const QStringList& paths) {
   if (paths.isEmpty()) return;
   const std::string first = paths.front().toStdString();
-  const bool audio = vl::GetFormatCode(first, vl::kSpeechToText) != vl::kFormatUnsupported;
+  const bool audio = vl::GetFormatCode(first, vl::ConversionMode::kSpeechToText) != vl::FormatCode::kUnsupported;
   if (audio != speechMode_ && session_->ItemCount() == 0) audio ? SwitchToSpeech() : SwitchToText();
   OnFileDrop(paths);
 }

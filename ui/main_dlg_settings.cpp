@@ -25,7 +25,9 @@ void CMainDlg::ConnectSettings() {
     connect(voices[index], &QRadioButton::clicked, this, [this, value] { voice_ = value; });
   }
   connect(attr_->com_audioFormat, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
-    if (i >= 0 && i <= 2) audioFormat_ = i;
+    // The box lists Mp3, Wav and Amr in the order of their codes.
+    const std::optional<vl::FormatCode> format = vl::FormatCodeFromValue(i);
+    if (format && vl::IsAudioFormat(*format)) audioFormat_ = *format;
   });
   const std::pair<QSlider*, QLabel*> sliders[] = {{attr_->slider_speed, attr_->win_speed},
                                                   {attr_->slider_volume, attr_->win_volume},
@@ -36,13 +38,13 @@ void CMainDlg::ConnectSettings() {
   }
   connect(attr_->radio_chi, &QRadioButton::clicked, this, [this] { language_ = QStringLiteral("zh"); });
   connect(attr_->radio_eng, &QRadioButton::clicked, this, [this] { language_ = QStringLiteral("en"); });
-  const std::pair<QRadioButton*, int> documents[] = {{attr_->format_txt, vl::kFormatTxt},
-                                                     {attr_->format_doc, vl::kFormatDoc},
-                                                     {attr_->format_docx, vl::kFormatDocx},
-                                                     {attr_->format_srt, vl::kFormatSrt},
-                                                     {attr_->format_vtt, vl::kFormatVtt}};
+  const std::pair<QRadioButton*, vl::FormatCode> documents[] = {{attr_->format_txt, vl::FormatCode::kTxt},
+                                                                {attr_->format_doc, vl::FormatCode::kDoc},
+                                                                {attr_->format_docx, vl::FormatCode::kDocx},
+                                                                {attr_->format_srt, vl::FormatCode::kSrt},
+                                                                {attr_->format_vtt, vl::FormatCode::kVtt}};
   for (const auto& [radio, kind] : documents) {
-    const int k = kind;
+    const vl::FormatCode k = kind;
     connect(radio, &QRadioButton::clicked, this, [this, k] { docFormat_ = k; });
   }
   connect(attr_->btn_init, &QPushButton::clicked, this, &CMainDlg::ResetSettings);
@@ -55,7 +57,7 @@ void CMainDlg::ResetSettings() {
   attr_->radio_standardGirl->setChecked(true);
   voice_ = QString::fromStdString(vl::VoiceCodeOf(0));
   attr_->com_audioFormat->setCurrentIndex(0);
-  audioFormat_ = 0;
+  audioFormat_ = vl::FormatCode::kMp3;
   for (QSlider* s : {attr_->slider_speed, attr_->slider_volume, attr_->slider_tone}) s->setValue(5);
   for (QLabel* l : {attr_->win_speed, attr_->win_volume, attr_->win_tone}) l->setText(QStringLiteral("5"));
 }
@@ -95,7 +97,7 @@ QString CMainDlg::RunOutputFolder() {
 
 vl::ConversionSettings CMainDlg::PanelSettings() const {
   vl::ConversionSettings s;
-  s.mode = speechMode_ ? vl::kSpeechToText : vl::kTextToSpeech;
+  s.mode = speechMode_ ? vl::ConversionMode::kSpeechToText : vl::ConversionMode::kTextToSpeech;
   s.outputKind = speechMode_ ? docFormat_ : audioFormat_;
   s.voice = voice_.toStdString();
   s.speed = attr_->win_speed->text().toStdString();
@@ -113,7 +115,7 @@ void CMainDlg::HandOverList() { session_->SetSettings(PanelSettings()); }
 // whatever the document column holds.
 void CMainDlg::HandOverText() {
   vl::ConversionSettings s = PanelSettings();
-  s.mode = vl::kTextToSpeech;
+  s.mode = vl::ConversionMode::kTextToSpeech;
   s.outputKind = audioFormat_;
   session_->SetSettings(s);
 }

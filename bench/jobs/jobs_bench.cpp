@@ -100,7 +100,8 @@ vl::ISpeechClients& LocalClients() {
   return clients;
 }
 
-vl::CommandOutcome RunList(vl::FileList& list, vl::ConversionJobs& jobs, int mode, int kind, const std::string& out) {
+vl::CommandOutcome RunList(vl::FileList& list, vl::ConversionJobs& jobs, vl::ConversionMode mode, vl::FormatCode kind,
+                           const std::string& out) {
   QuietSink sink;
   vl::CImgEvtManager dispatcher;
   dispatcher.SetJobs(&jobs);
@@ -119,19 +120,19 @@ vl::CommandOutcome RunList(vl::FileList& list, vl::ConversionJobs& jobs, int mod
   return sink.last();
 }
 
-int TtsBatch(const std::string& dir, const std::string& out, int kind) {
+int TtsBatch(const std::string& dir, const std::string& out, vl::FormatCode kind) {
   auto timed = std::make_shared<TimedBackend>(vl::MakeLocalSpeechBackend());
   vl::SetLocalBackend(timed);
   vl::FileList list(std::make_unique<vl::RealItemProber>());
-  const std::vector<std::string> files = vl::FilesInFolder(dir, vl::kTextToSpeech);
-  for (const std::string& f : files) list.Add(f, vl::kTextToSpeech);
+  const std::vector<std::string> files = vl::FilesInFolder(dir, vl::ConversionMode::kTextToSpeech);
+  for (const std::string& f : files) list.Add(f, vl::ConversionMode::kTextToSpeech);
   vl::JobEnvironment env;
   env.list = &list;
   env.localEngine = true;
   env.clients = &LocalClients();
   vl::ConversionJobs jobs(env);
   const auto start = Clock::now();
-  vl::CommandOutcome done = RunList(list, jobs, vl::kTextToSpeech, kind, out);
+  vl::CommandOutcome done = RunList(list, jobs, vl::ConversionMode::kTextToSpeech, kind, out);
   const double wall = Since(start);
   std::printf("tts_files %zu\ntts_converted %d\ntts_wall_seconds %.3f\ntts_engine_seconds %.3f\n", files.size(),
               done.succeeded, wall, timed->seconds());
@@ -144,7 +145,7 @@ int Stt(const std::string& wav, int jobsCount, const std::string& out) {
   vl::SetLocalBackend(vl::MakeLocalSpeechBackend());
   vl::RecognizerPool pool(vl::RecognizerModel(), static_cast<size_t>(jobsCount));
   vl::FileList list(std::make_unique<vl::RealItemProber>());
-  list.Add(wav, vl::kSpeechToText);
+  list.Add(wav, vl::ConversionMode::kSpeechToText);
   vl::JobEnvironment env;
   env.list = &list;
   env.localEngine = true;
@@ -153,7 +154,7 @@ int Stt(const std::string& wav, int jobsCount, const std::string& out) {
   env.localRecognizer = &recognizer;
   vl::ConversionJobs jobs(env);
   const auto start = Clock::now();
-  vl::CommandOutcome done = RunList(list, jobs, vl::kSpeechToText, vl::kFormatTxt, out);
+  vl::CommandOutcome done = RunList(list, jobs, vl::ConversionMode::kSpeechToText, vl::FormatCode::kTxt, out);
   std::printf("stt_jobs %d\nstt_wall_seconds %.3f\nstt_peak_rss_kb %ld\n", jobsCount, Since(start), PeakRssKb());
   return done.succeeded == 1 ? 0 : 1;
 }
@@ -188,7 +189,9 @@ int main(int argc, char** argv) {
   vl::EnsureDataFolders();
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "tts-batch" && (argc == 4 || argc == 5))
-    return TtsBatch(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : vl::kFormatMp3);
+    return TtsBatch(
+        argv[2], argv[3],
+        argc == 5 ? vl::FormatCodeFromValue(std::atoi(argv[4])).value_or(vl::FormatCode::kMp3) : vl::FormatCode::kMp3);
   if (mode == "stt" && argc == 5) return Stt(argv[2], std::atoi(argv[3]), argv[4]);
   if (mode == "stt-engine" && argc == 3) return SttEngine(argv[2]);
   std::fprintf(stderr, "usage: vl_jobs_bench tts-batch DIR OUT [KIND] | stt WAV JOBS OUT | stt-engine WAV\n");

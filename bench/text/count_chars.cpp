@@ -11,9 +11,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto start = std::chrono::steady_clock::now();
-  int encoding = vl::DetectTextEncoding(argv[1]);
+  const vl::TextEncoding encoding = vl::DetectTextEncoding(argv[1]);
   long long count = static_cast<long long>(vl::CountTextCharacters(argv[1], encoding));
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::printf("%lld %.4f %d\n", count, took.count(), encoding);
-  return encoding < 0 ? 1 : 0;
+  std::printf("%lld %.4f %d\n", count, took.count(), vl::CodeValue(encoding));
+  return encoding == vl::TextEncoding::kUnreadable ? 1 : 0;
 }

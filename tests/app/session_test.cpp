@@ -102,9 +102,9 @@ TEST_F(SessionTest, SameNamedTextsAndTypedTextEachGetTheirOwnOutputAndTheRunFold
   const std::string run = session->RunFolder();
   ASSERT_TRUE(Exists(run));
 
-  ASSERT_TRUE(session->AddPath(dir.file("one/same.txt"), vl::kTextToSpeech));
-  ASSERT_TRUE(session->AddPath(dir.file("two/same.txt"), vl::kTextToSpeech));
-  ASSERT_TRUE(session->AddPath(dir.file("report.docx"), vl::kTextToSpeech));
+  ASSERT_TRUE(session->AddPath(dir.file("one/same.txt"), vl::ConversionMode::kTextToSpeech));
+  ASSERT_TRUE(session->AddPath(dir.file("two/same.txt"), vl::ConversionMode::kTextToSpeech));
+  ASSERT_TRUE(session->AddPath(dir.file("report.docx"), vl::ConversionMode::kTextToSpeech));
   // A document's text copy is an intermediate: in the run folder, private.
   const std::string copy = session->Item(2).workPath;
   EXPECT_EQ(copy.rfind(run, 0), 0u) << copy;
@@ -115,8 +115,8 @@ TEST_F(SessionTest, SameNamedTextsAndTypedTextEachGetTheirOwnOutputAndTheRunFold
   EXPECT_FALSE(Exists(copy));
 
   vl::ConversionSettings s;
-  s.mode = vl::kTextToSpeech;
-  s.outputKind = vl::kFormatWav;
+  s.mode = vl::ConversionMode::kTextToSpeech;
+  s.outputKind = vl::FormatCode::kWav;
   ASSERT_TRUE(session->SetSettings(s));
   session->ProbeAll();
   ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kProbe));
@@ -161,8 +161,8 @@ TEST_F(SessionTest, TypedTextFilesGoOnceTheirCommandsHaveEnded) {
   ASSERT_TRUE(session) << error;
   const std::string run = session->RunFolder();
   vl::ConversionSettings s;
-  s.mode = vl::kTextToSpeech;
-  s.outputKind = vl::kFormatWav;
+  s.mode = vl::ConversionMode::kTextToSpeech;
+  s.outputKind = vl::FormatCode::kWav;
   ASSERT_TRUE(session->SetSettings(s));
   auto typedTexts = [&] {
     int n = 0;

@@ -80,7 +80,7 @@ TEST_P(AudioMp3Encode, ConstantBitrateAtTheItemsRateAndSameDuration) {
   RecordingSink sink;
   conv.SetProgressSink(&sink);
   vl::FileItem item = Item(c.rate, c.channels);
-  ASSERT_TRUE(vl::EncodeListOutput(conv, item, vl::kFormatMp3, pcm, "", mp3, 128, nullptr));
+  ASSERT_TRUE(vl::EncodeListOutput(conv, item, vl::FormatCode::kMp3, pcm, "", mp3, 128, nullptr));
 
   auto info = vltest::Probe(mp3);
   EXPECT_EQ(info["codec_name"], "mp3");
@@ -115,7 +115,7 @@ TEST(AudioEncodeWav, DataChunkIsTheInputByteForByte) {
   vl::AudioConverter conv;
   RecordingSink sink;
   conv.SetProgressSink(&sink);
-  ASSERT_TRUE(vl::EncodeTypedTextOutput(conv, vl::kFormatWav, pcm, wav, 128));
+  ASSERT_TRUE(vl::EncodeTypedTextOutput(conv, vl::FormatCode::kWav, pcm, wav, 128));
   auto info = vltest::Probe(wav);
   EXPECT_EQ(info["codec_name"], "pcm_s16le");
   EXPECT_EQ(info["sample_rate"], "16000");
@@ -163,7 +163,7 @@ TEST_P(AudioAmrEncode, RealAmrNbWithTheLastPartialFramePadded) {
   conv.SetProgressSink(&sink);
   vl::FileItem item = Item(c.rate, c.channels);
   item.decodedPcmPath = pcm;
-  ASSERT_TRUE(vl::EncodeListOutput(conv, item, vl::kFormatAmr, pcm, "", amr, 128, nullptr));
+  ASSERT_TRUE(vl::EncodeListOutput(conv, item, vl::FormatCode::kAmr, pcm, "", amr, 128, nullptr));
 
   std::string bytes = vltest::ReadFile(amr);
   ASSERT_GT(bytes.size(), 7u);
@@ -204,13 +204,13 @@ TEST(AudioListOutput, TextAndDocumentFormats) {
   vl::AudioConverter conv;
   vl::FileItem item = Item(16000, 1);
 
-  for (int format : {vl::kFormatTxt, vl::kFormatSrt, vl::kFormatVtt}) {
+  for (vl::FormatCode format : {vl::FormatCode::kTxt, vl::FormatCode::kSrt, vl::FormatCode::kVtt}) {
     const std::string copy = dir.file("out." + std::string(vl::ExtensionOfFormat(format)));
     ASSERT_TRUE(vl::EncodeListOutput(conv, item, format, "", text, copy, 128, nullptr)) << copy;
     EXPECT_EQ(vltest::ReadFile(copy), vltest::ReadFile(text)) << copy;
   }
 
-  for (int format : {vl::kFormatDoc, vl::kFormatDocx}) {
+  for (vl::FormatCode format : {vl::FormatCode::kDoc, vl::FormatCode::kDocx}) {
     std::vector<std::pair<std::string, std::string>> calls;
     vl::DocumentWriter writer = [&](const std::string& from, const std::string& to) {
       calls.emplace_back(from, to);
@@ -223,7 +223,8 @@ TEST(AudioListOutput, TextAndDocumentFormats) {
     EXPECT_EQ(calls[0].second, doc);
     EXPECT_FALSE(vl::EncodeListOutput(conv, item, format, "", text, doc, 128, nullptr));
   }
-  EXPECT_FALSE(vl::EncodeListOutput(conv, item, -1, "", text, dir.file("x"), 128, nullptr));
+  EXPECT_FALSE(
+      vl::EncodeListOutput(conv, item, static_cast<vl::FormatCode>(-1), "", text, dir.file("x"), 128, nullptr));
   EXPECT_FALSE(vl::CopyTextFile(dir.file("missing.txt"), dir.file("copy.txt")));
   EXPECT_EQ(vl::RegularFileBytes(dir.file("copy.txt")), -1);
 }
@@ -233,7 +234,7 @@ TEST(AudioListOutput, FormatsAboveVttAreAmr) {
   std::string pcm = dir.file("in.pcm"), out = dir.file("out.bin");
   vltest::MakeSinePcm(pcm, 8000, {1000.0}, 1600);
   vl::AudioConverter conv;
-  ASSERT_TRUE(vl::EncodeListOutput(conv, Item(8000, 1), 9, pcm, "", out, 128, nullptr));
+  ASSERT_TRUE(vl::EncodeListOutput(conv, Item(8000, 1), static_cast<vl::FormatCode>(9), pcm, "", out, 128, nullptr));
   EXPECT_EQ(vltest::ReadFile(out).substr(0, 6), "#!AMR\n");
 }
 

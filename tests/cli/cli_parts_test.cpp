@@ -78,12 +78,6 @@ TEST(TerminalNames, ControlCharactersAndForeignBytesAreShownEscaped) {
   for (const Case& c : cases) EXPECT_EQ(vlcli::ShownOnTerminal(c.in), c.shown);
 }
 
-TEST(OptionValues, Formats) {
-  const char* formats[] = {"mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt"};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(vlcli::OutputKindOf(formats[i]), i);
-  EXPECT_EQ(vlcli::OutputKindOf("ogg"), -1);
-}
-
 // The closing line of a stop tells what happened to the file in progress
 // and how many were not started; every file without a line gets one.
 TEST(StopReport, OneClosingLineThatMatchesTheFilesLines) {

@@ -81,11 +81,12 @@ TEST(ChunkCues, PartsPlacedByTheirChunksStartAndChunkCuesWithoutThem) {
 
 TEST(ChunkCues, TheFileFollowsTheKind) {
   const std::vector<vl::SubtitleCue> cues = {{7.25, 19.5, "hello"}};
-  EXPECT_EQ(vl::SubtitleFileText(vl::kFormatSrt, cues), "1\n00:00:07,250 --> 00:00:19,500\nhello\n\n");
-  EXPECT_EQ(vl::SubtitleFileText(vl::kFormatVtt, cues), "WEBVTT\n\n00:00:07.250 --> 00:00:19.500\nhello\n\n");
-  EXPECT_TRUE(vl::IsSubtitleKind(vl::kFormatSrt));
-  EXPECT_TRUE(vl::IsSubtitleKind(vl::kFormatVtt));
-  for (int kind : {vl::kFormatTxt, vl::kFormatDoc, vl::kFormatDocx, vl::kFormatMp3}) EXPECT_FALSE(vl::IsSubtitleKind(kind));
+  EXPECT_EQ(vl::SubtitleFileText(vl::FormatCode::kSrt, cues), "1\n00:00:07,250 --> 00:00:19,500\nhello\n\n");
+  EXPECT_EQ(vl::SubtitleFileText(vl::FormatCode::kVtt, cues), "WEBVTT\n\n00:00:07.250 --> 00:00:19.500\nhello\n\n");
+  EXPECT_TRUE(vl::IsSubtitleKind(vl::FormatCode::kSrt));
+  EXPECT_TRUE(vl::IsSubtitleKind(vl::FormatCode::kVtt));
+  for (vl::FormatCode kind : {vl::FormatCode::kTxt, vl::FormatCode::kDoc, vl::FormatCode::kDocx, vl::FormatCode::kMp3})
+    EXPECT_FALSE(vl::IsSubtitleKind(kind));
 }
 
 // Each chunk's first sample holds its start / 100, so the recognizer can

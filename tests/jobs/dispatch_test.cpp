@@ -137,7 +137,7 @@ class CopyJobs : public vl::ICommandJobs {
   Gate* probeGate = nullptr;
   Gate* listGate = nullptr;
   std::atomic<int> probeRuns{0}, listRuns{0}, previewRuns{0}, textRuns{0}, clears{0};
-  std::atomic<int> seenKind{-1};
+  std::atomic<vl::FormatCode> seenKind{vl::FormatCode::kUnsupported};
   std::string seenVoice;
 
  private:
@@ -262,21 +262,21 @@ TEST_F(DispatcherTest, SettingsChangedDuringAConversionDoNotReachIt) {
   Gate list;
   jobs.listGate = &list;
   AddFile("a.txt");
-  ASSERT_TRUE(dispatcher.SetOutputKind(vl::kFormatWav));
+  ASSERT_TRUE(dispatcher.SetOutputKind(vl::FormatCode::kWav));
   dispatcher.SetVoice("3");
   dispatcher.EnqueueFront(vl::CommandCode::kConvertList, -1);
   dispatcher.ProcessNext();
   ASSERT_TRUE(list.WaitEntered());
 
-  EXPECT_FALSE(dispatcher.SetOutputKind(vl::kFormatAmr)) << "refused while a job runs";
-  EXPECT_EQ(dispatcher.Settings().outputKind, vl::kFormatWav);
+  EXPECT_FALSE(dispatcher.SetOutputKind(vl::FormatCode::kAmr)) << "refused while a job runs";
+  EXPECT_EQ(dispatcher.Settings().outputKind, vl::FormatCode::kWav);
   dispatcher.SetVoice("1");  // accepted, but only for later commands
   list.Open();
   ASSERT_TRUE(sink.WaitForCommandDone(vl::CommandCode::kConvertList));
   ASSERT_TRUE(dispatcher.WaitUntilIdle(5s));
-  EXPECT_EQ(jobs.seenKind, vl::kFormatWav);
+  EXPECT_EQ(jobs.seenKind, vl::FormatCode::kWav);
   EXPECT_EQ(jobs.seenVoice, "3");
-  EXPECT_TRUE(dispatcher.SetOutputKind(vl::kFormatAmr));
+  EXPECT_TRUE(dispatcher.SetOutputKind(vl::FormatCode::kAmr));
 }
 
 TEST_F(DispatcherTest, ListCompletionCarriesTheOutcomeAfterEveryItem) {

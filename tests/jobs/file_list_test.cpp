@@ -67,12 +67,13 @@ class FileReadingProber : public vl::IItemProber {
   void ProbeText(vl::FileItem& item) override {
     if (during_) during_(item);
     if (!fs::is_regular_file(item.workPath)) {
-      item.textEncoding = -1;
+      item.textEncoding = vl::TextEncoding::kUnreadable;
       item.charCount = 0;
       return;
     }
     std::string bytes = vltest::ReadFile(item.workPath);
-    item.textEncoding = vl::IsValidUtf8(bytes.data(), bytes.size()) ? 1 : -1;
+    item.textEncoding =
+        vl::IsValidUtf8(bytes.data(), bytes.size()) ? vl::TextEncoding::kUtf8 : vl::TextEncoding::kUnreadable;
     item.charCount = static_cast<int64_t>(vl::Utf8ToWide(bytes).size());
   }
 
@@ -98,17 +99,17 @@ TEST_F(FileListTest, AddLooksUpAndRefusesDuplicates) {
   vl::FileList list(std::make_unique<FileReadingProber>());
   const std::string a = Make("a.txt", "hello");
   const std::string b = Make("b.MP3", "x");
-  EXPECT_TRUE(list.Add(a, 0));
-  EXPECT_FALSE(list.Add(a, 0));
-  EXPECT_TRUE(list.Add(b, 1));
+  EXPECT_TRUE(list.Add(a, vl::ConversionMode::kTextToSpeech));
+  EXPECT_FALSE(list.Add(a, vl::ConversionMode::kTextToSpeech));
+  EXPECT_TRUE(list.Add(b, vl::ConversionMode::kSpeechToText));
   EXPECT_EQ(list.Count(), 2);
   EXPECT_EQ(list.IndexOf(a), 0);
   EXPECT_EQ(list.IndexOf(b), 1);
   EXPECT_EQ(list.IndexOf(dir_.file("other.txt")), -1);
-  EXPECT_EQ(list.Get(1)->kind, vl::kFormatMp3);
+  EXPECT_EQ(list.Get(1)->kind, vl::FormatCode::kMp3);
   EXPECT_EQ(list.GetByPath(a)->fileName, "a.txt");
   EXPECT_EQ(list.GetBySourcePath(b)->workPath, b);
-  EXPECT_FALSE(list.Add("", 0));
+  EXPECT_FALSE(list.Add("", vl::ConversionMode::kTextToSpeech));
   for (int index : {-1, 2, 1000}) EXPECT_FALSE(list.Get(index)) << index;
   EXPECT_FALSE(list.GetByPath("/nowhere"));
   EXPECT_FALSE(list.GetBySourcePath("/nowhere"));
@@ -117,10 +118,10 @@ TEST_F(FileListTest, AddLooksUpAndRefusesDuplicates) {
 TEST_F(FileListTest, DocumentIsListedOnceAndNamedInTemp) {
   vl::FileList list(std::make_unique<FileReadingProber>());
   const std::string doc = Make("report.docx", "PK");
-  ASSERT_TRUE(list.Add(doc, 0));
+  ASSERT_TRUE(list.Add(doc, vl::ConversionMode::kTextToSpeech));
   // The work path is a temporary file; adding the document again must
   // still find it listed.
-  EXPECT_FALSE(list.Add(doc, 0));
+  EXPECT_FALSE(list.Add(doc, vl::ConversionMode::kTextToSpeech));
   EXPECT_EQ(list.Count(), 1);
   vl::FileItem item = list.GetBySourcePath(doc).value();
   EXPECT_EQ(item.workPath.rfind(vl::GetTempFolder(), 0), 0u);
@@ -137,8 +138,8 @@ TEST_F(FileListTest, DocumentWithoutTemporaryFolderIsNotListed) {
   vltest::WriteFile(dir_.file("blocker"), "x");
   vltest::ScopedEnv data("XDG_DATA_HOME", dir_.file("blocker") + "/share");
   vl::FileList list;
-  EXPECT_FALSE(list.Add(Make("r.docx", "PK"), 0));
-  EXPECT_TRUE(list.Add(Make("t.txt", "abc"), 0));
+  EXPECT_FALSE(list.Add(Make("r.docx", "PK"), vl::ConversionMode::kTextToSpeech));
+  EXPECT_TRUE(list.Add(Make("t.txt", "abc"), vl::ConversionMode::kTextToSpeech));
   EXPECT_EQ(list.Count(), 1);
 }
 
@@ -147,20 +148,27 @@ TEST_F(FileListTest, ProbeFlowTable) {
     const char* name;
     std::string file;
     std::string bytes;  // "<dir>" makes a folder of that name
-    int mode;
+    vl::ConversionMode mode;
     bool ok;
     int duration;
-    int encoding;
+    vl::TextEncoding encoding;
     int64_t chars;
   };
   const Case cases[] = {
-      {"recording", "talk.wav", WaveBytes(8000, 3), 1, true, 3, 0, 0},
-      {"short recording", "blip.wav", WaveBytes(8000, 0), 1, true, 0, 0, 0},
-      {"not a recording", "fake.mp3", "#EXTM3U\nhttp://127.0.0.1/x.mp3\n", 1, false, 0, 0, 0},
-      {"text", "t.txt", "\xE4\xB8\xAD\xE6\x96\x87 ok", 0, true, 0, 1, 5},
-      {"unreadable text is still listed", "bad.txt", "\xFF\xFE\xFD", 0, true, 0, -1, 0},
-      {"folder named like a text", "dir.txt", "<dir>", 0, false, 0, 0, 0},
-      {"folder named like a recording", "dir.wav", "<dir>", 1, false, 0, 0, 0},
+      {"recording", "talk.wav", WaveBytes(8000, 3), vl::ConversionMode::kSpeechToText, true, 3, vl::TextEncoding::kAnsi,
+       0},
+      {"short recording", "blip.wav", WaveBytes(8000, 0), vl::ConversionMode::kSpeechToText, true, 0,
+       vl::TextEncoding::kAnsi, 0},
+      {"not a recording", "fake.mp3", "#EXTM3U\nhttp://127.0.0.1/x.mp3\n", vl::ConversionMode::kSpeechToText, false, 0,
+       vl::TextEncoding::kAnsi, 0},
+      {"text", "t.txt", "\xE4\xB8\xAD\xE6\x96\x87 ok", vl::ConversionMode::kTextToSpeech, true, 0,
+       vl::TextEncoding::kUtf8, 5},
+      {"unreadable text is still listed", "bad.txt", "\xFF\xFE\xFD", vl::ConversionMode::kTextToSpeech, true, 0,
+       vl::TextEncoding::kUnreadable, 0},
+      {"folder named like a text", "dir.txt", "<dir>", vl::ConversionMode::kTextToSpeech, false, 0,
+       vl::TextEncoding::kAnsi, 0},
+      {"folder named like a recording", "dir.wav", "<dir>", vl::ConversionMode::kSpeechToText, false, 0,
+       vl::TextEncoding::kAnsi, 0},
   };
   for (const auto& c : cases) {
     vl::FileList list(std::make_unique<FileReadingProber>());
@@ -185,7 +193,7 @@ TEST_F(FileListTest, ProbeFlowTable) {
     }
     EXPECT_EQ(item.durationSeconds, c.duration) << c.name;
     EXPECT_EQ(item.sizeText, vl::FormatFileSize(static_cast<int64_t>(c.bytes.size()))) << c.name;
-    if (c.mode == 0) {
+    if (c.mode == vl::ConversionMode::kTextToSpeech) {
       EXPECT_EQ(item.textEncoding, c.encoding) << c.name;
       EXPECT_EQ(item.charCount, c.chars) << c.name;
     }
@@ -201,20 +209,20 @@ TEST_F(FileListTest, ProbeWithoutProber) {
   vl::FileList list;
   const std::string wav = Make("a.wav", WaveBytes(8000, 1));
   const std::string txt = Make("a.txt", "abc");
-  list.Add(wav, 1);
-  list.Add(txt, 0);
+  list.Add(wav, vl::ConversionMode::kSpeechToText);
+  list.Add(txt, vl::ConversionMode::kTextToSpeech);
   vl::FileItem speech = list.Get(0).value();
   vl::FileItem text = list.Get(1).value();
   EXPECT_FALSE(list.Probe(speech));
   EXPECT_TRUE(list.Probe(text));
-  EXPECT_EQ(text.textEncoding, -1);
+  EXPECT_EQ(text.textEncoding, vl::TextEncoding::kUnreadable);
   EXPECT_EQ(text.sizeText, "3.00 B");
 }
 
 TEST_F(FileListTest, UpdateAfterRemovalDoesNothing) {
   vl::FileList list;
   const std::string a = Make("a.txt", "x");
-  list.Add(a, 0);
+  list.Add(a, vl::ConversionMode::kTextToSpeech);
   vl::FileItem copy = list.Get(0).value();
   list.RemoveByPath(a);
   copy.charCount = 42;
@@ -229,8 +237,8 @@ TEST_F(FileListTest, RemoveAtDeletesOnlyItsTemporaryFiles) {
   const std::string temp = vl::GetTempFolder();
   const std::string wav = Make("song.wav", WaveBytes(8000, 1));
   const std::string doc = Make("paper.docx", "PK");
-  list.Add(wav, 1);
-  list.Add(doc, 0);
+  list.Add(wav, vl::ConversionMode::kSpeechToText);
+  list.Add(doc, vl::ConversionMode::kTextToSpeech);
   vl::FileItem item = list.Get(0).value();
   item.middlePcmPath = temp + "song_middle(0).pcm";
   item.previewPath = temp + "song.wav";
@@ -264,8 +272,8 @@ TEST_F(FileListTest, RemoveAtDeletesOnlyItsTemporaryFiles) {
 TEST_F(FileListTest, ClearEmptiesListAndTempFolder) {
   vl::FileList list;
   const std::string temp = vl::GetTempFolder();
-  list.Add(Make("a.txt", "x"), 0);
-  list.Add(Make("b.docx", "PK"), 0);
+  list.Add(Make("a.txt", "x"), vl::ConversionMode::kTextToSpeech);
+  list.Add(Make("b.docx", "PK"), vl::ConversionMode::kTextToSpeech);
   vltest::WriteFile(temp + "segment_0.mp3", "x");
   fs::create_directories(temp + "keep/");
   vltest::WriteFile(temp + "keep/inner.pcm", "x");
@@ -284,8 +292,8 @@ TEST_F(FileListTest, ARunFolderListCleansOnlyItsOwnFolder) {
   vltest::TempDir mine, theirs;
   vl::FileList list(nullptr, mine.path() + "/");
   const std::string doc = Make("same.docx", "PK");
-  ASSERT_TRUE(list.Add(doc, 0));
-  ASSERT_TRUE(list.Add(Make("same.txt", "x"), 0));
+  ASSERT_TRUE(list.Add(doc, vl::ConversionMode::kTextToSpeech));
+  ASSERT_TRUE(list.Add(Make("same.txt", "x"), vl::ConversionMode::kTextToSpeech));
   const vl::FileItem item = list.Get(0).value();
   EXPECT_EQ(item.workPath, mine.file("same_vl.txt"));
   EXPECT_EQ(item.pcmPath, mine.file("same_pcm.pcm"));
@@ -317,12 +325,12 @@ TEST_F(FileListTest, SlowProbeDoesNotBlockTheList) {
   };
   vl::FileList list(std::make_unique<FileReadingProber>(during));
   const std::string wav = Make("slow.wav", WaveBytes(8000, 2));
-  list.Add(wav, 1);
+  list.Add(wav, vl::ConversionMode::kSpeechToText);
   vl::FileItem item = list.Get(0).value();
   auto probe = std::async(std::launch::async, [&] { return list.Probe(item); });
   ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
   auto others = std::async(std::launch::async, [&] {
-    list.Add(Make("other.txt", "abc"), 0);
+    list.Add(Make("other.txt", "abc"), vl::ConversionMode::kTextToSpeech);
     int n = list.Count();
     list.SetOutputFolder("");
     return n + list.IndexOf(wav);
@@ -344,7 +352,7 @@ TEST_F(FileListTest, LookupsFromInsideAProbe) {
   vl::FileList list(std::make_unique<FileReadingProber>(during));
   self = &list;
   const std::string txt = Make("look.txt", "abc");
-  list.Add(txt, 0);
+  list.Add(txt, vl::ConversionMode::kTextToSpeech);
   vl::FileItem item = list.Get(0).value();
   auto probe = std::async(std::launch::async, [&] { return list.Probe(item); });
   ASSERT_EQ(probe.wait_for(10s), std::future_status::ready) << "deadlock inside Probe";
@@ -374,7 +382,7 @@ TEST_F(FileListTest, ConcurrentAddsListEachFileOnce) {
   for (int i = 0; i < 50; ++i) paths.push_back(Make("d" + std::to_string(i) + ".docx", "PK"));
   auto addAll = [&] {
     int added = 0;
-    for (const auto& p : paths) added += list.Add(p, 0) ? 1 : 0;
+    for (const auto& p : paths) added += list.Add(p, vl::ConversionMode::kTextToSpeech) ? 1 : 0;
     return added;
   };
   auto one = std::async(std::launch::async, addAll);

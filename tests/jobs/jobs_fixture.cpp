@@ -210,12 +210,12 @@ vl::CommandOutcome JobsHarness::RunAndWait(vl::CommandCode code, int argument, b
   return done.empty() ? vl::CommandOutcome{} : done.back().command;
 }
 
-vl::CommandOutcome JobsHarness::AddAndProbe(const std::vector<std::string>& paths, int mode) {
+vl::CommandOutcome JobsHarness::AddAndProbe(const std::vector<std::string>& paths, vl::ConversionMode mode) {
   for (const std::string& p : paths) list.Add(p, mode);
   return RunAndWait(vl::CommandCode::kProbe, 0, false);
 }
 
-vl::CommandOutcome JobsHarness::ConvertList(int outputKind, const std::string& outFolder) {
+vl::CommandOutcome JobsHarness::ConvertList(vl::FormatCode outputKind, const std::string& outFolder) {
   list.SetOutputFolder(outFolder);
   dispatcher_->SetMode(list.Get(0)->mode);
   EXPECT_TRUE(dispatcher_->SetOutputKind(outputKind));
@@ -224,7 +224,7 @@ vl::CommandOutcome JobsHarness::ConvertList(int outputKind, const std::string& o
 
 vl::CommandOutcome JobsHarness::Preview(int row) { return RunAndWait(vl::CommandCode::kPreviewItem, row, true); }
 
-vl::CommandOutcome JobsHarness::ConvertTyped(const std::string& text, int outputKind, bool preview,
+vl::CommandOutcome JobsHarness::ConvertTyped(const std::string& text, vl::FormatCode outputKind, bool preview,
                                              const std::string& outFolder) {
   const std::string source = vl::GetTempFolder() + "vledit.txt";
   WriteFile(source, text);

@@ -82,11 +82,11 @@ class JobsHarness {
   ~JobsHarness();
 
   // Adds the files and probes them; returns the probe's outcome.
-  vl::CommandOutcome AddAndProbe(const std::vector<std::string>& paths, int mode);
+  vl::CommandOutcome AddAndProbe(const std::vector<std::string>& paths, vl::ConversionMode mode);
   // Runs a list conversion into `outFolder` ("" = next to each source).
-  vl::CommandOutcome ConvertList(int outputKind, const std::string& outFolder = "");
+  vl::CommandOutcome ConvertList(vl::FormatCode outputKind, const std::string& outFolder = "");
   vl::CommandOutcome Preview(int row);
-  vl::CommandOutcome ConvertTyped(const std::string& text, int outputKind, bool preview,
+  vl::CommandOutcome ConvertTyped(const std::string& text, vl::FormatCode outputKind, bool preview,
                                   const std::string& outFolder);
 
   std::vector<int> Sleeps() const;

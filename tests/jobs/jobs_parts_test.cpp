@@ -40,8 +40,8 @@ TEST(ProgressForwarder, SendsEvenPercentsOnceForTheListedRow) {
   const std::string a = dir.file("a.txt"), b = dir.file("b.txt");
   vltest::WriteFile(a, "x");
   vltest::WriteFile(b, "y");
-  list.Add(a, vl::kTextToSpeech);
-  list.Add(b, vl::kTextToSpeech);
+  list.Add(a, vl::ConversionMode::kTextToSpeech);
+  list.Add(b, vl::ConversionMode::kTextToSpeech);
   vltest::RecordingWindowSink sink;
   vl::ProgressForwarder forwarder(list);
   forwarder.OnDecodeProgress(b, 1, 2);  // no sink yet: dropped
@@ -117,14 +117,15 @@ TEST(FolderWalk, MatchingFilesInOrderWithADepthCapAndNoLinkedFolders) {
   fs::create_directory_symlink(dir.path(), dir.file("d0/up"));
   fs::create_symlink(dir.file("b.TXT"), dir.file("link.txt"));
 
-  const auto text = vl::FilesInFolder(dir.path(), vl::kTextToSpeech, 3);
+  const auto text = vl::FilesInFolder(dir.path(), vl::ConversionMode::kTextToSpeech, 3);
   std::vector<std::string> expected = {dir.file("a.docx"), dir.file("b.TXT"), dir.file("d0/d1/d2/t2.txt"), dir.file("d0/d1/t1.txt"), dir.file("d0/t0.txt"),
                                        dir.file("link.txt")};
   EXPECT_EQ(text, expected);
-  EXPECT_EQ(vl::FilesInFolder(dir.path(), vl::kSpeechToText), std::vector<std::string>{dir.file("c.mp3")});
-  EXPECT_EQ(vl::FilesInFolder(dir.path(), vl::kTextToSpeech).size(), 3u + 16u)
+  EXPECT_EQ(vl::FilesInFolder(dir.path(), vl::ConversionMode::kSpeechToText),
+            std::vector<std::string>{dir.file("c.mp3")});
+  EXPECT_EQ(vl::FilesInFolder(dir.path(), vl::ConversionMode::kTextToSpeech).size(), 3u + 16u)
       << "the default cap reaches the folders 16 levels below";
-  EXPECT_TRUE(vl::FilesInFolder(dir.file("missing"), vl::kTextToSpeech).empty());
+  EXPECT_TRUE(vl::FilesInFolder(dir.file("missing"), vl::ConversionMode::kTextToSpeech).empty());
 }
 
 TEST(FolderWalk, EverySkippedFolderIsReportedWithItsReason) {
@@ -141,7 +142,7 @@ TEST(FolderWalk, EverySkippedFolderIsReportedWithItsReason) {
   vltest::OpenForWalking(dir.path());
 
   std::vector<vl::SkippedFolder> skipped;
-  vl::FilesInFolder(dir.path(), vl::kTextToSpeech, 2, &skipped);
+  vl::FilesInFolder(dir.path(), vl::ConversionMode::kTextToSpeech, 2, &skipped);
   ASSERT_FALSE(skipped.empty());
   EXPECT_EQ(skipped.back().path, dir.file("deep/d0/d1"));
   EXPECT_EQ(skipped.back().reason, "lies more than 2 folders deep");
@@ -149,7 +150,7 @@ TEST(FolderWalk, EverySkippedFolderIsReportedWithItsReason) {
   // Root reads any folder; the unreadable one shows as another user.
   const auto result = vltest::RunUnprivileged([&] {
     std::vector<vl::SkippedFolder> seen;
-    const auto files = vl::FilesInFolder(dir.path(), vl::kTextToSpeech, vl::kMaxFolderDepth, &seen);
+    const auto files = vl::FilesInFolder(dir.path(), vl::ConversionMode::kTextToSpeech, vl::kMaxFolderDepth, &seen);
     return files == std::vector<std::string>{dir.file("deep/d0/d1/d2/far.txt"), dir.file("open.txt")} &&
            seen.size() == 1 && seen[0].path == dir.file("closed") &&
            seen[0].reason == "cannot be read (permission denied)";

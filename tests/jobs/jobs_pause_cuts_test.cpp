@@ -120,9 +120,9 @@ TEST(PauseCuts, WordsAcrossTheOldAndTheLongestCutSurviveTheJob) {
   vl::LocalChunkRecognizer pocketsphinx(pool, 1);
   ChunkLengths recognizer(pocketsphinx);
   vltest::JobsHarness jobs(/*localEngine=*/true, &recognizer);
-  ASSERT_EQ(jobs.AddAndProbe({wav}, vl::kSpeechToText).succeeded, 1);
+  ASSERT_EQ(jobs.AddAndProbe({wav}, vl::ConversionMode::kSpeechToText).succeeded, 1);
   jobs.dispatcher()->SetLanguage("en");
-  ASSERT_EQ(jobs.ConvertList(vl::kFormatTxt, out.path()).succeeded, 1);
+  ASSERT_EQ(jobs.ConvertList(vl::FormatCode::kTxt, out.path()).succeeded, 1);
   EXPECT_FALSE(vltest::ReadFile(jobs.ItemOutcomes().at(0).outputPath).empty());
 
   size_t end = 0;

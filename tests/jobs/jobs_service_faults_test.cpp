@@ -120,8 +120,12 @@ TEST_F(ServiceFaultsJobTest, RefusedKeysAndUntrustedCertificatesAreNamed) {
                                    vl::MakeTokenError(401, "invalid_client", "Client authentication failed"));
     }
     JobsHarness jobs;
-    ASSERT_EQ(jobs.AddAndProbe({Source(c.speech)}, c.speech ? vl::kSpeechToText : vl::kTextToSpeech).succeeded, 1);
-    const vl::CommandOutcome done = jobs.ConvertList(c.speech ? vl::kFormatTxt : vl::kFormatMp3, out.path());
+    ASSERT_EQ(jobs.AddAndProbe({Source(c.speech)},
+                               c.speech ? vl::ConversionMode::kSpeechToText : vl::ConversionMode::kTextToSpeech)
+                  .succeeded,
+              1);
+    const vl::CommandOutcome done =
+        jobs.ConvertList(c.speech ? vl::FormatCode::kTxt : vl::FormatCode::kMp3, out.path());
     EXPECT_EQ(done.succeeded, 0);
     const vl::ItemOutcome outcome = jobs.ItemOutcomes().at(0);
     EXPECT_FALSE(outcome.ok);
@@ -144,10 +148,13 @@ TEST_F(ServiceFaultsJobTest, AStopCancelsARequestTheServiceNeverAnswers) {
     never.delayMs = 120000;
     service.backend().SetDefault(speech ? ServiceEndpoint::kRecognition : ServiceEndpoint::kSynthesis, never);
     JobsHarness jobs;
-    ASSERT_EQ(jobs.AddAndProbe({Source(speech)}, speech ? vl::kSpeechToText : vl::kTextToSpeech).succeeded, 1);
+    ASSERT_EQ(jobs.AddAndProbe({Source(speech)},
+                               speech ? vl::ConversionMode::kSpeechToText : vl::ConversionMode::kTextToSpeech)
+                  .succeeded,
+              1);
     jobs.list.SetOutputFolder(out.path());
     jobs.dispatcher()->SetMode(jobs.list.Get(0)->mode);
-    ASSERT_TRUE(jobs.dispatcher()->SetOutputKind(speech ? vl::kFormatTxt : vl::kFormatMp3));
+    ASSERT_TRUE(jobs.dispatcher()->SetOutputKind(speech ? vl::FormatCode::kTxt : vl::FormatCode::kMp3));
     jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
     jobs.dispatcher()->ProcessNext();
     const ServiceEndpoint hanging = speech ? ServiceEndpoint::kRecognition : ServiceEndpoint::kSynthesis;

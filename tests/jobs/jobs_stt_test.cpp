@@ -59,8 +59,10 @@ TEST_F(SttJobTest, ChunkSizesFollowTheDuration) {
     SCOPED_TRACE(std::to_string(c.seconds) + " s at " + std::to_string(c.rate));
     ScriptedService service;
     JobsHarness jobs;
-    ASSERT_EQ(jobs.AddAndProbe({Tone("rec.wav", c.seconds, c.rate, c.channels)}, vl::kSpeechToText).succeeded, 1);
-    ASSERT_EQ(jobs.ConvertList(vl::kFormatTxt, out.path()).succeeded, 1);
+    ASSERT_EQ(
+        jobs.AddAndProbe({Tone("rec.wav", c.seconds, c.rate, c.channels)}, vl::ConversionMode::kSpeechToText).succeeded,
+        1);
+    ASSERT_EQ(jobs.ConvertList(vl::FormatCode::kTxt, out.path()).succeeded, 1);
     EXPECT_EQ(service.RecognitionLengths(), c.lengths);
     EXPECT_EQ(jobs.Sleeps(), std::vector<int>(c.lengths.size(), 1000)) << "the cloud's pause before each request";
     std::string expected = "scripted";
@@ -121,8 +123,8 @@ TEST_F(SttJobTest, ErrorNumbersWithTheirNoticesAndRetries) {
         service.PushJson(ServiceEndpoint::kRecognition, R"({"err_no":"3301","err_msg":"poor"})");
     }
     JobsHarness jobs;
-    ASSERT_EQ(jobs.AddAndProbe({recording}, vl::kSpeechToText).succeeded, 1);
-    const vl::CommandOutcome done = jobs.ConvertList(vl::kFormatTxt, out.path());
+    ASSERT_EQ(jobs.AddAndProbe({recording}, vl::ConversionMode::kSpeechToText).succeeded, 1);
+    const vl::CommandOutcome done = jobs.ConvertList(vl::FormatCode::kTxt, out.path());
     EXPECT_EQ(done.succeeded, c.ok ? 1 : 0);
     const auto shown = jobs.prompter.Shown();
     if (*c.notice) {
@@ -151,8 +153,9 @@ TEST_F(SttJobTest, AFailureOnTheSecondChunkKeepsThePartAndTheNextFileRuns) {
   service.PushRecognitionError(3301);
   service.PushRecognized("下一个文件");
   JobsHarness jobs;
-  ASSERT_EQ(jobs.AddAndProbe({Tone("long.wav", 30), Tone("next.wav", 3)}, vl::kSpeechToText).succeeded, 2);
-  const vl::CommandOutcome done = jobs.ConvertList(vl::kFormatTxt, out.path());
+  ASSERT_EQ(jobs.AddAndProbe({Tone("long.wav", 30), Tone("next.wav", 3)}, vl::ConversionMode::kSpeechToText).succeeded,
+            2);
+  const vl::CommandOutcome done = jobs.ConvertList(vl::FormatCode::kTxt, out.path());
   EXPECT_EQ(done.succeeded, 1);
   EXPECT_EQ(done.failed, 1);
   EXPECT_EQ(service.RecognitionLengths().size(), 3u) << "no third chunk of long.wav is sent";
@@ -173,13 +176,13 @@ TEST_F(SttJobTest, TextAndWordDocuments) {
   const std::string pythonDocx =
       "import docx,sys\nprint('\\n'.join(p.text for p in docx.Document(sys.argv[1]).paragraphs))";
   struct Case {
-    int kind;
+    vl::FormatCode kind;
     const char* file;
     std::vector<std::string> reader;  // prints the document's text
   } cases[] = {
-      {vl::kFormatTxt, "speech.txt", {"cat"}},
-      {vl::kFormatDocx, "speech.docx", {"/usr/bin/python3", "-c", pythonDocx}},
-      {vl::kFormatDoc, "speech.doc", {"catdoc", "-d", "utf-8"}},
+      {vl::FormatCode::kTxt, "speech.txt", {"cat"}},
+      {vl::FormatCode::kDocx, "speech.docx", {"/usr/bin/python3", "-c", pythonDocx}},
+      {vl::FormatCode::kDoc, "speech.doc", {"catdoc", "-d", "utf-8"}},
   };
   const std::string recording = Tone("speech.wav", 3);
   for (const Case& c : cases) {
@@ -187,7 +190,7 @@ TEST_F(SttJobTest, TextAndWordDocuments) {
     ScriptedService service;
     service.PushRecognized("hello world from the recording");
     JobsHarness jobs;
-    ASSERT_EQ(jobs.AddAndProbe({recording}, vl::kSpeechToText).succeeded, 1);
+    ASSERT_EQ(jobs.AddAndProbe({recording}, vl::ConversionMode::kSpeechToText).succeeded, 1);
     ASSERT_EQ(jobs.ConvertList(c.kind, out.path()).succeeded, 1) << jobs.ItemOutcomes().at(0).error;
     std::vector<std::string> argv = c.reader;
     argv.push_back(out.file(c.file));
@@ -202,16 +205,20 @@ TEST_F(SttJobTest, TextAndWordDocuments) {
 // failure keeps the cues recognised before it.
 TEST_F(SttJobTest, SubtitlesFromTheServiceHaveOneCuePerChunk) {
   struct Case {
-    int kind;
+    vl::FormatCode kind;
     std::vector<std::string> replies;  // "!" a failed chunk
     bool ok;
     std::string file;
   } cases[] = {
-      {vl::kFormatSrt, {"first part", "", "third part"}, true,
+      {vl::FormatCode::kSrt,
+       {"first part", "", "third part"},
+       true,
        "1\n00:00:00,000 --> 00:00:10,000\nfirst part\n\n2\n00:00:20,000 --> 00:00:26,000\nthird part\n\n"},
-      {vl::kFormatVtt, {"first part", "", "third --> part"}, true,
+      {vl::FormatCode::kVtt,
+       {"first part", "", "third --> part"},
+       true,
        "WEBVTT\n\n00:00:00.000 --> 00:00:10.000\nfirst part\n\n00:00:20.000 --> 00:00:26.000\nthird -> part\n\n"},
-      {vl::kFormatSrt, {"first part", "!"}, false, "1\n00:00:00,000 --> 00:00:10,000\nfirst part\n\n"},
+      {vl::FormatCode::kSrt, {"first part", "!"}, false, "1\n00:00:00,000 --> 00:00:10,000\nfirst part\n\n"},
   };
   const std::string recording = Tone("talk.wav", 26);
   for (const Case& c : cases) {
@@ -225,7 +232,7 @@ TEST_F(SttJobTest, SubtitlesFromTheServiceHaveOneCuePerChunk) {
         service.PushRecognized(reply);
     }
     JobsHarness jobs;
-    ASSERT_EQ(jobs.AddAndProbe({recording}, vl::kSpeechToText).succeeded, 1);
+    ASSERT_EQ(jobs.AddAndProbe({recording}, vl::ConversionMode::kSpeechToText).succeeded, 1);
     ASSERT_EQ(jobs.ConvertList(c.kind, out.path()).succeeded, c.ok ? 1 : 0);
     const vl::ItemOutcome outcome = jobs.ItemOutcomes().at(0);
     EXPECT_EQ(outcome.partial, !c.ok);
@@ -259,8 +266,8 @@ class TimedPartsRecognizer : public vl::IChunkRecognizer {
 TEST_F(SttJobTest, SubtitlesFromTimedPartsArePlacedInTheRecording) {
   TimedPartsRecognizer recognizer;
   JobsHarness jobs(true, &recognizer);
-  ASSERT_EQ(jobs.AddAndProbe({Tone("timed.wav", 26)}, vl::kSpeechToText).succeeded, 1);
-  ASSERT_EQ(jobs.ConvertList(vl::kFormatVtt, out.path()).succeeded, 1) << jobs.ItemOutcomes().at(0).error;
+  ASSERT_EQ(jobs.AddAndProbe({Tone("timed.wav", 26)}, vl::ConversionMode::kSpeechToText).succeeded, 1);
+  ASSERT_EQ(jobs.ConvertList(vl::FormatCode::kVtt, out.path()).succeeded, 1) << jobs.ItemOutcomes().at(0).error;
   // Local chunks end at pauses, so where each starts is the job's choice:
   // every chunk gives "one" 0.5-1.25 s after its start and "two" from 2 s to
   // its end (the part past it is cut), and the next chunk starts there.
@@ -318,9 +325,9 @@ TEST_F(SttJobTest, EveryRecordingFormatBecomes16kMonoPcm) {
     SCOPED_TRACE(input);
     ScriptedService service;
     JobsHarness jobs;
-    ASSERT_EQ(jobs.AddAndProbe({input}, vl::kSpeechToText).succeeded, 1);
+    ASSERT_EQ(jobs.AddAndProbe({input}, vl::ConversionMode::kSpeechToText).succeeded, 1);
     EXPECT_EQ(jobs.list.Get(0)->durationSeconds, 3);
-    ASSERT_EQ(jobs.ConvertList(vl::kFormatTxt, out.path()).succeeded, 1);
+    ASSERT_EQ(jobs.ConvertList(vl::FormatCode::kTxt, out.path()).succeeded, 1);
     const auto lengths = service.RecognitionLengths();
     ASSERT_EQ(lengths.size(), 1u);
     EXPECT_NEAR(lengths[0], 3 * 16000 * 2, 3 * 16000 * 2 / 20) << "three seconds of 16 kHz mono 16-bit";
@@ -336,8 +343,8 @@ TEST_F(SttJobTest, TwoRecordingsWithOneBaseNameGetTheirOwnTexts) {
   service.PushRecognized("from the mp3");
   service.PushRecognized("from the wav");
   JobsHarness jobs;
-  ASSERT_EQ(jobs.AddAndProbe({mp3, wav}, vl::kSpeechToText).succeeded, 2);
-  ASSERT_EQ(jobs.ConvertList(vl::kFormatTxt, "").succeeded, 2);
+  ASSERT_EQ(jobs.AddAndProbe({mp3, wav}, vl::ConversionMode::kSpeechToText).succeeded, 2);
+  ASSERT_EQ(jobs.ConvertList(vl::FormatCode::kTxt, "").succeeded, 2);
   EXPECT_EQ(ReadFile(src.file("x.txt")), "from the mp3");
   EXPECT_EQ(ReadFile(src.file("x_convert.txt")), "from the wav");
 }
@@ -347,7 +354,7 @@ TEST_F(SttJobTest, ARecordingThatCannotBeReadLeavesTheList) {
   vltest::WriteFile(bad, "this is no audio at all, only text that claims to be mp3");
   ScriptedService service;
   JobsHarness jobs;
-  const vl::CommandOutcome probe = jobs.AddAndProbe({bad, Tone("good.wav", 1)}, vl::kSpeechToText);
+  const vl::CommandOutcome probe = jobs.AddAndProbe({bad, Tone("good.wav", 1)}, vl::ConversionMode::kSpeechToText);
   EXPECT_EQ(probe.failed, 1);
   EXPECT_EQ(jobs.list.Count(), 1);
   const auto probes = jobs.sink.Events(vl::MSG_PROBE_DONE);
@@ -364,9 +371,9 @@ TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
   slow.delayMs = 200;
   service.backend().SetDefault(ServiceEndpoint::kRecognition, slow);
   JobsHarness jobs;
-  ASSERT_EQ(jobs.AddAndProbe({Tone("long.wav", 120)}, vl::kSpeechToText).succeeded, 1);
+  ASSERT_EQ(jobs.AddAndProbe({Tone("long.wav", 120)}, vl::ConversionMode::kSpeechToText).succeeded, 1);
   jobs.list.SetOutputFolder(out.path());
-  jobs.dispatcher()->SetOutputKind(vl::kFormatTxt);
+  jobs.dispatcher()->SetOutputKind(vl::FormatCode::kTxt);
   jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
   jobs.dispatcher()->ProcessNext();
   for (int i = 0; i < 500 && service.RecognitionLengths().size() < 2; ++i) std::this_thread::sleep_for(10ms);
@@ -391,10 +398,10 @@ TEST_F(SttJobTest, LocalEngineRefusingChineseGivesItsOwnReason) {
   ScriptedService service;
   vl::SetLocalBackend(vl::MakeLocalSpeechBackend());
   JobsHarness jobs(/*localEngine=*/true);
-  ASSERT_EQ(jobs.AddAndProbe({Tone("chinese.wav", 3)}, vl::kSpeechToText).succeeded, 1);
+  ASSERT_EQ(jobs.AddAndProbe({Tone("chinese.wav", 3)}, vl::ConversionMode::kSpeechToText).succeeded, 1);
   jobs.dispatcher()->SetLanguage("zh");
   jobs.dispatcher()->SetDevPid("1537");
-  EXPECT_EQ(jobs.ConvertList(vl::kFormatTxt, out.path()).failed, 1);
+  EXPECT_EQ(jobs.ConvertList(vl::FormatCode::kTxt, out.path()).failed, 1);
   const std::string error = jobs.ItemOutcomes().at(0).error;
   EXPECT_NE(error.find("no local Chinese speech model is installed"), std::string::npos) << error;
   EXPECT_NE(error.find("vocalith-cli models pull"), std::string::npos) << error;
@@ -405,8 +412,8 @@ TEST_F(SttJobTest, LocalEngineRefusingChineseGivesItsOwnReason) {
 TEST_F(SttJobTest, TheLocalEngineIsNotPaused) {
   ScriptedService service;
   JobsHarness jobs(/*localEngine=*/true);
-  ASSERT_EQ(jobs.AddAndProbe({Tone("quick.wav", 30)}, vl::kSpeechToText).succeeded, 1);
-  ASSERT_EQ(jobs.ConvertList(vl::kFormatTxt, out.path()).succeeded, 1);
+  ASSERT_EQ(jobs.AddAndProbe({Tone("quick.wav", 30)}, vl::ConversionMode::kSpeechToText).succeeded, 1);
+  ASSERT_EQ(jobs.ConvertList(vl::FormatCode::kTxt, out.path()).succeeded, 1);
   EXPECT_EQ(service.RecognitionLengths().size(), 3u);
   EXPECT_TRUE(jobs.Sleeps().empty());
 }
@@ -426,8 +433,8 @@ TEST_F(SttJobTest, ParallelLocalRecognitionKeepsChunkOrder) {
     vl::RecognizerPool pool(vl::RecognizerModel(), static_cast<size_t>(jobCounts[i]));
     vl::LocalChunkRecognizer recognizer(pool, jobCounts[i]);
     JobsHarness jobs(true, &recognizer);
-    ASSERT_EQ(jobs.AddAndProbe({joined}, vl::kSpeechToText).succeeded, 1);
-    ASSERT_EQ(jobs.ConvertList(vl::kFormatTxt, out.path()).succeeded, 1) << jobs.ItemOutcomes().at(0).error;
+    ASSERT_EQ(jobs.AddAndProbe({joined}, vl::ConversionMode::kSpeechToText).succeeded, 1);
+    ASSERT_EQ(jobs.ConvertList(vl::FormatCode::kTxt, out.path()).succeeded, 1) << jobs.ItemOutcomes().at(0).error;
     texts[i] = ReadFile(jobs.ItemOutcomes().at(0).outputPath);
     EXPECT_GT(texts[i].size(), 40u);
     std::vector<int> percents;
@@ -452,9 +459,9 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   vl::RecognizerPool pool(vl::RecognizerModel(), 2);
   vl::LocalChunkRecognizer recognizer(pool, 2);
   JobsHarness jobs(true, &recognizer);
-  ASSERT_EQ(jobs.AddAndProbe({joined}, vl::kSpeechToText).succeeded, 1);
+  ASSERT_EQ(jobs.AddAndProbe({joined}, vl::ConversionMode::kSpeechToText).succeeded, 1);
   jobs.list.SetOutputFolder(out.path());
-  jobs.dispatcher()->SetOutputKind(vl::kFormatTxt);
+  jobs.dispatcher()->SetOutputKind(vl::FormatCode::kTxt);
   jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
   jobs.dispatcher()->ProcessNext();
   auto recognising = [&] {

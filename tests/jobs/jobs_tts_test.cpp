@@ -56,8 +56,8 @@ class TtsJobTest : public ::testing::Test {
 
 TEST_F(TtsJobTest, A450ByteTextIsSentAsThreeSegmentsWithProgress) {
   const std::string text = Repeat("abcdefghij", 45);
-  ASSERT_EQ(jobs.AddAndProbe({Text("a.txt", text)}, vl::kTextToSpeech).succeeded, 1);
-  const vl::CommandOutcome done = jobs.ConvertList(vl::kFormatMp3, out.path());
+  ASSERT_EQ(jobs.AddAndProbe({Text("a.txt", text)}, vl::ConversionMode::kTextToSpeech).succeeded, 1);
+  const vl::CommandOutcome done = jobs.ConvertList(vl::FormatCode::kMp3, out.path());
   EXPECT_EQ(done.succeeded, 1);
 
   const auto texts = service.SynthesisTexts();
@@ -88,22 +88,22 @@ TEST_F(TtsJobTest, EveryEncodingReachesTheServiceAsUtf8WithoutMark) {
   struct Case {
     const char* name;
     std::string bytes;
-    int encoding;
+    vl::TextEncoding encoding;
   } cases[] = {
-      {"gbk.txt", gbk, 0},
-      {"utf8.txt", utf8, 1},
-      {"mark.txt", "\xEF\xBB\xBF" + utf8, 3},
-      {"le.txt", utf16le, 2},
-      {"be.txt", utf16be, 2},
+      {"gbk.txt", gbk, vl::TextEncoding::kAnsi},
+      {"utf8.txt", utf8, vl::TextEncoding::kUtf8},
+      {"mark.txt", "\xEF\xBB\xBF" + utf8, vl::TextEncoding::kUtf8Mark},
+      {"le.txt", utf16le, vl::TextEncoding::kUtf16},
+      {"be.txt", utf16be, vl::TextEncoding::kUtf16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedService fresh;
     fresh.AnswerSynthesisWithAudio();
     JobsHarness harness;
-    ASSERT_EQ(harness.AddAndProbe({Text(c.name, c.bytes)}, vl::kTextToSpeech).succeeded, 1);
+    ASSERT_EQ(harness.AddAndProbe({Text(c.name, c.bytes)}, vl::ConversionMode::kTextToSpeech).succeeded, 1);
     EXPECT_EQ(harness.list.Get(0)->textEncoding, c.encoding);
-    EXPECT_EQ(harness.ConvertList(vl::kFormatWav, out.path()).succeeded, 1);
+    EXPECT_EQ(harness.ConvertList(vl::FormatCode::kWav, out.path()).succeeded, 1);
     const std::string sent = Joined(fresh.SynthesisTexts());
     EXPECT_EQ(sent, utf8);
     EXPECT_EQ(sent.find("\xEF\xBB\xBF"), std::string::npos) << "no byte-order mark is ever sent";
@@ -122,9 +122,9 @@ TEST_F(TtsJobTest, SegmentsNeverSplitACharacter) {
     ScriptedService fresh;
     fresh.AnswerSynthesisWithAudio();
     JobsHarness harness;
-    ASSERT_EQ(harness.AddAndProbe({Text("gbk.txt", bytes)}, vl::kTextToSpeech).succeeded, 1);
-    ASSERT_EQ(harness.list.Get(0)->textEncoding, 0);
-    ASSERT_EQ(harness.ConvertList(vl::kFormatWav, out.path()).succeeded, 1);
+    ASSERT_EQ(harness.AddAndProbe({Text("gbk.txt", bytes)}, vl::ConversionMode::kTextToSpeech).succeeded, 1);
+    ASSERT_EQ(harness.list.Get(0)->textEncoding, vl::TextEncoding::kAnsi);
+    ASSERT_EQ(harness.ConvertList(vl::FormatCode::kWav, out.path()).succeeded, 1);
     const auto texts = fresh.SynthesisTexts();
     ASSERT_GE(texts.size(), 2u);
     for (const std::string& t : texts) {
@@ -137,22 +137,26 @@ TEST_F(TtsJobTest, SegmentsNeverSplitACharacter) {
 }
 
 TEST_F(TtsJobTest, CrLfLinesReadAsSingleLineBreaks) {
-  ASSERT_EQ(jobs.AddAndProbe({Text("lines.txt", "line one\r\nline two\r\n")}, vl::kTextToSpeech).succeeded, 1);
-  ASSERT_EQ(jobs.ConvertList(vl::kFormatMp3, out.path()).succeeded, 1);
+  ASSERT_EQ(
+      jobs.AddAndProbe({Text("lines.txt", "line one\r\nline two\r\n")}, vl::ConversionMode::kTextToSpeech).succeeded,
+      1);
+  ASSERT_EQ(jobs.ConvertList(vl::FormatCode::kMp3, out.path()).succeeded, 1);
   EXPECT_EQ(Joined(service.SynthesisTexts()), "line one\nline two\n");
 }
 
 TEST_F(TtsJobTest, EachAudioFormatIsWrittenAndTheTemporaryFolderLeftEmpty) {
   struct Case {
-    int kind;
+    vl::FormatCode kind;
     const char* file;
     const char* codec;
     const char* rate;
-  } cases[] = {{vl::kFormatMp3, "t.mp3", "mp3", "16000"},
-               {vl::kFormatWav, "t.wav", "pcm_s16le", "16000"},
-               {vl::kFormatAmr, "t.amr", "amr_nb", "8000"}};
-  ASSERT_EQ(jobs.AddAndProbe({Text("t.txt", Repeat("Speech, in many segments. ", 20))}, vl::kTextToSpeech).succeeded,
-            1);
+  } cases[] = {{vl::FormatCode::kMp3, "t.mp3", "mp3", "16000"},
+               {vl::FormatCode::kWav, "t.wav", "pcm_s16le", "16000"},
+               {vl::FormatCode::kAmr, "t.amr", "amr_nb", "8000"}};
+  ASSERT_EQ(
+      jobs.AddAndProbe({Text("t.txt", Repeat("Speech, in many segments. ", 20))}, vl::ConversionMode::kTextToSpeech)
+          .succeeded,
+      1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ASSERT_EQ(jobs.ConvertList(c.kind, out.path()).succeeded, 1);
@@ -164,17 +168,19 @@ TEST_F(TtsJobTest, EachAudioFormatIsWrittenAndTheTemporaryFolderLeftEmpty) {
 }
 
 TEST_F(TtsJobTest, ConvertingAgainNeverOverwrites) {
-  ASSERT_EQ(jobs.AddAndProbe({Text("a.txt", "Once more.")}, vl::kTextToSpeech).succeeded, 1);
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(jobs.ConvertList(vl::kFormatMp3, out.path()).succeeded, 1);
+  ASSERT_EQ(jobs.AddAndProbe({Text("a.txt", "Once more.")}, vl::ConversionMode::kTextToSpeech).succeeded, 1);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(jobs.ConvertList(vl::FormatCode::kMp3, out.path()).succeeded, 1);
   EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"a.mp3", "a_convert(0).mp3", "a_convert.mp3"}));
   // Next to the source, after the list has been converted before.
-  ASSERT_EQ(jobs.ConvertList(vl::kFormatMp3, "").succeeded, 1);
+  ASSERT_EQ(jobs.ConvertList(vl::FormatCode::kMp3, "").succeeded, 1);
   EXPECT_EQ(ProbeStream(src.file("a.mp3"), "codec_name"), "mp3");
 }
 
 TEST_F(TtsJobTest, AnEmptyTextFailsWithoutRequestOrOutput) {
-  ASSERT_EQ(jobs.AddAndProbe({Text("empty.txt", ""), Text("blank.txt", "  \n\n  ")}, vl::kTextToSpeech).succeeded, 2);
-  const vl::CommandOutcome done = jobs.ConvertList(vl::kFormatMp3, out.path());
+  ASSERT_EQ(jobs.AddAndProbe({Text("empty.txt", ""), Text("blank.txt", "  \n\n  ")}, vl::ConversionMode::kTextToSpeech)
+                .succeeded,
+            2);
+  const vl::CommandOutcome done = jobs.ConvertList(vl::FormatCode::kMp3, out.path());
   EXPECT_EQ(done.failed, 2);
   for (const vl::ItemOutcome& o : jobs.ItemOutcomes()) {
     EXPECT_FALSE(o.ok);
@@ -191,12 +197,12 @@ TEST_F(TtsJobTest, AnEmptyTextFailsWithoutRequestOrOutput) {
 TEST_F(TtsJobTest, MessagesForThreeFilesWithOneFailing) {
   const std::string twoSegments = Repeat("abcdefghij", 30);
   ASSERT_EQ(jobs.AddAndProbe({Text("a.txt", "First file."), Text("b.txt", twoSegments), Text("c.txt", "Third file.")},
-                             vl::kTextToSpeech)
+                             vl::ConversionMode::kTextToSpeech)
                 .succeeded,
             3);
   service.PushAudio();
   service.PushJson(vl::ServiceEndpoint::kSynthesis, "{\"err_no\":501,\"err_msg\":\"bad params\"}");
-  const vl::CommandOutcome done = jobs.ConvertList(vl::kFormatMp3, out.path());
+  const vl::CommandOutcome done = jobs.ConvertList(vl::FormatCode::kMp3, out.path());
 
   EXPECT_EQ(done.succeeded, 2);
   EXPECT_EQ(done.failed, 1);
@@ -254,7 +260,7 @@ TEST_F(TtsJobTest, PreviewSynthesisesTheFirst25Characters) {
     ScriptedService fresh;
     fresh.AnswerSynthesisWithAudio();
     JobsHarness harness;
-    ASSERT_EQ(harness.AddAndProbe({Text(c.name, c.bytes)}, vl::kTextToSpeech).succeeded, 1);
+    ASSERT_EQ(harness.AddAndProbe({Text(c.name, c.bytes)}, vl::ConversionMode::kTextToSpeech).succeeded, 1);
     EXPECT_EQ(harness.Preview(0).succeeded, 1);
     ASSERT_EQ(fresh.SynthesisTexts(), std::vector<std::string>{c.expected});
     const vl::FileItem item = harness.list.Get(0).value();
@@ -285,8 +291,8 @@ TEST_F(TtsJobTest, FilesWithoutReadableTextFailWithTheirReason) {
   };
   std::vector<std::string> paths;
   for (const Case& c : cases) paths.push_back(Text(c.name, c.bytes));
-  ASSERT_EQ(jobs.AddAndProbe(paths, vl::kTextToSpeech).succeeded, 4);
-  const vl::CommandOutcome done = jobs.ConvertList(vl::kFormatMp3, out.path());
+  ASSERT_EQ(jobs.AddAndProbe(paths, vl::ConversionMode::kTextToSpeech).succeeded, 4);
+  const vl::CommandOutcome done = jobs.ConvertList(vl::FormatCode::kMp3, out.path());
   EXPECT_EQ(done.failed, 4);
   const auto outcomes = jobs.ItemOutcomes();
   ASSERT_EQ(outcomes.size(), 4u);
@@ -304,11 +310,11 @@ TEST_F(TtsJobTest, RequestTextsKeepEveryWord) {
   const std::string lateChinese = std::string(70000, ' ') + "你好。";
   ASSERT_EQ(jobs.AddAndProbe({Text("nul.txt", std::string("Hello\0world.\x1B", 14)), Text("words.txt", words),
                               Text("late.txt", lateChinese)},
-                             vl::kTextToSpeech)
+                             vl::ConversionMode::kTextToSpeech)
                 .succeeded,
             3);
-  EXPECT_EQ(jobs.list.Get(2)->textEncoding, 1) << "UTF-8";
-  EXPECT_EQ(jobs.ConvertList(vl::kFormatMp3, out.path()).succeeded, 3);
+  EXPECT_EQ(jobs.list.Get(2)->textEncoding, vl::TextEncoding::kUtf8) << "UTF-8";
+  EXPECT_EQ(jobs.ConvertList(vl::FormatCode::kMp3, out.path()).succeeded, 3);
   const auto texts = service.SynthesisTexts();
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0], "Helloworld.");
@@ -321,19 +327,20 @@ TEST_F(TtsJobTest, TypedTextNamesAndTheDecodersRate) {
   ScriptedService wide;
   wide.AnswerSynthesisWithAudio(24000);
   JobsHarness harness;
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(harness.ConvertTyped("你好，世界。", vl::kFormatMp3, false, out.path()).succeeded, 1);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(harness.ConvertTyped("你好，世界。", vl::FormatCode::kMp3, false, out.path()).succeeded, 1);
   EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"vlconverter.mp3", "vlconverter_convert.mp3"}));
   EXPECT_EQ(harness.dispatcher()->GetTextOutputPath(), out.file("vlconverter_convert.mp3"));
   EXPECT_EQ(ProbeStream(out.file("vlconverter.mp3"), "sample_rate"), "24000")
       << "the PCM is described with the rate the decoder found";
   EXPECT_EQ(wide.SynthesisTexts().back(), "你好，世界。");
   // The field now names the last file; the next one still goes beside it.
-  EXPECT_EQ(harness.ConvertTyped("再来一次。", vl::kFormatWav, false, harness.dispatcher()->GetTextOutputPath())
+  EXPECT_EQ(harness.ConvertTyped("再来一次。", vl::FormatCode::kWav, false, harness.dispatcher()->GetTextOutputPath())
                 .succeeded,
             1);
   EXPECT_EQ(ProbeStream(out.file("vlconverter.wav"), "codec_name"), "pcm_s16le");
 
-  EXPECT_EQ(harness.ConvertTyped("Preview me.", vl::kFormatMp3, true, out.path()).succeeded, 1);
+  EXPECT_EQ(harness.ConvertTyped("Preview me.", vl::FormatCode::kMp3, true, out.path()).succeeded, 1);
   EXPECT_EQ(harness.dispatcher()->GetTextOutputPath(), vl::GetTempFolder() + "vlconverter.wav");
   EXPECT_EQ(ProbeStream(vl::GetTempFolder() + "vlconverter.wav", "codec_name"), "pcm_s16le");
 }
@@ -344,11 +351,12 @@ TEST_F(TtsJobTest, StopDuringALongItemEndsQuicklyAndLeavesNothing) {
   slow.body = vltest::ToneMp3(16000);
   slow.delayMs = 100;
   service.backend().SetDefault(vl::ServiceEndpoint::kSynthesis, slow);
-  ASSERT_EQ(jobs.AddAndProbe({Text("long.txt", Repeat("A sentence of the long text. ", 400))}, vl::kTextToSpeech)
+  ASSERT_EQ(jobs.AddAndProbe({Text("long.txt", Repeat("A sentence of the long text. ", 400))},
+                             vl::ConversionMode::kTextToSpeech)
                 .succeeded,
             1);
   jobs.list.SetOutputFolder(out.path());
-  jobs.dispatcher()->SetOutputKind(vl::kFormatMp3);
+  jobs.dispatcher()->SetOutputKind(vl::FormatCode::kMp3);
   jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
   jobs.dispatcher()->ProcessNext();
   for (int i = 0; i < 200 && jobs.sink.Events(vl::MSG_ITEM_PROGRESS).empty(); ++i) std::this_thread::sleep_for(10ms);
@@ -372,7 +380,7 @@ TEST_F(TtsJobTest, StopDuringALongItemEndsQuicklyAndLeavesNothing) {
 TEST_F(TtsJobTest, OnlyTextsHaveAPreview) {
   const std::string wav = src.file("voice.wav");
   vltest::MakeToneWav(wav, 1);
-  ASSERT_EQ(jobs.AddAndProbe({wav}, vl::kSpeechToText).succeeded, 1);
+  ASSERT_EQ(jobs.AddAndProbe({wav}, vl::ConversionMode::kSpeechToText).succeeded, 1);
   EXPECT_EQ(jobs.Preview(0).failed, 1);
   ASSERT_EQ(jobs.ItemOutcomes().size(), 1u) << "a failed preview reports its row";
   EXPECT_TRUE(service.SynthesisTexts().empty());
@@ -390,8 +398,8 @@ TEST_F(TtsJobTest, WordDocumentsAreReadThroughTheHelper) {
   ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/build_3party", plain, doc}), 0);
   const std::string broken = Text("broken.docx", "PK\x03\x04 but nothing of a real document follows");
 
-  ASSERT_EQ(jobs.AddAndProbe({docx, doc, broken}, vl::kTextToSpeech).succeeded, 3);
-  const vl::CommandOutcome done = jobs.ConvertList(vl::kFormatMp3, out.path());
+  ASSERT_EQ(jobs.AddAndProbe({docx, doc, broken}, vl::ConversionMode::kTextToSpeech).succeeded, 3);
+  const vl::CommandOutcome done = jobs.ConvertList(vl::FormatCode::kMp3, out.path());
   EXPECT_EQ(done.succeeded, 2);
   const auto outcomes = jobs.ItemOutcomes();
   ASSERT_EQ(outcomes.size(), 3u);

@@ -53,7 +53,7 @@ TEST_F(RealItemProberTest, RecordingsTable) {
   };
   vl::RealItemProber prober;
   for (const auto& c : cases) {
-    vl::FileItem item = vl::MakeFileItem(Record(c.name, c.seconds, c.codec), 1);
+    vl::FileItem item = vl::MakeFileItem(Record(c.name, c.seconds, c.codec), vl::ConversionMode::kSpeechToText);
     ASSERT_TRUE(prober.ProbeAudio(item)) << c.name;
     EXPECT_EQ(item.durationSeconds, c.duration) << c.name;
   }
@@ -76,7 +76,7 @@ TEST_F(RealItemProberTest, AmrRecording) {
   format.totalSamples = 8000 * 2;
   const std::string amr = dir_.file("tone.amr");
   ASSERT_TRUE(vl::AudioConverter().EncodeAmr(format, pcm, amr, 12, false));
-  vl::FileItem item = vl::MakeFileItem(amr, 1);
+  vl::FileItem item = vl::MakeFileItem(amr, vl::ConversionMode::kSpeechToText);
   ASSERT_TRUE(vl::RealItemProber().ProbeAudio(item));
   EXPECT_EQ(item.durationSeconds, 2);
 }
@@ -94,7 +94,7 @@ TEST_F(RealItemProberTest, NonRecordingsAreRefused) {
   Record("flac-inside.wav", 1.0, {"-f", "flac"});
   vl::RealItemProber prober;
   for (const char* name : {"playlist.mp3", "empty.wav", "words.amr", "flac-inside.wav", "missing.mp3"}) {
-    vl::FileItem item = vl::MakeFileItem(dir_.file(name), 1);
+    vl::FileItem item = vl::MakeFileItem(dir_.file(name), vl::ConversionMode::kSpeechToText);
     EXPECT_FALSE(prober.ProbeAudio(item)) << name;
   }
 }
@@ -105,20 +105,30 @@ TEST_F(RealItemProberTest, TextsTable) {
   struct Case {
     const char* name;
     std::string bytes;
-    int encoding;
+    vl::TextEncoding encoding;
     int64_t chars;
   };
   const Case cases[] = {
-      {"utf8.txt", "\xE4\xB8\xAD\xE6\x96\x87" "abc", 1, 5},
-      {"gbk.txt", gbk, 0, 5},
-      {"mark.txt", "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87" "abc", 3, 5},
-      {"utf16.txt", std::string("\xFF\xFE\x2D\x4E\x87\x65" "a\0b\0c\0", 12), 2, 5},
-      {"ascii.txt", "hello", 0, 5},
+      {"utf8.txt",
+       "\xE4\xB8\xAD\xE6\x96\x87"
+       "abc",
+       vl::TextEncoding::kUtf8, 5},
+      {"gbk.txt", gbk, vl::TextEncoding::kAnsi, 5},
+      {"mark.txt",
+       "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87"
+       "abc",
+       vl::TextEncoding::kUtf8Mark, 5},
+      {"utf16.txt",
+       std::string("\xFF\xFE\x2D\x4E\x87\x65"
+                   "a\0b\0c\0",
+                   12),
+       vl::TextEncoding::kUtf16, 5},
+      {"ascii.txt", "hello", vl::TextEncoding::kAnsi, 5},
   };
   vl::RealItemProber prober;
   for (const auto& c : cases) {
     vltest::WriteFile(dir_.file(c.name), c.bytes);
-    vl::FileItem item = vl::MakeFileItem(dir_.file(c.name), 0);
+    vl::FileItem item = vl::MakeFileItem(dir_.file(c.name), vl::ConversionMode::kTextToSpeech);
     prober.ProbeText(item);
     EXPECT_EQ(item.textEncoding, c.encoding) << c.name;
     EXPECT_EQ(item.charCount, c.chars) << c.name;
@@ -131,9 +141,9 @@ TEST_F(RealItemProberTest, DocumentsGoThroughTheHelper) {
 
   // Not a document at all: the helper fails, the item reads as unreadable.
   vltest::WriteFile(dir_.file("junk.docx"), "this is no zip archive");
-  vl::FileItem junk = vl::MakeFileItem(dir_.file("junk.docx"), 0);
+  vl::FileItem junk = vl::MakeFileItem(dir_.file("junk.docx"), vl::ConversionMode::kTextToSpeech);
   prober.ProbeText(junk);
-  EXPECT_EQ(junk.textEncoding, -1);
+  EXPECT_EQ(junk.textEncoding, vl::TextEncoding::kUnreadable);
   EXPECT_EQ(junk.charCount, 0);
 
   // A real document written by python-docx.
@@ -144,10 +154,10 @@ TEST_F(RealItemProberTest, DocumentsGoThroughTheHelper) {
                              "import docx,sys\nd=docx.Document()\nd.add_paragraph('hello world')\nd.save(sys.argv[1])",
                              path}),
             0);
-  vl::FileItem item = vl::MakeFileItem(path, 0);
+  vl::FileItem item = vl::MakeFileItem(path, vl::ConversionMode::kTextToSpeech);
   prober.ProbeText(item);
   EXPECT_NE(vltest::ReadFile(item.workPath).find("hello world"), std::string::npos);
-  EXPECT_GE(item.textEncoding, 0);
+  EXPECT_NE(item.textEncoding, vl::TextEncoding::kUnreadable);
   EXPECT_GE(item.charCount, 11);
 }
 
@@ -155,8 +165,8 @@ TEST_F(RealItemProberTest, ListProbeEndToEnd) {
   vl::FileList list(std::make_unique<vl::RealItemProber>());
   const std::string wav = Record("flow.wav", 2.0, {"-ar", "16000"});
   vltest::WriteFile(dir_.file("fake.mp3"), "#EXTM3U\n" + wav + "\n");
-  ASSERT_TRUE(list.Add(wav, 1));
-  ASSERT_TRUE(list.Add(dir_.file("fake.mp3"), 1));
+  ASSERT_TRUE(list.Add(wav, vl::ConversionMode::kSpeechToText));
+  ASSERT_TRUE(list.Add(dir_.file("fake.mp3"), vl::ConversionMode::kSpeechToText));
   for (int guard = 0; guard < 10; ++guard) {
     std::optional<vl::FileItem> next = list.FirstUnprobed();
     if (!next) break;
@@ -183,7 +193,7 @@ TEST_F(RealItemProberTest, ADocumentsTextCopyIsPrivate) {
   const std::string docx = dir_.file("words.docx");
   ASSERT_EQ(vltest::RunTool({vltest::BinDir() + "/build_3party", txt, docx}), 0);
   const mode_t old = umask(022);
-  vl::FileItem item = vl::MakeFileItem(docx, vl::kTextToSpeech);
+  vl::FileItem item = vl::MakeFileItem(docx, vl::ConversionMode::kTextToSpeech);
   vl::RealItemProber prober;
   prober.ProbeText(item);
   umask(old);

@@ -33,21 +33,22 @@ TEST(FileItemTest, ItemForAPathTable) {
   const std::string longStem(251, 'x');  // 251 + ".txt" = 255 bytes
   struct Case {
     std::string name;
-    int mode;
-    int kind;
+    vl::ConversionMode mode;
+    vl::FormatCode kind;
     std::string base;
   };
   const Case cases[] = {
-      {"plain.txt", 0, vl::kFormatTxt, "plain"},
-      {"with space 'and' \"quotes\".txt", 0, vl::kFormatTxt, "with space 'and' \"quotes\""},
-      {"-leading-dash.mp3", 1, vl::kFormatMp3, "-leading-dash"},
-      {"\xE4\xB8\xAD\xE6\x96\x87 \xE5\xBD\x95\xE9\x9F\xB3.WAV", 1, vl::kFormatWav,
+      {"plain.txt", vl::ConversionMode::kTextToSpeech, vl::FormatCode::kTxt, "plain"},
+      {"with space 'and' \"quotes\".txt", vl::ConversionMode::kTextToSpeech, vl::FormatCode::kTxt,
+       "with space 'and' \"quotes\""},
+      {"-leading-dash.mp3", vl::ConversionMode::kSpeechToText, vl::FormatCode::kMp3, "-leading-dash"},
+      {"\xE4\xB8\xAD\xE6\x96\x87 \xE5\xBD\x95\xE9\x9F\xB3.WAV", vl::ConversionMode::kSpeechToText, vl::FormatCode::kWav,
        "\xE4\xB8\xAD\xE6\x96\x87 \xE5\xBD\x95\xE9\x9F\xB3"},
-      {"UPPER.MP3", 1, vl::kFormatMp3, "UPPER"},
-      {"UPPER.MP3", 0, vl::kFormatUnsupported, "UPPER"},
-      {"noextension", 0, vl::kFormatUnsupported, "noextension"},
-      {longStem + ".txt", 0, vl::kFormatTxt, longStem},
-      {"a.b.c.amr", 1, vl::kFormatAmr, "a.b.c"},
+      {"UPPER.MP3", vl::ConversionMode::kSpeechToText, vl::FormatCode::kMp3, "UPPER"},
+      {"UPPER.MP3", vl::ConversionMode::kTextToSpeech, vl::FormatCode::kUnsupported, "UPPER"},
+      {"noextension", vl::ConversionMode::kTextToSpeech, vl::FormatCode::kUnsupported, "noextension"},
+      {longStem + ".txt", vl::ConversionMode::kTextToSpeech, vl::FormatCode::kTxt, longStem},
+      {"a.b.c.amr", vl::ConversionMode::kSpeechToText, vl::FormatCode::kAmr, "a.b.c"},
   };
   for (const auto& c : cases) {
     const std::string path = dir.file(c.name);
@@ -83,8 +84,8 @@ TEST(FileItemTest, DocumentGetsAReservedTextFileInTemp) {
   for (const std::string& name : {std::string("report.docx"), std::string("old.DOC"), longStem + ".docx"}) {
     const std::string path = dir.file(name);
     vltest::WriteFile(path, "PK");
-    vl::FileItem first = vl::MakeFileItem(path, 0);
-    vl::FileItem second = vl::MakeFileItem(path, 0);
+    vl::FileItem first = vl::MakeFileItem(path, vl::ConversionMode::kTextToSpeech);
+    vl::FileItem second = vl::MakeFileItem(path, vl::ConversionMode::kTextToSpeech);
     EXPECT_EQ(first.sourcePath, path);
     EXPECT_EQ(first.workPath.rfind(temp, 0), 0u) << first.workPath;
     EXPECT_EQ(first.workPath.substr(first.workPath.size() - 7), "_vl.txt") << first.workPath;
@@ -99,11 +100,11 @@ TEST(FileItemTest, DocumentGetsAReservedTextFileInTemp) {
 TEST(FileItemTest, MissingAndFolderSources) {
   vltest::TempDir dir;
   fs::create_directory(dir.file("folder.txt"));
-  vl::FileItem missing = vl::MakeFileItem(dir.file("gone.txt"), 0);
+  vl::FileItem missing = vl::MakeFileItem(dir.file("gone.txt"), vl::ConversionMode::kTextToSpeech);
   EXPECT_EQ(missing.fileSize, UINT64_MAX);
-  vl::FileItem folder = vl::MakeFileItem(dir.file("folder.txt"), 0);
+  vl::FileItem folder = vl::MakeFileItem(dir.file("folder.txt"), vl::ConversionMode::kTextToSpeech);
   EXPECT_EQ(folder.fileSize, UINT64_MAX);
-  EXPECT_EQ(folder.kind, vl::kFormatTxt);
+  EXPECT_EQ(folder.kind, vl::FormatCode::kTxt);
 }
 
 }  // namespace

@@ -17,51 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(PathsTest, FormatCodeTable) {
-  struct Case {
-    std::string path;
-    int mode;
-    int code;
-  };
-  const Case cases[] = {
-      {"/a/b.mp3", 1, vl::kFormatMp3},
-      {"/a/b.MP3", 1, vl::kFormatMp3},
-      {"/a/b.MP3", 0, vl::kFormatUnsupported},
-      {"/a/b.Wav", 1, vl::kFormatWav},
-      {"/a/b.amr", 1, vl::kFormatAmr},
-      {"/a/b.amr", 0, vl::kFormatUnsupported},
-      {"/a/b.txt", 0, vl::kFormatTxt},
-      {"/a/b.TXT", 0, vl::kFormatTxt},
-      {"/a/b.doc", 0, vl::kFormatDoc},
-      {"/a/b.DocX", 0, vl::kFormatDocx},
-      {"/a/b.txt", 1, vl::kFormatUnsupported},
-      {"/a/b.txt", 7, vl::kFormatTxt},  // any mode other than 1 is text mode
-      {"/a/b", 0, vl::kFormatUnsupported},
-      {"/a/b.", 0, vl::kFormatUnsupported},
-      {"/a/b.mp3.txt", 0, vl::kFormatTxt},
-      {"/a/b.txt.bak", 0, vl::kFormatUnsupported},
-      // Subtitles are written, never read: no mode lists them as a source.
-      {"/a/b.srt", 0, vl::kFormatUnsupported},
-      {"/a/b.vtt", 1, vl::kFormatUnsupported},
-      // A dot only in a folder name: the "extension" holds a '/', so 31.
-      {"/a.txt/readme", 0, vl::kFormatUnsupported},
-      {"/a.mp3/b", 1, vl::kFormatUnsupported},
-      {"", 0, vl::kFormatUnsupported},
-      {"/a/\xE4\xB8\xAD\xE6\x96\x87.docx", 0, vl::kFormatDocx},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(vl::GetFormatCode(c.path, c.mode), c.code) << c.path << " mode " << c.mode;
-  }
-}
-
-TEST(PathsTest, ExtensionOfFormatTable) {
-  const char* expected[] = {"mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt"};
-  for (int code = 0; code < 8; ++code) EXPECT_STREQ(vl::ExtensionOfFormat(code), expected[code]);
-  EXPECT_STREQ(vl::ExtensionOfFormat(-1), "");
-  EXPECT_STREQ(vl::ExtensionOfFormat(8), "");
-  EXPECT_STREQ(vl::ExtensionOfFormat(31), "");
-}
-
 TEST(PathsTest, FormatFileSizeTable) {
   struct Case {
     int64_t bytes;

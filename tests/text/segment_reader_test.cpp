@@ -48,7 +48,7 @@ std::vector<Segment> ReadAll(vl::SegmentReader& reader) {
 struct SegmentCase {
   const char* name;
   std::string bytes;    // the file
-  int encoding;
+  vl::TextEncoding encoding;
   std::string decoded;  // the whole text as UTF-8, CR LF folded, no mark
   std::vector<int64_t> sizes;  // text-mode bytes of each segment
 };
@@ -63,41 +63,57 @@ std::vector<SegmentCase> Cases() {
   const std::string punct = Repeat("中", 60) + "。" + Repeat("中", 90);
   const std::string ascii = Repeat("Hello world. ", 20);  // 260 bytes
   return {
-      {"ansi_450", a450, 0, a450, {200, 200, 50}},
-      {"ansi_crlf_lines", crlfLines, 0, lfLines, {200, 200, 50}},
-      {"gbk_even", Gbk(zh150), 0, zh150, {200, 100}},
-      {"gbk_never_splits_a_pair", Gbk(aZh100), 0, aZh100, {199, 2}},
-      {"gb18030_four_byte_chars_kept_whole", Gbk(emoji), 0, emoji, {197, 44}},
-      {"utf8_never_splits", aZh100, 1, aZh100, {199, 102}},
-      {"utf8_mark_stripped", Utf8Mark(aZh100), 3, aZh100, {199, 102}},
-      {"utf16le_units", Utf16Le(zh150), 2, zh150, {200, 100}},
-      {"utf16be_units", Utf16Be(zh150), 2, zh150, {200, 100}},
-      {"utf16_pairs_kept_whole", Utf16Le(emoji), 2, emoji, {198, 44}},
-      {"utf16be_crlf", Utf16Be("ab\r\ncd"), 2, "ab\ncd", {10}},
-      {"gbk_punctuation_moves_cut", Gbk(punct), 0, punct, {122, 180}},
-      {"utf8_punctuation_moves_cut", punct, 1, punct, {183, 198, 72}},
-      {"ascii_period_moves_cut", ascii, 0, ascii, {194, 66}},
-      {"rest_that_fits_is_not_cut", "a. b", 0, "a. b", {4}},
-      {"exactly_200", std::string(200, 'x'), 0, std::string(200, 'x'), {200}},
-      {"empty", "", 0, "", {}},
-      {"mark_only", "\xEF\xBB\xBF", 3, "", {}},
-      {"invalid_bytes_become_fffd", "ok\xFF\xFE!", 1, "ok\xEF\xBF\xBD\xEF\xBF\xBD!", {5}},
-      {"gbk_invalid_byte", "a\x80" "b", 0, "a\xEF\xBF\xBD" "b", {3}},
+      {"ansi_450", a450, vl::TextEncoding::kAnsi, a450, {200, 200, 50}},
+      {"ansi_crlf_lines", crlfLines, vl::TextEncoding::kAnsi, lfLines, {200, 200, 50}},
+      {"gbk_even", Gbk(zh150), vl::TextEncoding::kAnsi, zh150, {200, 100}},
+      {"gbk_never_splits_a_pair", Gbk(aZh100), vl::TextEncoding::kAnsi, aZh100, {199, 2}},
+      {"gb18030_four_byte_chars_kept_whole", Gbk(emoji), vl::TextEncoding::kAnsi, emoji, {197, 44}},
+      {"utf8_never_splits", aZh100, vl::TextEncoding::kUtf8, aZh100, {199, 102}},
+      {"utf8_mark_stripped", Utf8Mark(aZh100), vl::TextEncoding::kUtf8Mark, aZh100, {199, 102}},
+      {"utf16le_units", Utf16Le(zh150), vl::TextEncoding::kUtf16, zh150, {200, 100}},
+      {"utf16be_units", Utf16Be(zh150), vl::TextEncoding::kUtf16, zh150, {200, 100}},
+      {"utf16_pairs_kept_whole", Utf16Le(emoji), vl::TextEncoding::kUtf16, emoji, {198, 44}},
+      {"utf16be_crlf", Utf16Be("ab\r\ncd"), vl::TextEncoding::kUtf16, "ab\ncd", {10}},
+      {"gbk_punctuation_moves_cut", Gbk(punct), vl::TextEncoding::kAnsi, punct, {122, 180}},
+      {"utf8_punctuation_moves_cut", punct, vl::TextEncoding::kUtf8, punct, {183, 198, 72}},
+      {"ascii_period_moves_cut", ascii, vl::TextEncoding::kAnsi, ascii, {194, 66}},
+      {"rest_that_fits_is_not_cut", "a. b", vl::TextEncoding::kAnsi, "a. b", {4}},
+      {"exactly_200", std::string(200, 'x'), vl::TextEncoding::kAnsi, std::string(200, 'x'), {200}},
+      {"empty", "", vl::TextEncoding::kAnsi, "", {}},
+      {"mark_only", "\xEF\xBB\xBF", vl::TextEncoding::kUtf8Mark, "", {}},
+      {"invalid_bytes_become_fffd", "ok\xFF\xFE!", vl::TextEncoding::kUtf8, "ok\xEF\xBF\xBD\xEF\xBF\xBD!", {5}},
+      {"gbk_invalid_byte",
+       "a\x80"
+       "b",
+       vl::TextEncoding::kAnsi,
+       "a\xEF\xBF\xBD"
+       "b",
+       {3}},
       // Control characters are dropped, not the text after them; tab and
       // line breaks stay.
-      {"nul_and_escape_dropped", std::string("Hello\0world\x1B.", 13), 1, "Helloworld.", {13}},
-      {"gbk_control_between_pairs", Gbk("你好") + "\x01" + Gbk("世界"), 0, "你好世界", {9}},
-      {"utf16_nul_code_point_dropped", "\xFF\xFE" + vltest::Encode(std::string("ab\0cd", 5), "UTF-16LE"), 2,
-       "abcd", {10}},
-      {"utf16be_bell_dropped", Utf16Be("a\x07z"), 2, "az", {6}},
-      {"tab_and_breaks_kept", "a\tb\nc\rd\fe", 0, "a\tb\nc\rd\fe", {9}},
-      {"only_controls", std::string("\0\0\x01", 3), 0, "", {3}},
+      {"nul_and_escape_dropped", std::string("Hello\0world\x1B.", 13), vl::TextEncoding::kUtf8, "Helloworld.", {13}},
+      {"gbk_control_between_pairs", Gbk("你好") + "\x01" + Gbk("世界"), vl::TextEncoding::kAnsi, "你好世界", {9}},
+      {"utf16_nul_code_point_dropped",
+       "\xFF\xFE" + vltest::Encode(std::string("ab\0cd", 5), "UTF-16LE"),
+       vl::TextEncoding::kUtf16,
+       "abcd",
+       {10}},
+      {"utf16be_bell_dropped", Utf16Be("a\x07z"), vl::TextEncoding::kUtf16, "az", {6}},
+      {"tab_and_breaks_kept", "a\tb\nc\rd\fe", vl::TextEncoding::kAnsi, "a\tb\nc\rd\fe", {9}},
+      {"only_controls", std::string("\0\0\x01", 3), vl::TextEncoding::kAnsi, "", {3}},
       // Without punctuation, the cut falls after the last blank that fits.
-      {"ascii_words_kept_whole", Repeat("abcdef ", 40), 0, Repeat("abcdef ", 40), {196, 84}},
-      {"utf16_words_kept_whole", Utf16Le(Repeat("abcdef ", 20)), 2, Repeat("abcdef ", 20), {196, 84}},
-      {"punctuation_before_blank", Repeat("abcdef ", 20) + "x." + Repeat("abcdef ", 20), 0,
-       Repeat("abcdef ", 20) + "x." + Repeat("abcdef ", 20), {142, 140}},
-      {"ideographic_space", Repeat("中中中\u3000", 20), 1, Repeat("中中中\u3000", 20), {192, 48}},
+      {"ascii_words_kept_whole", Repeat("abcdef ", 40), vl::TextEncoding::kAnsi, Repeat("abcdef ", 40), {196, 84}},
+      {"utf16_words_kept_whole",
+       Utf16Le(Repeat("abcdef ", 20)),
+       vl::TextEncoding::kUtf16,
+       Repeat("abcdef ", 20),
+       {196, 84}},
+      {"punctuation_before_blank",
+       Repeat("abcdef ", 20) + "x." + Repeat("abcdef ", 20),
+       vl::TextEncoding::kAnsi,
+       Repeat("abcdef ", 20) + "x." + Repeat("abcdef ", 20),
+       {142, 140}},
+      {"ideographic_space", Repeat("中中中\u3000", 20), vl::TextEncoding::kUtf8, Repeat("中中中\u3000", 20), {192, 48}},
   };
 }
 
@@ -138,7 +154,7 @@ TEST(SegmentReader, ProgressOf450ByteText) {
   std::string path = dir.file("t.txt");
   vltest::WriteFile(path, std::string(450, 'z'));
   vl::SegmentReader reader;
-  ASSERT_TRUE(reader.Open(path, 0));
+  ASSERT_TRUE(reader.Open(path, vl::TextEncoding::kAnsi));
   int64_t done = 0;
   std::vector<int64_t> progress;
   for (const Segment& s : ReadAll(reader)) progress.push_back(done += s.bytes);
@@ -150,7 +166,7 @@ TEST(SegmentReader, CrLfFileOffsetsCountTheCr) {
   std::string path = dir.file("t.txt");
   vltest::WriteFile(path, Repeat("aaaaaaaaa\r\n", 45));
   vl::SegmentReader reader;
-  ASSERT_TRUE(reader.Open(path, 0));
+  ASSERT_TRUE(reader.Open(path, vl::TextEncoding::kAnsi));
   std::vector<int64_t> offsets;
   for (const Segment& s : ReadAll(reader)) offsets.push_back(s.fileOffset);
   EXPECT_EQ(offsets, (std::vector<int64_t>{220, 440, 495}));
@@ -164,7 +180,7 @@ TEST(SegmentReader, CrLfAcrossReadChunks) {
     std::string text = std::string(pad, 'a') + "\r\nb";
     vltest::WriteFile(path, text);
     vl::SegmentReader reader;
-    ASSERT_TRUE(reader.Open(path, 0));
+    ASSERT_TRUE(reader.Open(path, vl::TextEncoding::kAnsi));
     std::string joined;
     for (const Segment& s : ReadAll(reader)) joined += s.text;
     EXPECT_EQ(joined, std::string(pad, 'a') + "\nb") << pad;
@@ -189,11 +205,11 @@ TEST(SegmentReader, OpeningAgainStartsAfresh) {
   vltest::WriteFile(a, Utf16Be(std::string(300, 'a')));
   vltest::WriteFile(b, Gbk("第二个文件"));
   vl::SegmentReader reader;
-  ASSERT_TRUE(reader.Open(a, 2));
+  ASSERT_TRUE(reader.Open(a, vl::TextEncoding::kUtf16));
   std::string text;
   int64_t bytes = 0;
   ASSERT_TRUE(reader.Next(text, bytes));
-  ASSERT_TRUE(reader.Open(b, 0));
+  ASSERT_TRUE(reader.Open(b, vl::TextEncoding::kAnsi));
   std::vector<Segment> segments = ReadAll(reader);
   ASSERT_EQ(segments.size(), 1u);
   EXPECT_EQ(segments[0].text, "第二个文件");
@@ -209,9 +225,9 @@ TEST(SegmentReader, RefusesUnknownEncodingAndMissingFile) {
   std::string path = dir.file("t.txt");
   vltest::WriteFile(path, "abc");
   vl::SegmentReader reader;
-  EXPECT_FALSE(reader.Open(path, 5));
-  EXPECT_FALSE(reader.Open(path, -1));
-  EXPECT_FALSE(reader.Open(dir.file("missing.txt"), 0));
+  EXPECT_FALSE(reader.Open(path, static_cast<vl::TextEncoding>(5)));
+  EXPECT_FALSE(reader.Open(path, vl::TextEncoding::kUnreadable));
+  EXPECT_FALSE(reader.Open(dir.file("missing.txt"), vl::TextEncoding::kAnsi));
   std::string text;
   int64_t bytes = 0;
   EXPECT_FALSE(reader.Next(text, bytes));
@@ -224,7 +240,7 @@ TEST(SegmentReader, ReadingSharesTheFile) {
   std::string path = dir.file("t.txt");
   vltest::WriteFile(path, std::string(1000, 'a'));
   vl::SegmentReader reader;
-  ASSERT_TRUE(reader.Open(path, 0));
+  ASSERT_TRUE(reader.Open(path, vl::TextEncoding::kAnsi));
   std::string text;
   int64_t bytes = 0;
   ASSERT_TRUE(reader.Next(text, bytes));

@@ -19,7 +19,7 @@ using vltest::Utf8Mark;
 struct EncodingCase {
   const char* name;
   std::string bytes;
-  int encoding;
+  vl::TextEncoding encoding;
   int64_t characters;
 };
 
@@ -27,37 +27,37 @@ std::vector<EncodingCase> Cases() {
   const std::string hello = "你好\r\nabc";
   const std::string a1599(1599, 'a');
   return {
-      {"gbk_crlf", Gbk(hello), 0, 6},
-      {"utf8_first_line_valid_gbk", "你好\nabc", 1, 6},
-      {"utf8_bytes_of_nihao_only", "你好", 1, 2},
-      {"utf8_mark", Utf8Mark(hello), 3, 6},
-      {"utf16le_mark", Utf16Le(hello), 2, 6},
-      {"utf16be_mark", Utf16Be(hello), 2, 6},
-      {"utf16_surrogate_pair", Utf16Le("a😀b"), 2, 3},
-      {"empty", "", 0, 0},
-      {"utf8_mark_only", "\xEF\xBB\xBF", 3, 0},
-      {"utf16le_mark_only", "\xFF\xFE", 2, 0},
-      {"utf16be_mark_only", "\xFE\xFF", 2, 0},
-      {"ascii_crlf", "hello\r\n", 0, 6},
-      {"lone_cr_is_a_character", "a\rb", 0, 3},
-      {"crcrlf", "a\r\r\nb", 0, 4},
-      {"lf_only", "a\nb\n", 0, 4},
+      {"gbk_crlf", Gbk(hello), vl::TextEncoding::kAnsi, 6},
+      {"utf8_first_line_valid_gbk", "你好\nabc", vl::TextEncoding::kUtf8, 6},
+      {"utf8_bytes_of_nihao_only", "你好", vl::TextEncoding::kUtf8, 2},
+      {"utf8_mark", Utf8Mark(hello), vl::TextEncoding::kUtf8Mark, 6},
+      {"utf16le_mark", Utf16Le(hello), vl::TextEncoding::kUtf16, 6},
+      {"utf16be_mark", Utf16Be(hello), vl::TextEncoding::kUtf16, 6},
+      {"utf16_surrogate_pair", Utf16Le("a😀b"), vl::TextEncoding::kUtf16, 3},
+      {"empty", "", vl::TextEncoding::kAnsi, 0},
+      {"utf8_mark_only", "\xEF\xBB\xBF", vl::TextEncoding::kUtf8Mark, 0},
+      {"utf16le_mark_only", "\xFF\xFE", vl::TextEncoding::kUtf16, 0},
+      {"utf16be_mark_only", "\xFE\xFF", vl::TextEncoding::kUtf16, 0},
+      {"ascii_crlf", "hello\r\n", vl::TextEncoding::kAnsi, 6},
+      {"lone_cr_is_a_character", "a\rb", vl::TextEncoding::kAnsi, 3},
+      {"crcrlf", "a\r\r\nb", vl::TextEncoding::kAnsi, 4},
+      {"lf_only", "a\nb\n", vl::TextEncoding::kAnsi, 4},
       // Neither UTF-8 nor GBK: read as UTF-8, each bad byte one character.
-      {"neither", "caf\xE9 \xFF", 1, 6},
+      {"neither", "caf\xE9 \xFF", vl::TextEncoding::kUtf8, 6},
       // A mark wins over whatever follows it.
-      {"mark_then_gbk_bytes", "\xEF\xBB\xBF" + Gbk("你好"), 3, 4},
+      {"mark_then_gbk_bytes", "\xEF\xBB\xBF" + Gbk("你好"), vl::TextEncoding::kUtf8Mark, 4},
       // Characters cut by the 1600-byte block end are carried over.
-      {"gbk_char_across_block", Gbk(a1599 + "你好"), 0, 1601},
-      {"gb18030_four_bytes_across_block", Gbk(std::string(1598, 'a') + "😀"), 0, 1599},
-      {"utf8_char_across_block", a1599 + "你好", 1, 1601},
-      {"utf8_mark_char_across_block", Utf8Mark(std::string(1596, 'a') + "你好"), 3, 1598},
-      {"utf16_pair_across_block", Utf16Le(std::string(798, 'a') + "😀"), 2, 799},
-      {"utf16be_pair_across_block", Utf16Be(std::string(798, 'a') + "😀"), 2, 799},
-      {"crlf_across_block", a1599 + "\r\nb", 0, 1601},
-      {"utf16_crlf_across_block", Utf16Le(std::string(798, 'a') + "\r\nb"), 2, 800},
+      {"gbk_char_across_block", Gbk(a1599 + "你好"), vl::TextEncoding::kAnsi, 1601},
+      {"gb18030_four_bytes_across_block", Gbk(std::string(1598, 'a') + "😀"), vl::TextEncoding::kAnsi, 1599},
+      {"utf8_char_across_block", a1599 + "你好", vl::TextEncoding::kUtf8, 1601},
+      {"utf8_mark_char_across_block", Utf8Mark(std::string(1596, 'a') + "你好"), vl::TextEncoding::kUtf8Mark, 1598},
+      {"utf16_pair_across_block", Utf16Le(std::string(798, 'a') + "😀"), vl::TextEncoding::kUtf16, 799},
+      {"utf16be_pair_across_block", Utf16Be(std::string(798, 'a') + "😀"), vl::TextEncoding::kUtf16, 799},
+      {"crlf_across_block", a1599 + "\r\nb", vl::TextEncoding::kAnsi, 1601},
+      {"utf16_crlf_across_block", Utf16Le(std::string(798, 'a') + "\r\nb"), vl::TextEncoding::kUtf16, 800},
       // A cut character at the very end counts once, an odd UTF-16 byte not.
-      {"cut_at_end_is_neither", "ab\xC4", 1, 3},
-      {"utf16_odd_byte_at_end", Utf16Le("ab") + "x", 2, 2},
+      {"cut_at_end_is_neither", "ab\xC4", vl::TextEncoding::kUtf8, 3},
+      {"utf16_odd_byte_at_end", Utf16Le("ab") + "x", vl::TextEncoding::kUtf16, 2},
   };
 }
 
@@ -70,7 +70,7 @@ TEST_P(TextEncodingTable, DetectsAndCounts) {
   vltest::TempDir dir;
   std::string path = dir.file("t.txt");
   vltest::WriteFile(path, c.bytes);
-  int encoding = vl::DetectTextEncoding(path);
+  vl::TextEncoding encoding = vl::DetectTextEncoding(path);
   EXPECT_EQ(encoding, c.encoding);
   EXPECT_EQ(vl::CountTextCharacters(path, encoding), c.characters);
 }
@@ -85,14 +85,14 @@ TEST(CountTextCharacters, SameCountWhereverTheBlockEndFalls) {
   struct Form {
     const char* name;
     std::function<std::string(const std::string&)> make;
-    int encoding;
+    vl::TextEncoding encoding;
   };
   const Form forms[] = {
-      {"gbk", [](const std::string& s) { return Gbk(s); }, 0},
-      {"utf8", [](const std::string& s) { return s; }, 1},
-      {"utf8mark", [](const std::string& s) { return Utf8Mark(s); }, 3},
-      {"utf16le", [](const std::string& s) { return Utf16Le(s); }, 2},
-      {"utf16be", [](const std::string& s) { return Utf16Be(s); }, 2},
+      {"gbk", [](const std::string& s) { return Gbk(s); }, vl::TextEncoding::kAnsi},
+      {"utf8", [](const std::string& s) { return s; }, vl::TextEncoding::kUtf8},
+      {"utf8mark", [](const std::string& s) { return Utf8Mark(s); }, vl::TextEncoding::kUtf8Mark},
+      {"utf16le", [](const std::string& s) { return Utf16Le(s); }, vl::TextEncoding::kUtf16},
+      {"utf16be", [](const std::string& s) { return Utf16Be(s); }, vl::TextEncoding::kUtf16},
   };
   vltest::TempDir dir;
   std::string path = dir.file("t.txt");
@@ -116,20 +116,20 @@ TEST(DetectTextEncoding, WholeFileDecidesInOnePassTable) {
   struct Case {
     const char* name;
     std::string bytes;
-    int encoding;
+    vl::TextEncoding encoding;
   };
   const Case cases[] = {
-      {"gbk_pair_across_block_end", std::string(block - 1, 'a') + Gbk("你好"), 0},
-      {"utf8_char_across_block_end", std::string(block - 1, 'a') + "你好", 1},
-      {"utf8_char_two_bytes_into_next_block", std::string(block - 2, 'a') + "你好", 1},
-      {"utf8_after_64k_of_ascii", std::string(block + 10, 'a') + "你好", 1},
-      {"utf8_after_3_mib_of_ascii", std::string(3 << 20, 'a') + "中文", 1},
-      {"gbk_after_3_mib_of_ascii", std::string(3 << 20, 'a') + Gbk("中文"), 0},
-      {"ascii_only_is_gbk", std::string(block * 2, 'a'), 0},
+      {"gbk_pair_across_block_end", std::string(block - 1, 'a') + Gbk("你好"), vl::TextEncoding::kAnsi},
+      {"utf8_char_across_block_end", std::string(block - 1, 'a') + "你好", vl::TextEncoding::kUtf8},
+      {"utf8_char_two_bytes_into_next_block", std::string(block - 2, 'a') + "你好", vl::TextEncoding::kUtf8},
+      {"utf8_after_64k_of_ascii", std::string(block + 10, 'a') + "你好", vl::TextEncoding::kUtf8},
+      {"utf8_after_3_mib_of_ascii", std::string(3 << 20, 'a') + "中文", vl::TextEncoding::kUtf8},
+      {"gbk_after_3_mib_of_ascii", std::string(3 << 20, 'a') + Gbk("中文"), vl::TextEncoding::kAnsi},
+      {"ascii_only_is_gbk", std::string(block * 2, 'a'), vl::TextEncoding::kAnsi},
       // One stray byte deep in a long GBK text leaves it GBK.
-      {"gbk_with_one_stray_byte", Gbk(Repeat("中文", 40000)) + "\xFF", 0},
-      {"utf8_with_one_stray_byte", Repeat("中文", 40000) + "\xFF", 1},
-      {"cut_utf8_at_the_very_end", std::string(block, 'a') + "\xE4\xBD", 0},
+      {"gbk_with_one_stray_byte", Gbk(Repeat("中文", 40000)) + "\xFF", vl::TextEncoding::kAnsi},
+      {"utf8_with_one_stray_byte", Repeat("中文", 40000) + "\xFF", vl::TextEncoding::kUtf8},
+      {"cut_utf8_at_the_very_end", std::string(block, 'a') + "\xE4\xBD", vl::TextEncoding::kAnsi},
   };
   vltest::TempDir dir;
   const std::string path = dir.file("t.txt");
@@ -156,26 +156,26 @@ TEST(DetectTextEncoding, WholeFileDecidesNotTheFirstLine) {
   std::string path = dir.file("t.txt");
   // First line valid as both; a later line is valid UTF-8 only.
   vltest::WriteFile(path, "你好\n这是一行中文。\n");
-  EXPECT_EQ(vl::DetectTextEncoding(path), 1);
+  EXPECT_EQ(vl::DetectTextEncoding(path), vl::TextEncoding::kUtf8);
   // GBK text whose bytes are not valid UTF-8.
   vltest::WriteFile(path, Gbk("第一行\n这是一行中文。\n"));
-  EXPECT_EQ(vl::DetectTextEncoding(path), 0);
+  EXPECT_EQ(vl::DetectTextEncoding(path), vl::TextEncoding::kAnsi);
 }
 
 TEST(DetectTextEncoding, UnreadablePaths) {
   vltest::TempDir dir;
-  EXPECT_EQ(vl::DetectTextEncoding(dir.file("missing.txt")), -1);
-  EXPECT_EQ(vl::CountTextCharacters(dir.file("missing.txt"), 0), 0);
-  EXPECT_EQ(vl::DetectTextEncoding(dir.path()), -1);
-  EXPECT_EQ(vl::CountTextCharacters(dir.path(), 1), 0);
+  EXPECT_EQ(vl::DetectTextEncoding(dir.file("missing.txt")), vl::TextEncoding::kUnreadable);
+  EXPECT_EQ(vl::CountTextCharacters(dir.file("missing.txt"), vl::TextEncoding::kAnsi), 0);
+  EXPECT_EQ(vl::DetectTextEncoding(dir.path()), vl::TextEncoding::kUnreadable);
+  EXPECT_EQ(vl::CountTextCharacters(dir.path(), vl::TextEncoding::kUtf8), 0);
 }
 
 TEST(CountTextCharacters, UnknownEncodingCountsNothing) {
   vltest::TempDir dir;
   std::string path = dir.file("t.txt");
   vltest::WriteFile(path, "abc");
-  EXPECT_EQ(vl::CountTextCharacters(path, -1), 0);
-  EXPECT_EQ(vl::CountTextCharacters(path, 4), 0);
+  EXPECT_EQ(vl::CountTextCharacters(path, vl::TextEncoding::kUnreadable), 0);
+  EXPECT_EQ(vl::CountTextCharacters(path, static_cast<vl::TextEncoding>(4)), 0);
 }
 
 }  // namespace

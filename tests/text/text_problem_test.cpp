@@ -63,8 +63,9 @@ TEST(TextProblemOf, Table) {
   const std::string path = dir.file("t.txt");
   for (const Case& c : cases) {
     vltest::WriteFile(path, c.bytes);
-    const int encoding = vl::DetectTextEncoding(path);
-    EXPECT_EQ(vl::TextProblemOf(path, encoding), c.problem) << c.name << " (encoding " << encoding << ")";
+    const vl::TextEncoding encoding = vl::DetectTextEncoding(path);
+    EXPECT_EQ(vl::TextProblemOf(path, encoding), c.problem)
+        << c.name << " (encoding " << vl::CodeValue(encoding) << ")";
   }
 }
 
@@ -76,8 +77,9 @@ TEST(TextProblemOf, WholeFileIsRead) {
   vltest::WriteFile(path, std::string(100, 'a') + NoiseBytes(1 << 20));
   EXPECT_EQ(vl::TextProblemOf(path, vl::DetectTextEncoding(path)), vl::kNoReadableText);
   vltest::WriteFile(path, std::string(64 * 1024 - 1, 'a') + Repeat("你好", 200));
-  EXPECT_EQ(vl::TextProblemOf(path, 1), "");
-  EXPECT_EQ(vl::TextProblemOf(dir.file("missing.txt"), 1), "") << "the reader reports a missing file";
+  EXPECT_EQ(vl::TextProblemOf(path, vl::TextEncoding::kUtf8), "");
+  EXPECT_EQ(vl::TextProblemOf(dir.file("missing.txt"), vl::TextEncoding::kUtf8), "")
+      << "the reader reports a missing file";
 }
 
 }  // namespace

@@ -390,8 +390,8 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   ASSERT_TRUE(WaitFor([&] { return !RecordingJobs::last->Seen().empty() && f.get("btn_start")->isEnabled(); }, 10000));
   const auto [code, s] = RecordingJobs::last->Seen().back();
   EXPECT_EQ(code, vl::CommandCode::kConvertList);
-  EXPECT_EQ(s.mode, vl::kTextToSpeech);
-  EXPECT_EQ(s.outputKind, vl::kFormatWav);
+  EXPECT_EQ(s.mode, vl::ConversionMode::kTextToSpeech);
+  EXPECT_EQ(s.outputKind, vl::FormatCode::kWav);
   EXPECT_EQ(s.speed, "7");
   EXPECT_EQ(s.volume, "4");
   EXPECT_EQ(s.pitch, "4");
@@ -408,7 +408,7 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   EXPECT_EQ(code2, vl::CommandCode::kConvertText);
   EXPECT_EQ(s2.speed, "5");
   EXPECT_EQ(s2.voice, "0");
-  EXPECT_EQ(s2.outputKind, vl::kFormatMp3);
+  EXPECT_EQ(s2.outputKind, vl::FormatCode::kMp3);
   EXPECT_FALSE(s2.preview);
   EXPECT_EQ(s2.textOutput, dir.path() + "/");
   EXPECT_EQ(RecordingJobs::last->TypedText(), "typed words");
@@ -426,12 +426,13 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   f.click("btn_start");
   ASSERT_TRUE(WaitFor([&] { return RecordingJobs::last->Seen().size() == 3 && f.get("btn_start")->isEnabled(); }, 10000));
   const auto [code3, s3] = RecordingJobs::last->Seen().back();
-  EXPECT_EQ(s3.mode, vl::kSpeechToText);
-  EXPECT_EQ(s3.outputKind, vl::kFormatDocx);
+  EXPECT_EQ(s3.mode, vl::ConversionMode::kSpeechToText);
+  EXPECT_EQ(s3.outputKind, vl::FormatCode::kDocx);
   EXPECT_EQ(s3.language, "en");
 
   // The subtitle formats beside the documents.
-  const std::pair<const char*, int> subtitles[] = {{"format_srt", vl::kFormatSrt}, {"format_vtt", vl::kFormatVtt}};
+  const std::pair<const char*, vl::FormatCode> subtitles[] = {{"format_srt", vl::FormatCode::kSrt},
+                                                              {"format_vtt", vl::FormatCode::kVtt}};
   for (const auto& [radio, kind] : subtitles) {
     SCOPED_TRACE(radio);
     const size_t seen = RecordingJobs::last->Seen().size();
@@ -440,7 +441,7 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
     ASSERT_TRUE(WaitFor([&] { return RecordingJobs::last->Seen().size() == seen + 1 && f.get("btn_start")->isEnabled(); }, 10000));
     const auto [code4, s4] = RecordingJobs::last->Seen().back();
     EXPECT_EQ(code4, vl::CommandCode::kConvertList);
-    EXPECT_EQ(s4.mode, vl::kSpeechToText);
+    EXPECT_EQ(s4.mode, vl::ConversionMode::kSpeechToText);
     EXPECT_EQ(s4.outputKind, kind);
   }
 }
