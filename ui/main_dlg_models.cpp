@@ -18,7 +18,7 @@ void CMainDlg::ShowModels() {
     ModelsDlg::Options o;
     o.folder = vl::ResolveModelsFolder(options_.config->modelsFolder, options_.config->settingsPath);
     o.endpoint = vl::HubEndpoint();
-    o.prompt = [this](const vl::TipText& t) { return Prompt(t); };
+    o.prompt = options_.prompt;  // unset: the dialog's own message box, over the dialog
     models_ = new ModelsDlg(std::move(o), this);
     models_->setAttribute(Qt::WA_DeleteOnClose);
   }

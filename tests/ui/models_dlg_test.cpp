@@ -71,13 +71,7 @@ struct ModelsFixture {
     vlui::ModelsDlg::Options o;
     o.folder = folder;
     o.endpoint = endpoint.empty() ? hub.endpoint() : endpoint;
-    o.prompt = [this](const vl::TipText& t) {
-      asked.push_back(t);
-      if (answers.empty()) return int(vl::kTipOk);
-      const int a = answers.front();
-      answers.pop_front();
-      return a;
-    };
+    o.prompt = vltest::ScriptedPrompt(asked, answers);
     owned = std::make_unique<vlui::ModelsDlg>(o);
     dlg = owned.get();
     dlg->show();
