@@ -365,6 +365,8 @@ void CMainDlg::ShowMenu() {
   QMenu menu(this);
   QAction* check = menu.addAction(tr("检查更新"));
   connect(check, &QAction::triggered, this, &CMainDlg::UpdateCheck);
+  QAction* models = menu.addAction(tr("语音模型…"));
+  connect(models, &QAction::triggered, this, &CMainDlg::ShowModels);
   menu.exec(QCursor::pos());
 }
 

@@ -19,6 +19,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -158,6 +159,8 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   void UpdateOffer();
   void OpenSupportChat();
   void ShowWechat();
+  void ShowModels();
+  void CloseModels();
   void SetOverlay(bool on);
 
   int Prompt(const vl::TipText& tip);
@@ -178,6 +181,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   LoadingDlg* loading_ = nullptr;
   PreviewPlayer* player_ = nullptr;
   CDropTarget* drops_ = nullptr;
+  QPointer<QDialog> models_;  // the speech models dialog while it is open
 
   // Window state.
   bool speechMode_ = false;

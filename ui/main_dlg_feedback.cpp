@@ -150,6 +150,7 @@ bool CMainDlg::RequestClose() {
     if (Prompt(ask) != vl::kTipOk) return false;
   }
   closed_ = true;
+  CloseModels();
   // Workers waiting on the window are let go first, then stopped and
   // waited for, and only then do the list and its files go.
   sink_->Close();

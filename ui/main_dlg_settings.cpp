@@ -48,6 +48,7 @@ void CMainDlg::ConnectSettings() {
     connect(radio, &QRadioButton::clicked, this, [this, k] { docFormat_ = k; });
   }
   connect(attr_->btn_init, &QPushButton::clicked, this, &CMainDlg::ResetSettings);
+  connect(attr_->btn_models, &QPushButton::clicked, this, &CMainDlg::ShowModels);
   connect(ui_->original_folder, &QRadioButton::clicked, this, &CMainDlg::ChooseOriginalFolder);
   connect(ui_->custom_folder, &QRadioButton::clicked, this, &CMainDlg::ChooseCustomFolder);
   connect(ui_->btn_selectFolder, &QPushButton::clicked, this, &CMainDlg::SelectFolderDialog);

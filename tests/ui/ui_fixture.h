@@ -24,6 +24,18 @@ inline bool Tone(const std::string& path, double seconds) {
                   "440", "vol", "0.5"}) == 0;
 }
 
+// Records each prompt and answers it from the front of `answers`, OK once
+// they run out. Both must outlive the function.
+inline std::function<int(const vl::TipText&)> ScriptedPrompt(std::vector<vl::TipText>& asked, std::deque<int>& answers) {
+  return [&asked, &answers](const vl::TipText& t) {
+    asked.push_back(t);
+    if (answers.empty()) return int(vl::kTipOk);
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  };
+}
+
 struct WindowFixture {
   std::vector<vl::TipText> prompts;
   std::deque<int> answers;  // popped per prompt; OK when empty
@@ -40,13 +52,7 @@ struct WindowFixture {
       started.push_back(QStringList{program} + args);
       return true;
     };
-    o.prompt = [this](const vl::TipText& t) {
-      prompts.push_back(t);
-      if (answers.empty()) return int(vl::kTipOk);
-      const int a = answers.front();
-      answers.pop_front();
-      return a;
-    };
+    o.prompt = ScriptedPrompt(prompts, answers);
     o.openFolder = [this](const QString& f) { opened.push_back(f); };
     if (more) more(o);
     window = std::make_unique<vlui::CMainDlg>(o);

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QProgressBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
@@ -14,11 +16,16 @@
 
 #include <cstdio>
 
+#include "engine/models/file_download.h"
+#include "engine/models/model_store.h"
+#include "support/paths.h"
+#include "tests/engine/models/fake_hub.h"
 #include "tests/ui/qt_app_environment.h"
 #include "ui/app_setup.h"
 #include "ui/c_main_dlg.h"
 #include "ui/c_tip_wnd.h"
 #include "ui/loading_dlg.h"
+#include "ui/models_dlg.h"
 #include "ui/start_texts_qt.h"
 #include "ui/tip_dlg.h"
 #include "ui/wechat_dlg.h"
@@ -55,6 +62,55 @@ QByteArray SilentWav(int seconds) {
 }
 
 int AnswerOk(const vl::TipText&) { return vl::kTipOk; }
+
+// The speech models dialog in its states: a download under way beside an
+// installed, a partly downloaded and a damaged model; the download stopped;
+// a hub that cannot be reached.
+void ShootModels(QWidget* owner, const std::string& folder) {
+  vltest::FakeHub hub;
+  hub.PutModel("whisper-tiny");
+  const vl::PullResult tiny = vl::ModelStore(folder, hub.endpoint()).Pull("whisper-tiny", nullptr, nullptr);
+  if (!tiny.ok()) std::fprintf(stderr, "whisper-tiny: %s\n", tiny.reason.c_str());
+  // After the pull: the hub finds large files by content, and whisper-base's
+  // made-up weights start as whisper-tiny's.
+  hub.PutModel("whisper-base");
+  vltest::HubFile weights;
+  weights.large = true;
+  weights.content = vltest::PatternBytes(4000000, 5);
+  weights.bytesPerSecond = 400000;
+  hub.Put("openai/whisper-base", "model.safetensors", weights);
+  const std::string voice = vl::JoinPath(folder, "en_US-john-medium");
+  vl::MakeFolderTree(voice);
+  WriteFile(QString::fromStdString(vl::PartPathOf(voice + "/en_US-john-medium.onnx")), QByteArray(21000000, 'x'));
+  const std::string cori = vl::JoinPath(folder, "en_GB-cori-high");
+  vl::MakeFolderTree(cori);
+  WriteFile(QString::fromStdString(cori + "/en_GB-cori-high.onnx.json"), "{}");
+
+  vlui::ModelsDlg::Options o;
+  o.folder = folder;
+  o.endpoint = hub.endpoint();
+  vlui::ModelsDlg dlg(o, owner);
+  dlg.show();
+  auto* table = dlg.findChild<QTableWidget*>(QStringLiteral("tbl_models"));
+  table->selectRow(1);
+  dlg.findChild<QPushButton*>(QStringLiteral("btn_download"))->click();
+  auto* bar = dlg.findChild<QProgressBar*>(QStringLiteral("bar_download"));
+  vltest::WaitFor([&] { return bar->value() >= 300; }, 20000);
+  Save(&dlg, QStringLiteral("models_downloading"));
+  dlg.findChild<QPushButton*>(QStringLiteral("btn_cancel_download"))->click();
+  vltest::WaitFor([&] { return !dlg.downloading(); }, 10000);
+  Save(&dlg, QStringLiteral("models_stopped"));
+  dlg.close();
+
+  o.endpoint = "http://127.0.0.1:1";
+  vlui::ModelsDlg offline(o, owner);
+  offline.show();
+  offline.findChild<QTableWidget*>(QStringLiteral("tbl_models"))->selectRow(2);
+  offline.findChild<QPushButton*>(QStringLiteral("btn_download"))->click();
+  vltest::WaitFor([&] { return !offline.downloading(); }, 10000);
+  Save(&offline, QStringLiteral("models_failed"));
+  offline.close();
+}
 
 }  // namespace
 
@@ -173,6 +229,8 @@ int main(int argc, char** argv) {
   wechat.show();
   Save(&wechat, QStringLiteral("wechat"));
   wechat.hide();
+
+  ShootModels(&main, files.filePath(QStringLiteral("models")).toStdString());
 
   main.ClearList();
   main.RequestClose();

@@ -83,6 +83,11 @@
         <source>输出文档格式：</source>
         <translation>Save as:</translation>
     </message>
+    <message>
+        <location filename="../layouts/attribute.ui" line="107"/>
+        <source>语音模型…</source>
+        <translation>Speech models…</translation>
+    </message>
 </context>
 <context>
     <name>ListPage</name>
@@ -210,29 +215,88 @@
     </message>
 </context>
 <context>
+    <name>ModelsDlg</name>
+    <message>
+        <location filename="../layouts/models.ui" line="6"/>
+        <location filename="../layouts/models.ui" line="15"/>
+        <source>语音模型</source>
+        <translation>Speech models</translation>
+    </message>
+    <message>
+        <location filename="../layouts/models.ui" line="32"/>
+        <source>模型</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <location filename="../layouts/models.ui" line="33"/>
+        <source>用途</source>
+        <translation>Use</translation>
+    </message>
+    <message>
+        <location filename="../layouts/models.ui" line="34"/>
+        <source>语言</source>
+        <translation>Languages</translation>
+    </message>
+    <message>
+        <location filename="../layouts/models.ui" line="35"/>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <location filename="../layouts/models.ui" line="36"/>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <location filename="../layouts/models.ui" line="58"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location filename="../layouts/models.ui" line="75"/>
+        <source>引擎在程序启动时读取已安装的模型：新下载的模型在下次启动后生效。</source>
+        <translation>The engine reads the installed models when the program starts: a newly downloaded model takes effect on the next start.</translation>
+    </message>
+    <message>
+        <location filename="../layouts/models.ui" line="89"/>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <location filename="../layouts/models.ui" line="95"/>
+        <source>删除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <location filename="../layouts/models.ui" line="102"/>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
-        <location filename="../main.cpp" line="29"/>
+        <location filename="../qt_startup_steps.cpp" line="156"/>
         <source>无法开始：</source>
         <translation>Vocalith cannot start:</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="22"/>
+        <location filename="../main_dlg_files.cpp" line="24"/>
         <source>正在执行转换操作中！</source>
         <translation>A conversion is running!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="22"/>
+        <location filename="../main_dlg_files.cpp" line="24"/>
         <source>请在转换完成后再执行此操作。</source>
         <translation>Please wait until the conversion has finished.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="27"/>
+        <location filename="../main_dlg_files.cpp" line="33"/>
         <source>音频文件</source>
         <translation>Audio files</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="28"/>
+        <location filename="../main_dlg_files.cpp" line="34"/>
         <source>文本文件</source>
         <translation>Text files</translation>
     </message>
@@ -287,197 +351,202 @@
 <context>
     <name>vlui::CMainDlg</name>
     <message>
-        <location filename="../c_main_dlg.cpp" line="126"/>
+        <location filename="../c_main_dlg.cpp" line="137"/>
         <source>云端服务无法使用，现用本机引擎：</source>
         <translation>The cloud service cannot be used; the local engine serves instead:</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="56"/>
+        <location filename="../c_main_dlg.cpp" line="55"/>
         <source>Vocalith 文字语音转换</source>
         <translation>Vocalith text and speech converter</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="169"/>
+        <location filename="../c_main_dlg.cpp" line="194"/>
         <source>语音引擎：本机</source>
         <translation>Engine: this computer</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="169"/>
+        <location filename="../c_main_dlg.cpp" line="194"/>
         <source>语音引擎：云端服务</source>
         <translation>Engine: cloud service</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="174"/>
+        <location filename="../c_main_dlg.cpp" line="202"/>
         <source>本机引擎只能识别英文</source>
         <translation>The local engine recognises English only</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="187"/>
+        <location filename="../c_main_dlg.cpp" line="214"/>
         <source>请在此输入文字...</source>
         <translation>Type your text here...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="188"/>
+        <location filename="../c_main_dlg.cpp" line="215"/>
         <source>点击添加文件或拖拽文件到此处</source>
         <translation>Click to add files, or drop files here</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="223"/>
-        <location filename="../c_main_dlg.cpp" line="239"/>
+        <location filename="../c_main_dlg.cpp" line="250"/>
+        <location filename="../c_main_dlg.cpp" line="266"/>
         <source>您选择了其他转换功能，是否清空当前列表？</source>
         <translation>You chose the other conversion. Clear the current list?</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="230"/>
-        <location filename="../c_main_dlg.cpp" line="246"/>
-        <location filename="../main_dlg_feedback.cpp" line="61"/>
-        <location filename="../main_dlg_feedback.cpp" line="65"/>
-        <location filename="../main_dlg_files.cpp" line="191"/>
+        <location filename="../c_main_dlg.cpp" line="257"/>
+        <location filename="../c_main_dlg.cpp" line="273"/>
+        <location filename="../main_dlg_feedback.cpp" line="64"/>
+        <location filename="../main_dlg_feedback.cpp" line="68"/>
+        <location filename="../main_dlg_files.cpp" line="195"/>
         <source>清空列表</source>
         <translation>Clear list</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="246"/>
-        <location filename="../main_dlg_feedback.cpp" line="65"/>
-        <location filename="../main_dlg_files.cpp" line="191"/>
+        <location filename="../c_main_dlg.cpp" line="273"/>
+        <location filename="../main_dlg_feedback.cpp" line="68"/>
+        <location filename="../main_dlg_files.cpp" line="195"/>
         <source>清空文本</source>
         <translation>Clear text</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="289"/>
+        <location filename="../c_main_dlg.cpp" line="315"/>
         <source>临时文件夹无法写入，文字没有转换。</source>
         <translation>The temporary folder is not writable; the text was not converted.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="321"/>
+        <location filename="../c_main_dlg.cpp" line="341"/>
         <source>音频文件加载中，请稍等</source>
         <translation>Loading the audio, please wait</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="340"/>
+        <location filename="../c_main_dlg.cpp" line="360"/>
         <source>音频文件加载中，请稍等...</source>
         <translation>Loading the audio, please wait...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="367"/>
+        <location filename="../c_main_dlg.cpp" line="366"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="60"/>
+        <location filename="../c_main_dlg.cpp" line="368"/>
+        <source>语音模型…</source>
+        <translation>Speech models…</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_feedback.cpp" line="63"/>
         <source>时长(s)</source>
         <translation>Duration</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="64"/>
+        <location filename="../main_dlg_feedback.cpp" line="67"/>
         <source>字数</source>
         <translation>Characters</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="71"/>
+        <location filename="../main_dlg_feedback.cpp" line="74"/>
         <source>读取该文件失败，如需要帮助请联系客服！</source>
         <translation>The file could not be read. Contact support if you need help!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="116"/>
+        <location filename="../main_dlg_feedback.cpp" line="120"/>
         <source>转换失败：</source>
         <translation>Conversion failed:</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="125"/>
+        <location filename="../main_dlg_feedback.cpp" line="129"/>
         <source>转换失败</source>
         <translation>Conversion failed</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="145"/>
-        <location filename="../main_dlg_feedback.cpp" line="184"/>
-        <location filename="../main_dlg_feedback.cpp" line="198"/>
+        <location filename="../main_dlg_feedback.cpp" line="148"/>
+        <location filename="../main_dlg_feedback.cpp" line="187"/>
+        <location filename="../main_dlg_feedback.cpp" line="201"/>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="145"/>
+        <location filename="../main_dlg_feedback.cpp" line="148"/>
         <source>软件正处于转换状态，</source>
         <translation>A conversion is running.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="145"/>
+        <location filename="../main_dlg_feedback.cpp" line="148"/>
         <source>是否立即退出？</source>
         <translation>Quit now?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="146"/>
-        <location filename="../main_dlg_feedback.cpp" line="184"/>
-        <location filename="../main_dlg_feedback.cpp" line="198"/>
+        <location filename="../main_dlg_feedback.cpp" line="149"/>
+        <location filename="../main_dlg_feedback.cpp" line="187"/>
+        <location filename="../main_dlg_feedback.cpp" line="201"/>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="146"/>
-        <location filename="../main_dlg_feedback.cpp" line="184"/>
-        <location filename="../main_dlg_feedback.cpp" line="190"/>
-        <location filename="../main_dlg_feedback.cpp" line="203"/>
+        <location filename="../main_dlg_feedback.cpp" line="149"/>
+        <location filename="../main_dlg_feedback.cpp" line="187"/>
+        <location filename="../main_dlg_feedback.cpp" line="193"/>
+        <location filename="../main_dlg_feedback.cpp" line="206"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="184"/>
-        <location filename="../main_dlg_feedback.cpp" line="198"/>
+        <location filename="../main_dlg_feedback.cpp" line="187"/>
+        <location filename="../main_dlg_feedback.cpp" line="201"/>
         <source>当前已是最新版！</source>
         <translation>You have the latest version!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="187"/>
+        <location filename="../main_dlg_feedback.cpp" line="190"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="187"/>
+        <location filename="../main_dlg_feedback.cpp" line="190"/>
         <source>发现新版本，是否立即升级到最新版本？</source>
         <translation>A new version is available. Update now?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="188"/>
+        <location filename="../main_dlg_feedback.cpp" line="191"/>
         <source>1、修复预览偶尔导致程序崩溃的问题；</source>
         <translation>1. Fixes an occasional crash during preview;</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="188"/>
+        <location filename="../main_dlg_feedback.cpp" line="191"/>
         <source>2、优化程序,提升程序的运行效率；</source>
         <translation>2. Makes the program faster;</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="189"/>
+        <location filename="../main_dlg_feedback.cpp" line="192"/>
         <source>3、修复其他累积的bug。</source>
         <translation>3. Fixes other known bugs.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="190"/>
+        <location filename="../main_dlg_feedback.cpp" line="193"/>
         <source>下载更新</source>
         <translation>Download</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="201"/>
+        <location filename="../main_dlg_feedback.cpp" line="204"/>
         <source>软件更新</source>
         <translation>Software update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="202"/>
+        <location filename="../main_dlg_feedback.cpp" line="205"/>
         <source>下载最新版本需先关闭应用程序！</source>
         <translation>The program must close to download the new version!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="202"/>
+        <location filename="../main_dlg_feedback.cpp" line="205"/>
         <source>是否关闭并更新到最新版本？</source>
         <translation>Close and update to the latest version?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="203"/>
+        <location filename="../main_dlg_feedback.cpp" line="206"/>
         <source>关闭软件更新</source>
         <translation>Close and update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="55"/>
+        <location filename="../main_dlg_files.cpp" line="56"/>
         <source>加载中...</source>
         <translation>Loading...</translation>
     </message>
@@ -538,7 +607,7 @@
         <translation>Clear all text in the editor?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_settings.cpp" line="78"/>
+        <location filename="../main_dlg_settings.cpp" line="81"/>
         <source>请选择输出目录</source>
         <translation>Choose the output folder</translation>
     </message>
@@ -562,6 +631,119 @@
         <location filename="../loading_dlg.cpp" line="24"/>
         <source>请稍候，正在努力处理中...</source>
         <translation>Please wait, working on it...</translation>
+    </message>
+</context>
+<context>
+    <name>vlui::ModelsDlg</name>
+    <message>
+        <location filename="../models_dlg.cpp" line="24"/>
+        <source>语音转文字</source>
+        <translation>Speech to text</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="25"/>
+        <source>文字转语音</source>
+        <translation>Text to speech</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="32"/>
+        <source>中文</source>
+        <translation>Chinese</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="33"/>
+        <source>英文</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="40"/>
+        <source>下载中</source>
+        <translation>Downloading</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="42"/>
+        <source>已安装</source>
+        <translation>Installed</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="44"/>
+        <source>已损坏</source>
+        <translation>Damaged</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="45"/>
+        <source>部分下载（%1）</source>
+        <translation>Partly downloaded (%1)</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="48"/>
+        <source>未安装</source>
+        <translation>Not installed</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="68"/>
+        <source>模型文件夹：%1</source>
+        <translation>Models folder: %1</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="155"/>
+        <source>模型服务器地址无法使用（HF_ENDPOINT=%1），需要 http:// 或 https:// 地址。</source>
+        <translation>The model server address cannot be used (HF_ENDPOINT=%1); it must be an http:// or https:// address.</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="163"/>
+        <source>正在连接…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="175"/>
+        <source>另一个程序正在下载此模型，等它完成…</source>
+        <translation>Another program is downloading this model; waiting for it to finish…</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="182"/>
+        <source>%1 / %2（%3%）</source>
+        <translation>%1 of %2 (%3%)</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="188"/>
+        <source>正在停止…</source>
+        <translation>Stopping…</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="199"/>
+        <source>%1 已下载并校验完毕，下次启动程序后生效。</source>
+        <translation>%1 is downloaded and checked. It takes effect the next time the program starts.</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="201"/>
+        <source>%1 的下载已停止。已下载的部分会保留，再次下载时从中断处继续。</source>
+        <translation>The download of %1 was stopped. What was fetched is kept; downloading again goes on from there.</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="203"/>
+        <source>%1 无法下载：%2</source>
+        <translation>%1 could not be downloaded: %2</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="221"/>
+        <source>是否删除模型 %1？</source>
+        <translation>Remove the model %1?</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="221"/>
+        <source>它的文件将从模型文件夹中删除。</source>
+        <translation>Its files are deleted from the models folder.</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="231"/>
+        <source>%1 已删除。</source>
+        <translation>%1 was removed.</translation>
+    </message>
+    <message>
+        <location filename="../models_dlg.cpp" line="232"/>
+        <source>%1 无法删除：%2</source>
+        <translation>%1 could not be removed: %2</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,35 @@
+// The speech models dialog, opened from the settings column and the menu.
+// Modeless: conversions go on while a model downloads.
+#include <QDialog>
+
+#include <ui_attribute.h>
+
+#include "engine/models/hub_address.h"
+#include "engine/models/models_folder.h"
+#include "ui/c_main_dlg.h"
+#include "ui/models_dlg.h"
+
+namespace vlui {
+
+// The folder the engine read its models from at start, so what the dialog
+// fetches is what the next start finds.
+void CMainDlg::ShowModels() {
+  if (!models_) {
+    ModelsDlg::Options o;
+    o.folder = vl::ResolveModelsFolder(options_.config->modelsFolder, options_.config->settingsPath);
+    o.endpoint = vl::HubEndpoint();
+    o.prompt = options_.prompt;  // unset: the dialog's own message box, over the dialog
+    models_ = new ModelsDlg(std::move(o), this);
+    models_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  models_->show();
+  models_->raise();
+  models_->activateWindow();
+}
+
+// Closing the dialog stops its download and waits for the thread.
+void CMainDlg::CloseModels() {
+  if (models_) models_->close();
+}
+
+}  // namespace vlui
