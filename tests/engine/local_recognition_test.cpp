@@ -186,6 +186,17 @@ TEST(LocalChunkRecognizer, StopEndsAChunkMidway) {
   EXPECT_EQ(again.text, fresh.Recognize(short1).text);
 }
 
+// A stop asked for before the chunk begins takes no decoder: none is loaded.
+TEST(LocalChunkRecognizer, StopBeforeTheChunkLoadsNoDecoder) {
+  vl::RecognizerPool pool(vl::RecognizerModel(), 1);
+  vl::LocalChunkRecognizer recognizer(pool, 1);
+  const vl::ChunkText text = recognizer.RecognizeUnlessStopped(std::vector<unsigned char>(3200), [] { return true; });
+  EXPECT_FALSE(text.ok);
+  EXPECT_TRUE(text.stopped);
+  EXPECT_EQ(text.error, "stopped");
+  EXPECT_EQ(pool.created(), 0u);
+}
+
 TEST(LocalChunkRecognizer, ParallelismDefaultsToThePoolSize) {
   vl::RecognizerPool pool(vl::RecognizerModel(), 3);  // loads nothing until used
   EXPECT_EQ(vl::LocalChunkRecognizer(pool, 0).Parallelism(), 3);

@@ -87,6 +87,17 @@ TEST(WhisperChunkRecognizer, AModelThatDoesNotLoadIsNamedInTheChunksError) {
   EXPECT_NE(t.error.find("whisper-base could not be loaded"), std::string::npos) << t.error;
 }
 
+// A stop asked for before the chunk begins loads no model: a folder
+// without one gives a stopped chunk, not the load failure.
+TEST(WhisperChunkRecognizer, StopBeforeTheChunkLoadsNoModel) {
+  vltest::TempDir empty;
+  vl::WhisperChunkRecognizer r(std::make_shared<vl::WhisperModelSlot>(empty.path(), "whisper-base", 1), "en", 1, 1);
+  const vl::ChunkText t = r.RecognizeUnlessStopped(Pcm16(std::vector<float>(16000, 0.0f)), [] { return true; });
+  EXPECT_FALSE(t.ok);
+  EXPECT_TRUE(t.stopped);
+  EXPECT_EQ(t.error, "stopped");
+}
+
 TEST(LanguageRecognizers, EachLanguageToItsOwnAndTheMissingOneRefused) {
   vltest::TempDir empty;
   vl::LanguageRecognizers all([](const std::string& language) { return "no model for " + language; });
