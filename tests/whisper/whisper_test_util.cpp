@@ -1,7 +1,5 @@
 #include "tests/whisper/whisper_test_util.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -76,19 +74,6 @@ std::shared_ptr<const vl::WhisperModel> TinyModel(std::string* skipReason) {
   }
   if (!model) *skipReason = reason;
   return model;
-}
-
-std::vector<float> ReadWav16k(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return {};
-  std::vector<float> out;
-  if (info.channels == 1 && info.samplerate == 16000) {
-    out.resize(static_cast<size_t>(info.frames));
-    out.resize(static_cast<size_t>(sf_read_float(f, out.data(), info.frames)));
-  }
-  sf_close(f);
-  return out;
 }
 
 std::vector<Recording> LibrivoxRecordings() {
