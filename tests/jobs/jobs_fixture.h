@@ -67,6 +67,13 @@ class RecordingPrompter : public vl::IPrompter {
     std::lock_guard<std::mutex> lock(mutex_);
     return shown_;
   }
+  // The first line of each notice shown, in order.
+  std::vector<std::string> FirstLines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> lines;
+    for (const vl::TipText& tip : shown_) lines.push_back(tip.line1);
+    return lines;
+  }
 
  private:
   mutable std::mutex mutex_;

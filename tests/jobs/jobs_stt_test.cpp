@@ -124,13 +124,9 @@ TEST_F(SttJobTest, ErrorNumbersWithTheirNoticesAndRetries) {
     ASSERT_EQ(jobs.AddAndProbe({recording}, vl::kSpeechToText).succeeded, 1);
     const vl::CommandOutcome done = jobs.ConvertList(vl::kFormatTxt, out.path());
     EXPECT_EQ(done.succeeded, c.ok ? 1 : 0);
-    const auto shown = jobs.prompter.Shown();
-    if (*c.notice) {
-      ASSERT_EQ(shown.size(), 1u) << "one notice per failed item";
-      EXPECT_EQ(shown[0].line1, c.notice);
-    } else {
-      EXPECT_TRUE(shown.empty());
-    }
+    std::vector<std::string> notices;
+    if (*c.notice) notices.push_back(c.notice);
+    EXPECT_EQ(jobs.prompter.FirstLines(), notices) << "one notice per failed item, none otherwise";
     EXPECT_EQ(service.RecognitionLengths().size(), c.requests);
     EXPECT_EQ(jobs.Sleeps(), c.sleeps);
     EXPECT_EQ(service.TokenRequests(), c.tokens);
@@ -156,8 +152,7 @@ TEST_F(SttJobTest, AFailureOnTheSecondChunkKeepsThePartAndTheNextFileRuns) {
   EXPECT_EQ(done.succeeded, 1);
   EXPECT_EQ(done.failed, 1);
   EXPECT_EQ(service.RecognitionLengths().size(), 3u) << "no third chunk of long.wav is sent";
-  ASSERT_EQ(jobs.prompter.Shown().size(), 1u);
-  EXPECT_EQ(jobs.prompter.Shown()[0].line1, "当前音频文件质量过差，");
+  EXPECT_EQ(jobs.prompter.FirstLines(), std::vector<std::string>{"当前音频文件质量过差，"});
 
   const auto outcomes = jobs.ItemOutcomes();
   ASSERT_EQ(outcomes.size(), 2u);
