@@ -360,17 +360,12 @@ TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
   service.backend().SetDefault(ServiceEndpoint::kRecognition, slow);
   JobsHarness jobs;
   ASSERT_EQ(jobs.AddAndProbe({Tone("long.wav", 120)}, vl::kSpeechToText).succeeded, 1);
-  jobs.list.SetOutputFolder(out.path());
-  jobs.dispatcher()->SetOutputKind(vl::kFormatTxt);
-  jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
-  jobs.dispatcher()->ProcessNext();
+  jobs.StartConvertList(vl::kFormatTxt, out.path());
   for (int i = 0; i < 500 && service.RecognitionLengths().size() < 2; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_GE(service.RecognitionLengths().size(), 2u);
 
   const auto stopAt = std::chrono::steady_clock::now();
-  jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
-  jobs.dispatcher()->ProcessNext();
-  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 5s));
+  ASSERT_TRUE(jobs.StopList(5s));
   EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 2s);
   ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
   EXPECT_FALSE(jobs.ItemOutcomes().at(0).ok);
@@ -448,10 +443,7 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   vl::LocalChunkRecognizer recognizer(pool, 2);
   JobsHarness jobs(true, &recognizer);
   ASSERT_EQ(jobs.AddAndProbe({joined}, vl::kSpeechToText).succeeded, 1);
-  jobs.list.SetOutputFolder(out.path());
-  jobs.dispatcher()->SetOutputKind(vl::kFormatTxt);
-  jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
-  jobs.dispatcher()->ProcessNext();
+  jobs.StartConvertList(vl::kFormatTxt, out.path());
   auto recognising = [&] {
     for (const auto& e : jobs.sink.Events(vl::MSG_ITEM_PROGRESS))
       if (e.b > 50) return true;
@@ -465,9 +457,7 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   for (int i = 0; i < 3000 && !recognising(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(recognising());
   const int percentAtStop = highestPercent();
-  jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
-  jobs.dispatcher()->ProcessNext();
-  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 60s));
+  ASSERT_TRUE(jobs.StopList(60s));
   // Counted in work, not seconds, so a busy machine cannot decide it: after the stop the chunks
   // already on the two recognizers end where they are, and nothing of the rest is recognised.
   EXPECT_LE(highestPercent(), percentAtStop + 12) << "recognition went on after the stop";

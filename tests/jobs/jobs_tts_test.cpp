@@ -348,17 +348,12 @@ TEST_F(TtsJobTest, StopDuringALongItemEndsQuicklyAndLeavesNothing) {
   ASSERT_EQ(jobs.AddAndProbe({Text("long.txt", Repeat("A sentence of the long text. ", 400))}, vl::kTextToSpeech)
                 .succeeded,
             1);
-  jobs.list.SetOutputFolder(out.path());
-  jobs.dispatcher()->SetOutputKind(vl::kFormatMp3);
-  jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
-  jobs.dispatcher()->ProcessNext();
+  jobs.StartConvertList(vl::kFormatMp3, out.path());
   for (int i = 0; i < 200 && jobs.sink.Events(vl::MSG_ITEM_PROGRESS).empty(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_FALSE(jobs.sink.Events(vl::MSG_ITEM_PROGRESS).empty());
 
   const auto stopAt = std::chrono::steady_clock::now();
-  jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
-  jobs.dispatcher()->ProcessNext();
-  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 5s));
+  ASSERT_TRUE(jobs.StopList(5s));
   EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 2s);
   ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
 
