@@ -17,15 +17,7 @@
 
 namespace {
 
-std::vector<unsigned char> Pcm16(const std::vector<float>& samples) {
-  std::vector<unsigned char> pcm;
-  for (float f : samples) {
-    const int16_t v = static_cast<int16_t>(f * 32767.0f);
-    pcm.push_back(static_cast<unsigned char>(v & 0xff));
-    pcm.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
-  }
-  return pcm;
-}
+using vltest::Pcm16;
 
 std::shared_ptr<vl::WhisperModelSlot> TinySlot() {
   return std::make_shared<vl::WhisperModelSlot>(VL_TINY_MODEL_DIR, "whisper-tiny", 2);

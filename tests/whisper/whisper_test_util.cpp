@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -140,6 +141,16 @@ std::vector<float> SynthesizeMandarin(const std::string& text) {
                "pcm_s16le", wav}) != 0)
     return {};
   return ReadWav16k(wav);
+}
+
+std::vector<unsigned char> Pcm16(const std::vector<float>& samples) {
+  std::vector<unsigned char> pcm;
+  for (float f : samples) {
+    const int16_t v = static_cast<int16_t>(f * 32767.0f);
+    pcm.push_back(static_cast<unsigned char>(v & 0xff));
+    pcm.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
+  }
+  return pcm;
 }
 
 }  // namespace vltest
