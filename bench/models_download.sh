@@ -33,6 +33,20 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/vl-models-bench.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 now() { date +%s.%N; }
 weights="$WORK/m/whisper-tiny/model.safetensors"
+# The weights gone and unrecorded, so the next pull fetches them again.
+forget_weights() { rm -f "$weights" && sed -i '/^model.safetensors\t/d' "$WORK/m/whisper-tiny/.verified"; }
+# A pull killed with SIGKILL once 40 MB of the weights are in their part file.
+pull_killed_in_weights() {
+  local pid size
+  "$CLI" models pull whisper-tiny --models "$WORK/m" --quiet &
+  pid=$!
+  for _ in $(seq 2000); do
+    size=$(stat -c %s "$weights.part" 2>/dev/null || echo 0)
+    [ "$size" -gt 40000000 ] && break
+    sleep 0.005
+  done
+  kill -KILL "$pid"; wait "$pid" 2>/dev/null || true
+}
 
 for run in $(seq "$RUNS"); do
   rm -rf "$WORK/m" "$WORK/c"; mkdir -p "$WORK/c"
@@ -52,7 +66,7 @@ for run in $(seq "$RUNS"); do
   "$CLI" models pull whisper-tiny --models "$WORK/m" --quiet
   t2=$(now)
   cmp -s "$WORK/c/model.safetensors" "$weights" || { echo "models_download: weights differ from curl's" >&2; exit 1; }
-  rm -f "$weights" && sed -i '/^model.safetensors\t/d' "$WORK/m/whisper-tiny/.verified"
+  forget_weights
   t3=$(now)
   "$CLI" models pull whisper-tiny --models "$WORK/m" --quiet
   t4=$(now)
@@ -63,29 +77,15 @@ done
 
 # Killed in the weights, then run again.
 rm -rf "$WORK/m"
-"$CLI" models pull whisper-tiny --models "$WORK/m" --quiet &
-pid=$!
-for _ in $(seq 2000); do
-  size=$(stat -c %s "$weights.part" 2>/dev/null || echo 0)
-  [ "$size" -gt 40000000 ] && break
-  sleep 0.005
-done
-kill -KILL "$pid"; wait "$pid" 2>/dev/null || true
+pull_killed_in_weights
 kept=$(stat -c %s "$weights.part")
 echo "resume: killed with $kept bytes in model.safetensors.part; final name present: $([ -e "$weights" ] && echo yes || echo no)"
 "$CLI" models pull whisper-tiny --models "$WORK/m" 2>&1 | grep 'model.safetensors' | sed 's/^/resume: /'
 echo "resume: sha256 $(sha256sum "$weights" | cut -c1-16)... (the hub's ETag: $(curl -sI "$HUB/$REPO/resolve/main/model.safetensors" | tr -d '\r' | awk -F'"' 'tolower($0) ~ /^(x-linked-etag|etag):/ {print substr($2,1,16); exit}')...)"
 
 # A kept part with wrong bytes in it: refused after the resume, removed.
-rm -f "$weights" && sed -i '/^model.safetensors\t/d' "$WORK/m/whisper-tiny/.verified"
-"$CLI" models pull whisper-tiny --models "$WORK/m" --quiet &
-pid=$!
-for _ in $(seq 2000); do
-  size=$(stat -c %s "$weights.part" 2>/dev/null || echo 0)
-  [ "$size" -gt 40000000 ] && break
-  sleep 0.005
-done
-kill -KILL "$pid"; wait "$pid" 2>/dev/null || true
+forget_weights
+pull_killed_in_weights
 printf 'spoiled' | dd of="$weights.part" bs=1 seek=1000000 conv=notrunc status=none
 set +e
 "$CLI" models pull whisper-tiny --models "$WORK/m" 2>&1 | grep -E 'model.safetensors|checksum' | sed 's/^/mismatch: /'

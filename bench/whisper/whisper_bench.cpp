@@ -5,8 +5,6 @@
 // reference implementation.
 // The environment's VL_WHISPER_PROMPT, when set, is the prompt.
 // Usage: whisper_bench MODEL_DIR THREADS LANGUAGE(en|zh|auto) TIMESTAMPS(0|1) REPS FILE.wav...
-#include <sndfile.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,24 +16,12 @@
 #include <json/writer.h>
 
 #include "engine/local/whisper/whisper_transcribe.h"
+#include "tests/common/wav_16k.h"
 
 namespace {
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::vector<float> ReadWav(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return {};
-  std::vector<float> out;
-  if (info.channels == 1 && info.samplerate == 16000) {
-    out.resize(static_cast<size_t>(info.frames));
-    out.resize(static_cast<size_t>(sf_read_float(f, out.data(), info.frames)));
-  }
-  sf_close(f);
-  return out;
 }
 
 long PeakRssKb() {
@@ -72,7 +58,7 @@ int main(int argc, char** argv) {
   report["load_seconds"] = Now() - t0;
   double audio = 0, best = 0;
   for (int i = 6; i < argc; ++i) {
-    std::vector<float> pcm = ReadWav(argv[i]);
+    std::vector<float> pcm = vltest::ReadWav16k(argv[i]);
     if (pcm.empty()) {
       std::fprintf(stderr, "cannot read %s (16 kHz mono WAV)\n", argv[i]);
       return 1;

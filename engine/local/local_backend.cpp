@@ -8,6 +8,7 @@
 
 #include "engine/local/local_synthesizer.h"
 #include "engine/local/mp3_encode.h"
+#include "engine/local/pcm_bytes.h"
 #include "engine/local/pcm_resample.h"
 #include "engine/local/recognition_request.h"
 #include "engine/local/recognizer_pool.h"
@@ -19,16 +20,6 @@
 
 namespace vl {
 namespace {
-
-std::string PcmBytes(const std::vector<int16_t>& samples) {
-  std::string out(samples.size() * 2, '\0');
-  for (size_t i = 0; i < samples.size(); ++i) {
-    auto v = static_cast<uint16_t>(samples[i]);
-    out[2 * i] = static_cast<char>(v & 0xFF);
-    out[2 * i + 1] = static_cast<char>(v >> 8);
-  }
-  return out;
-}
 
 void PutLe(std::string* s, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));

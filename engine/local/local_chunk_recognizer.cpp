@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/local/recognizer_pool.h"
+#include "engine/local/stopped_chunk.h"
 
 namespace vl {
 
@@ -16,12 +17,8 @@ ChunkText LocalChunkRecognizer::Recognize(const std::vector<unsigned char>& pcm)
 
 ChunkText LocalChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsigned char>& pcm,
                                                        const std::function<bool()>& stopRequested) {
+  if (StopAlreadyRequested(stopRequested)) return StoppedChunk();
   ChunkText out;
-  if (stopRequested && stopRequested()) {
-    out.stopped = true;
-    out.error = "stopped";
-    return out;
-  }
   RecognizerPool::Lease lease = pool_.Acquire();
   if (!lease) {
     out.error = "the local speech recognizer could not load its English model";

@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include "engine/local/pcm_bytes.h"
 #include "engine/server/base64_decode.h"
 #include "engine/server/json_document.h"
 
@@ -62,13 +63,7 @@ bool ReadSpeech(const Json::Value& doc, std::vector<int16_t>* samples, int* errN
   if (bytes.size() < 2) return Fail(kAsrSpeechTooShort, "speech too short", errNo, errMsg);
   if (bytes.size() > static_cast<size_t>(kMaxRecognitionSeconds) * 16000 * 2)
     return Fail(kAsrSpeechTooLong, "speech too long", errNo, errMsg);
-  // Little-endian 16-bit samples; a stray odd byte at the end is dropped.
-  samples->resize(bytes.size() / 2);
-  for (size_t i = 0; i < samples->size(); ++i) {
-    auto lo = static_cast<unsigned char>(bytes[2 * i]);
-    auto hi = static_cast<unsigned char>(bytes[2 * i + 1]);
-    (*samples)[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-  }
+  *samples = PcmSamples(bytes);
   return true;
 }
 

@@ -8,27 +8,6 @@
 
 namespace vl {
 
-RecognizerPool::Lease::Lease(Lease&& other) noexcept
-    : pool_(std::exchange(other.pool_, nullptr)),
-      recognizer_(std::exchange(other.recognizer_, nullptr)) {}
-
-RecognizerPool::Lease& RecognizerPool::Lease::operator=(Lease&& other) noexcept {
-  if (this != &other) {
-    Release();
-    pool_ = std::exchange(other.pool_, nullptr);
-    recognizer_ = std::exchange(other.recognizer_, nullptr);
-  }
-  return *this;
-}
-
-RecognizerPool::Lease::~Lease() { Release(); }
-
-void RecognizerPool::Lease::Release() {
-  if (pool_ && recognizer_) pool_->GiveBack(recognizer_);
-  pool_ = nullptr;
-  recognizer_ = nullptr;
-}
-
 RecognizerPool::RecognizerPool(const RecognizerModel& model, size_t maxInstances)
     : model_(model), max_(maxInstances) {
   // Each decoder holds about 100 MB of model; more decoders than cores

@@ -10,32 +10,14 @@
 #include <vector>
 
 #include "engine/local/local_recognizer.h"
+#include "support/pool_lease.h"
 
 namespace vl {
 
 class RecognizerPool {
  public:
-  class Lease {
-   public:
-    Lease() = default;
-    Lease(Lease&& other) noexcept;
-    Lease& operator=(Lease&& other) noexcept;
-    ~Lease();
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-
-    // Empty when the model could not be loaded.
-    explicit operator bool() const { return recognizer_ != nullptr; }
-    LocalRecognizer* operator->() const { return recognizer_; }
-    LocalRecognizer& operator*() const { return *recognizer_; }
-
-   private:
-    friend class RecognizerPool;
-    Lease(RecognizerPool* pool, LocalRecognizer* r) : pool_(pool), recognizer_(r) {}
-    void Release();
-    RecognizerPool* pool_ = nullptr;
-    LocalRecognizer* recognizer_ = nullptr;
-  };
+  // Empty when the model could not be loaded.
+  using Lease = PoolLease<RecognizerPool, LocalRecognizer>;
 
   static constexpr size_t kDefaultMaxInstances = 8;
 
@@ -55,6 +37,7 @@ class RecognizerPool {
   size_t created() const;
 
  private:
+  friend Lease;
   void GiveBack(LocalRecognizer* r);
 
   RecognizerModel model_;

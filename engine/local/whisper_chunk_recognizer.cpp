@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "engine/local/stopped_chunk.h"
 #include "engine/local/whisper/whisper_pool.h"
 
 namespace vl {
@@ -90,12 +91,8 @@ ChunkText WhisperChunkRecognizer::Recognize(const std::vector<unsigned char>& pc
 
 ChunkText WhisperChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsigned char>& pcm,
                                                          const std::function<bool()>& stopRequested) {
+  if (StopAlreadyRequested(stopRequested)) return StoppedChunk();
   ChunkText out;
-  if (stopRequested && stopRequested()) {
-    out.stopped = true;
-    out.error = "stopped";
-    return out;
-  }
   WhisperPool* pool = model_->Pool(&out.error);
   if (!pool) return out;
   std::vector<float> samples(pcm.size() / 2);
@@ -109,11 +106,7 @@ ChunkText WhisperChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsig
   params.stop = watcher.flag();
   WhisperPool::Lease state = pool->Acquire();
   const WhisperTranscript t = state->Transcribe(samples.data(), samples.size(), params);
-  if (watcher.flag()->load()) {
-    out.stopped = true;
-    out.error = "stopped";
-    return out;
-  }
+  if (watcher.flag()->load()) return StoppedChunk();
   if (!t.ok) {
     out.error = "the local speech recognizer failed on this recording: " + t.reason;
     return out;

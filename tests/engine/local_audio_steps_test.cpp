@@ -1,5 +1,5 @@
 // The engine's own resampling and MP3 steps: nothing lost at the end of
-// the stream, levels kept.
+// the stream, levels kept; and its PCM bytes, little-endian.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/local/mp3_encode.h"
+#include "engine/local/pcm_bytes.h"
 #include "engine/local/pcm_resample.h"
 #include "tests/common/test_support.h"
 #include "tests/engine/local_test_util.h"
@@ -59,6 +60,15 @@ TEST(LocalMp3, DecodesBackToTheSameLengthAndLevel) {
       EXPECT_NEAR(vltest::Rms(back), vltest::Rms(in), vltest::Rms(in) * 0.15);
     }
   }
+}
+
+TEST(LocalPcmBytes, LittleEndianBothWaysAndAStrayByteDropped) {
+  const std::vector<int16_t> samples = {0, 1, -1, 0x1234, -32768, 32767};
+  const std::string bytes("\x00\x00\x01\x00\xFF\xFF\x34\x12\x00\x80\xFF\x7F", 12);
+  EXPECT_EQ(vl::PcmBytes(samples), bytes);
+  EXPECT_EQ(vl::PcmSamples(bytes), samples);
+  EXPECT_EQ(vl::PcmSamples(bytes + "\x55"), samples);
+  EXPECT_TRUE(vl::PcmSamples("\x55").empty());
 }
 
 }  // namespace

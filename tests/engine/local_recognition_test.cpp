@@ -17,6 +17,7 @@
 #include "engine/local/local_recognizer.h"
 #include "engine/local/recognizer_budget.h"
 #include "engine/local/recognizer_pool.h"
+#include "engine/local/pcm_bytes.h"
 #include "tests/common/test_support.h"
 #include "tests/engine/local_backend_suite.h"
 #include "tests/engine/local_test_util.h"
@@ -78,7 +79,7 @@ TEST(LocalRecognition, BackendReplyInServiceShapeMatchesDirectRecognizer) {
   options.recognizers = 1;
   auto backend = vl::MakeLocalSpeechBackend(options);
   std::string token = vltest::TokenFrom(*backend);
-  std::string pcm = vltest::PcmBytes(samples);
+  std::string pcm = vl::PcmBytes(samples);
   vl::ServiceReply reply = backend->Recognize(RecognitionRequest(token, pcm));
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.contentType, "application/json");
@@ -150,7 +151,7 @@ TEST(LocalChunkRecognizer, StopEndsAChunkMidway) {
   ASSERT_FALSE(one.empty());
   std::vector<unsigned char> pcm;
   while (pcm.size() < 16000u * 2 * 240) {  // four minutes of speech
-    const std::string bytes = vltest::PcmBytes(one);
+    const std::string bytes = vl::PcmBytes(one);
     pcm.insert(pcm.end(), bytes.begin(), bytes.end());
   }
   vl::RecognizerPool pool(vl::RecognizerModel(), 1);
@@ -184,6 +185,17 @@ TEST(LocalChunkRecognizer, StopEndsAChunkMidway) {
   vl::LocalChunkRecognizer fresh(freshPool, 1);
   ASSERT_TRUE(again.ok);
   EXPECT_EQ(again.text, fresh.Recognize(short1).text);
+}
+
+// A stop asked for before the chunk begins takes no decoder: none is loaded.
+TEST(LocalChunkRecognizer, StopBeforeTheChunkLoadsNoDecoder) {
+  vl::RecognizerPool pool(vl::RecognizerModel(), 1);
+  vl::LocalChunkRecognizer recognizer(pool, 1);
+  const vl::ChunkText text = recognizer.RecognizeUnlessStopped(std::vector<unsigned char>(3200), [] { return true; });
+  EXPECT_FALSE(text.ok);
+  EXPECT_TRUE(text.stopped);
+  EXPECT_EQ(text.error, "stopped");
+  EXPECT_EQ(pool.created(), 0u);
 }
 
 TEST(LocalChunkRecognizer, ParallelismDefaultsToThePoolSize) {
@@ -327,7 +339,7 @@ TEST_F(LocalRecognitionRequests, SynthesisRoundTripReported) {
   vl::ServiceReply audio = backend_->Synthesize(vltest::SynthesisRequest(token_, text, "1"));
   ASSERT_EQ(audio.contentType, "audio/mp3");
   std::vector<int16_t> pcm = vltest::DecodeWithFfmpeg(audio.body);
-  vl::ServiceReply r = backend_->Recognize(RecognitionRequest(token_, vltest::PcmBytes(pcm)));
+  vl::ServiceReply r = backend_->Recognize(RecognitionRequest(token_, vl::PcmBytes(pcm)));
   ASSERT_EQ(ErrNo(r), 0) << r.body;
   double wer = vltest::WordErrorRate({text}, {FirstResult(r)});
   std::printf("synthesis -> recognition round trip WER %.1f %% (\"%s\")\n", wer, FirstResult(r).c_str());

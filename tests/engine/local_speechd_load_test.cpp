@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cloud/http_text.h"
+#include "engine/local/pcm_bytes.h"
 #include "tests/common/test_support.h"
 #include "tests/engine/child_process.h"
 #include "tests/engine/local_test_util.h"
@@ -118,7 +119,7 @@ TEST(LocalSpeechd, EightClientsFiftyRequestsEachMixed) {
   ASSERT_FALSE(utterances.empty()) << "pocketsphinx-testdata is not installed";
   std::vector<int16_t> samples = vltest::ReadWavSamples(utterances[1].wavPath);
   samples.resize(std::min<size_t>(samples.size(), 16000));  // 1 s
-  std::string speech = vltest::PcmBytes(samples);
+  std::string speech = vl::PcmBytes(samples);
 
   SpeechdProcess server;
   ASSERT_TRUE(server.Start()) << "vocalith-speechd did not start";

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cloud/base64.h"
+#include "engine/local/pcm_bytes.h"
 #include "engine/server/json_document.h"
 #include "tests/common/test_support.h"
 
@@ -69,13 +70,7 @@ std::vector<int16_t> DecodeWithFfmpeg(const std::string& bytes) {
                     "16000", "-"},
                    &raw);
   if (rc != 0) return {};
-  std::vector<int16_t> samples(raw.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    auto lo = static_cast<unsigned char>(raw[2 * i]);
-    auto hi = static_cast<unsigned char>(raw[2 * i + 1]);
-    samples[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-  }
-  return samples;
+  return vl::PcmSamples(raw);
 }
 
 double Rms(const std::vector<int16_t>& samples) {
@@ -111,16 +106,6 @@ double WordErrorRate(const std::vector<std::string>& refs, const std::vector<std
 
 std::string EncodeBase64(const std::string& bytes) {
   return vl::Base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
-std::string PcmBytes(const std::vector<int16_t>& samples) {
-  std::string out(samples.size() * 2, '\0');
-  for (size_t i = 0; i < samples.size(); ++i) {
-    auto v = static_cast<uint16_t>(samples[i]);
-    out[2 * i] = static_cast<char>(v & 0xFF);
-    out[2 * i + 1] = static_cast<char>(v >> 8);
-  }
-  return out;
 }
 
 vl::ServiceRequest TokenRequest(const std::string& apiKey, const std::string& secret) {

@@ -37,7 +37,6 @@ double WordErrorRate(const std::vector<std::string>& refs, const std::vector<std
 
 // Base64 as the client sends it.
 std::string EncodeBase64(const std::string& bytes);
-std::string PcmBytes(const std::vector<int16_t>& samples);
 
 // Requests as the client sends them.
 vl::ServiceRequest TokenRequest(const std::string& apiKey = "", const std::string& secret = "");

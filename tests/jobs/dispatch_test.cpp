@@ -162,6 +162,14 @@ class DispatcherTest : public ::testing::Test {
     jobs.Add(path);
     return path;
   }
+  // One file added and its probe started, held in the job by the gate.
+  bool ProbeHeldBy(Gate& gate) {
+    jobs.probeGate = &gate;
+    AddFile("a.txt");
+    dispatcher.Enqueue(vl::CommandCode::kProbe, 0);
+    dispatcher.ProcessNext();
+    return gate.WaitEntered();
+  }
   std::vector<vl::CommandCode> CompletedCodes() {
     std::vector<vl::CommandCode> codes;
     for (const SinkEvent& e : sink.Events(vl::MSG_COMMAND_DONE)) codes.push_back(static_cast<vl::CommandCode>(e.b));
@@ -176,11 +184,7 @@ class DispatcherTest : public ::testing::Test {
 
 TEST_F(DispatcherTest, ConversionQueuedDuringAProbeRunsOnceAfterIt) {
   Gate probe;
-  jobs.probeGate = &probe;
-  AddFile("a.txt");
-  dispatcher.Enqueue(vl::CommandCode::kProbe, 0);
-  dispatcher.ProcessNext();
-  ASSERT_TRUE(probe.WaitEntered());
+  ASSERT_TRUE(ProbeHeldBy(probe));
 
   dispatcher.EnqueueFront(vl::CommandCode::kConvertList, -1);
   dispatcher.ProcessNext();  // the probe is busy: the conversion waits in front
@@ -202,11 +206,7 @@ TEST_F(DispatcherTest, ConversionQueuedDuringAProbeRunsOnceAfterIt) {
 // conversion: every probe runs, and the conversion runs exactly once.
 TEST_F(DispatcherTest, FileDroppedDuringAFrontInsertedConversionKeepsItsProbe) {
   Gate firstProbe, list;
-  jobs.probeGate = &firstProbe;
-  AddFile("a.txt");
-  dispatcher.Enqueue(vl::CommandCode::kProbe, 0);
-  dispatcher.ProcessNext();
-  ASSERT_TRUE(firstProbe.WaitEntered());
+  ASSERT_TRUE(ProbeHeldBy(firstProbe));
   AddFile("b.txt");
   dispatcher.Enqueue(vl::CommandCode::kProbe, 1);
   jobs.listGate = &list;
@@ -358,11 +358,7 @@ TEST_F(DispatcherTest, CommandsThatCompleteAtOnce) {
 
 TEST_F(DispatcherTest, ClearEmptiesTheListAndTheQueue) {
   Gate probe;
-  jobs.probeGate = &probe;
-  AddFile("a.txt");
-  dispatcher.Enqueue(vl::CommandCode::kProbe, 0);
-  dispatcher.ProcessNext();
-  ASSERT_TRUE(probe.WaitEntered());
+  ASSERT_TRUE(ProbeHeldBy(probe));
   dispatcher.Enqueue(vl::CommandCode::kClear, 0);
   dispatcher.Enqueue(vl::CommandCode::kProbe, 1);
   dispatcher.Enqueue(vl::CommandCode::kPreviewItem, 0);

@@ -215,11 +215,28 @@ vl::CommandOutcome JobsHarness::AddAndProbe(const std::vector<std::string>& path
   return RunAndWait(vl::CommandCode::kProbe, 0, false);
 }
 
-vl::CommandOutcome JobsHarness::ConvertList(vl::FormatCode outputKind, const std::string& outFolder) {
+void JobsHarness::PrepareList(vl::FormatCode outputKind, const std::string& outFolder) {
   list.SetOutputFolder(outFolder);
   dispatcher_->SetMode(list.Get(0)->mode);
   EXPECT_TRUE(dispatcher_->SetOutputKind(outputKind));
+}
+
+vl::CommandOutcome JobsHarness::ConvertList(vl::FormatCode outputKind, const std::string& outFolder) {
+  PrepareList(outputKind, outFolder);
   return RunAndWait(vl::CommandCode::kConvertList, -1, true);
+}
+
+void JobsHarness::StartConvertList(vl::FormatCode outputKind, const std::string& outFolder) {
+  PrepareList(outputKind, outFolder);
+  listsBefore_ = CompletionsOf(sink, vl::CommandCode::kConvertList);
+  dispatcher_->EnqueueFront(vl::CommandCode::kConvertList, -1);
+  dispatcher_->ProcessNext();
+}
+
+bool JobsHarness::StopList(std::chrono::milliseconds limit) {
+  dispatcher_->Enqueue(vl::CommandCode::kStop, 0);
+  dispatcher_->ProcessNext();
+  return sink.WaitForCommandDone(vl::CommandCode::kConvertList, listsBefore_ + 1, limit);
 }
 
 vl::CommandOutcome JobsHarness::Preview(int row) { return RunAndWait(vl::CommandCode::kPreviewItem, row, true); }

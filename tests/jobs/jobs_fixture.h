@@ -3,6 +3,7 @@
 // in-process local:// address, a prompter that records its notices, a
 // dispatcher wired to the real jobs over a real file list, and fixtures
 // made on the spot with ffmpeg and sox.
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,6 +68,13 @@ class RecordingPrompter : public vl::IPrompter {
     std::lock_guard<std::mutex> lock(mutex_);
     return shown_;
   }
+  // The first line of each notice shown, in order.
+  std::vector<std::string> FirstLines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> lines;
+    for (const vl::TipText& tip : shown_) lines.push_back(tip.line1);
+    return lines;
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -85,6 +93,11 @@ class JobsHarness {
   vl::CommandOutcome AddAndProbe(const std::vector<std::string>& paths, vl::ConversionMode mode);
   // Runs a list conversion into `outFolder` ("" = next to each source).
   vl::CommandOutcome ConvertList(vl::FormatCode outputKind, const std::string& outFolder = "");
+  // Starts a list conversion and returns at once, for a test that stops it
+  // on the way; StopList asks for the stop and waits up to `limit` for the
+  // conversion's end (false when it did not end).
+  void StartConvertList(vl::FormatCode outputKind, const std::string& outFolder);
+  bool StopList(std::chrono::milliseconds limit);
   vl::CommandOutcome Preview(int row);
   vl::CommandOutcome ConvertTyped(const std::string& text, vl::FormatCode outputKind, bool preview,
                                   const std::string& outFolder);
@@ -99,6 +112,9 @@ class JobsHarness {
 
  private:
   vl::CommandOutcome RunAndWait(vl::CommandCode code, int argument, bool front);
+  void PrepareList(vl::FormatCode outputKind, const std::string& outFolder);
+
+  size_t listsBefore_ = 0;  // conversions ended before StartConvertList
 
   mutable std::mutex sleepMutex_;
   std::vector<int> sleeps_;

@@ -148,25 +148,16 @@ TEST_F(ServiceFaultsJobTest, AStopCancelsARequestTheServiceNeverAnswers) {
     never.delayMs = 120000;
     service.backend().SetDefault(speech ? ServiceEndpoint::kRecognition : ServiceEndpoint::kSynthesis, never);
     JobsHarness jobs;
-    ASSERT_EQ(jobs.AddAndProbe({Source(speech)},
-                               speech ? vl::ConversionMode::kSpeechToText : vl::ConversionMode::kTextToSpeech)
-                  .succeeded,
-              1);
-    jobs.list.SetOutputFolder(out.path());
-    jobs.dispatcher()->SetMode(jobs.list.Get(0)->mode);
-    ASSERT_TRUE(jobs.dispatcher()->SetOutputKind(speech ? vl::FormatCode::kTxt : vl::FormatCode::kMp3));
-    jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
-    jobs.dispatcher()->ProcessNext();
+    ASSERT_EQ(jobs.AddAndProbe({Source(speech)}, speech ? vl::ConversionMode::kSpeechToText : vl::ConversionMode::kTextToSpeech).succeeded, 1);
+    jobs.StartConvertList(speech ? vl::FormatCode::kTxt : vl::FormatCode::kMp3, out.path());
     const ServiceEndpoint hanging = speech ? ServiceEndpoint::kRecognition : ServiceEndpoint::kSynthesis;
     for (int i = 0; i < 1000 && service.backend().Requests(hanging).empty(); ++i) std::this_thread::sleep_for(10ms);
     ASSERT_EQ(service.backend().Requests(hanging).size(), 1u) << "the request never reached the service";
     std::this_thread::sleep_for(200ms);  // the transfer is now waiting for the reply
 
     const auto stop = std::chrono::steady_clock::now();
-    jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
-    jobs.dispatcher()->ProcessNext();
     // Generous: only a hang (the old 38 s, or the 120 s delay) fails it.
-    ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 30s));
+    ASSERT_TRUE(jobs.StopList(30s));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count();
     std::printf("stop to item end: %.2f s\n", seconds);
     EXPECT_LT(seconds, 10.0);

@@ -126,13 +126,9 @@ TEST_F(SttJobTest, ErrorNumbersWithTheirNoticesAndRetries) {
     ASSERT_EQ(jobs.AddAndProbe({recording}, vl::ConversionMode::kSpeechToText).succeeded, 1);
     const vl::CommandOutcome done = jobs.ConvertList(vl::FormatCode::kTxt, out.path());
     EXPECT_EQ(done.succeeded, c.ok ? 1 : 0);
-    const auto shown = jobs.prompter.Shown();
-    if (*c.notice) {
-      ASSERT_EQ(shown.size(), 1u) << "one notice per failed item";
-      EXPECT_EQ(shown[0].line1, c.notice);
-    } else {
-      EXPECT_TRUE(shown.empty());
-    }
+    std::vector<std::string> notices;
+    if (*c.notice) notices.push_back(c.notice);
+    EXPECT_EQ(jobs.prompter.FirstLines(), notices) << "one notice per failed item, none otherwise";
     EXPECT_EQ(service.RecognitionLengths().size(), c.requests);
     EXPECT_EQ(jobs.Sleeps(), c.sleeps);
     EXPECT_EQ(service.TokenRequests(), c.tokens);
@@ -159,8 +155,7 @@ TEST_F(SttJobTest, AFailureOnTheSecondChunkKeepsThePartAndTheNextFileRuns) {
   EXPECT_EQ(done.succeeded, 1);
   EXPECT_EQ(done.failed, 1);
   EXPECT_EQ(service.RecognitionLengths().size(), 3u) << "no third chunk of long.wav is sent";
-  ASSERT_EQ(jobs.prompter.Shown().size(), 1u);
-  EXPECT_EQ(jobs.prompter.Shown()[0].line1, "当前音频文件质量过差，");
+  EXPECT_EQ(jobs.prompter.FirstLines(), std::vector<std::string>{"当前音频文件质量过差，"});
 
   const auto outcomes = jobs.ItemOutcomes();
   ASSERT_EQ(outcomes.size(), 2u);
@@ -372,17 +367,12 @@ TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
   service.backend().SetDefault(ServiceEndpoint::kRecognition, slow);
   JobsHarness jobs;
   ASSERT_EQ(jobs.AddAndProbe({Tone("long.wav", 120)}, vl::ConversionMode::kSpeechToText).succeeded, 1);
-  jobs.list.SetOutputFolder(out.path());
-  jobs.dispatcher()->SetOutputKind(vl::FormatCode::kTxt);
-  jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
-  jobs.dispatcher()->ProcessNext();
+  jobs.StartConvertList(vl::FormatCode::kTxt, out.path());
   for (int i = 0; i < 500 && service.RecognitionLengths().size() < 2; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_GE(service.RecognitionLengths().size(), 2u);
 
   const auto stopAt = std::chrono::steady_clock::now();
-  jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
-  jobs.dispatcher()->ProcessNext();
-  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 5s));
+  ASSERT_TRUE(jobs.StopList(5s));
   EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 2s);
   ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
   EXPECT_FALSE(jobs.ItemOutcomes().at(0).ok);
@@ -460,10 +450,7 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   vl::LocalChunkRecognizer recognizer(pool, 2);
   JobsHarness jobs(true, &recognizer);
   ASSERT_EQ(jobs.AddAndProbe({joined}, vl::ConversionMode::kSpeechToText).succeeded, 1);
-  jobs.list.SetOutputFolder(out.path());
-  jobs.dispatcher()->SetOutputKind(vl::FormatCode::kTxt);
-  jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
-  jobs.dispatcher()->ProcessNext();
+  jobs.StartConvertList(vl::FormatCode::kTxt, out.path());
   auto recognising = [&] {
     for (const auto& e : jobs.sink.Events(vl::MSG_ITEM_PROGRESS))
       if (e.b > 50) return true;
@@ -477,9 +464,7 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   for (int i = 0; i < 3000 && !recognising(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(recognising());
   const int percentAtStop = highestPercent();
-  jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
-  jobs.dispatcher()->ProcessNext();
-  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 60s));
+  ASSERT_TRUE(jobs.StopList(60s));
   // Counted in work, not seconds, so a busy machine cannot decide it: after the stop the chunks
   // already on the two recognizers end where they are, and nothing of the rest is recognised.
   EXPECT_LE(highestPercent(), percentAtStop + 12) << "recognition went on after the stop";

@@ -36,6 +36,14 @@ std::string Joined(const std::vector<std::string>& parts) {
   return out;
 }
 
+// A service answering with audio and a harness of their own, for one row
+// of a table: the row sees only its own requests and its own list.
+struct OwnRun {
+  OwnRun() { service.AnswerSynthesisWithAudio(); }
+  ScriptedService service;
+  JobsHarness harness;
+};
+
 class TtsJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,13 +106,11 @@ TEST_F(TtsJobTest, EveryEncodingReachesTheServiceAsUtf8WithoutMark) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedService fresh;
-    fresh.AnswerSynthesisWithAudio();
-    JobsHarness harness;
-    ASSERT_EQ(harness.AddAndProbe({Text(c.name, c.bytes)}, vl::ConversionMode::kTextToSpeech).succeeded, 1);
-    EXPECT_EQ(harness.list.Get(0)->textEncoding, c.encoding);
-    EXPECT_EQ(harness.ConvertList(vl::FormatCode::kWav, out.path()).succeeded, 1);
-    const std::string sent = Joined(fresh.SynthesisTexts());
+    OwnRun run;
+    ASSERT_EQ(run.harness.AddAndProbe({Text(c.name, c.bytes)}, vl::ConversionMode::kTextToSpeech).succeeded, 1);
+    EXPECT_EQ(run.harness.list.Get(0)->textEncoding, c.encoding);
+    EXPECT_EQ(run.harness.ConvertList(vl::FormatCode::kWav, out.path()).succeeded, 1);
+    const std::string sent = Joined(run.service.SynthesisTexts());
     EXPECT_EQ(sent, utf8);
     EXPECT_EQ(sent.find("\xEF\xBB\xBF"), std::string::npos) << "no byte-order mark is ever sent";
   }
@@ -119,13 +125,11 @@ TEST_F(TtsJobTest, SegmentsNeverSplitACharacter) {
   }
   const std::string odd = "a" + gbk;  // shifts every boundary by one byte
   for (const std::string& bytes : {gbk, odd}) {
-    ScriptedService fresh;
-    fresh.AnswerSynthesisWithAudio();
-    JobsHarness harness;
-    ASSERT_EQ(harness.AddAndProbe({Text("gbk.txt", bytes)}, vl::ConversionMode::kTextToSpeech).succeeded, 1);
-    ASSERT_EQ(harness.list.Get(0)->textEncoding, vl::TextEncoding::kAnsi);
-    ASSERT_EQ(harness.ConvertList(vl::FormatCode::kWav, out.path()).succeeded, 1);
-    const auto texts = fresh.SynthesisTexts();
+    OwnRun run;
+    ASSERT_EQ(run.harness.AddAndProbe({Text("gbk.txt", bytes)}, vl::ConversionMode::kTextToSpeech).succeeded, 1);
+    ASSERT_EQ(run.harness.list.Get(0)->textEncoding, vl::TextEncoding::kAnsi);
+    ASSERT_EQ(run.harness.ConvertList(vl::FormatCode::kWav, out.path()).succeeded, 1);
+    const auto texts = run.service.SynthesisTexts();
     ASSERT_GE(texts.size(), 2u);
     for (const std::string& t : texts) {
       EXPECT_TRUE(vl::IsValidUtf8(t.data(), t.size())) << "every request is whole characters";
@@ -207,8 +211,7 @@ TEST_F(TtsJobTest, MessagesForThreeFilesWithOneFailing) {
   EXPECT_EQ(done.succeeded, 2);
   EXPECT_EQ(done.failed, 1);
   EXPECT_EQ(service.SynthesisTexts().size(), 3u) << "b.txt's second segment is never sent";
-  ASSERT_EQ(jobs.prompter.Shown().size(), 1u);
-  EXPECT_EQ(jobs.prompter.Shown()[0].line1, "当前网络不稳定，");
+  EXPECT_EQ(jobs.prompter.FirstLines(), std::vector<std::string>{"当前网络不稳定，"});
 
   // Per row: its progress rises in even steps and comes before its own
   // completion; completions come in row order; the command's last.
@@ -257,18 +260,16 @@ TEST_F(TtsJobTest, PreviewSynthesisesTheFirst25Characters) {
                {"marked.txt", "\xEF\xBB\xBF" + forty, forty.substr(0, 25 * 3)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedService fresh;
-    fresh.AnswerSynthesisWithAudio();
-    JobsHarness harness;
-    ASSERT_EQ(harness.AddAndProbe({Text(c.name, c.bytes)}, vl::ConversionMode::kTextToSpeech).succeeded, 1);
-    EXPECT_EQ(harness.Preview(0).succeeded, 1);
-    ASSERT_EQ(fresh.SynthesisTexts(), std::vector<std::string>{c.expected});
-    const vl::FileItem item = harness.list.Get(0).value();
+    OwnRun run;
+    ASSERT_EQ(run.harness.AddAndProbe({Text(c.name, c.bytes)}, vl::ConversionMode::kTextToSpeech).succeeded, 1);
+    EXPECT_EQ(run.harness.Preview(0).succeeded, 1);
+    ASSERT_EQ(run.service.SynthesisTexts(), std::vector<std::string>{c.expected});
+    const vl::FileItem item = run.harness.list.Get(0).value();
     EXPECT_EQ(ProbeStream(item.previewPath, "codec_name"), "pcm_s16le");
-    const auto done = harness.sink.Events(vl::MSG_COMMAND_DONE);
+    const auto done = run.harness.sink.Events(vl::MSG_COMMAND_DONE);
     EXPECT_EQ(done.back().a, 0);
     EXPECT_EQ(done.back().b, vl::CodeValue(vl::CommandCode::kPreviewItem));
-    EXPECT_TRUE(harness.sink.Events(vl::MSG_ITEM_PROGRESS).empty()) << "a preview reports no progress";
+    EXPECT_TRUE(run.harness.sink.Events(vl::MSG_ITEM_PROGRESS).empty()) << "a preview reports no progress";
   }
 }
 
@@ -355,17 +356,12 @@ TEST_F(TtsJobTest, StopDuringALongItemEndsQuicklyAndLeavesNothing) {
                              vl::ConversionMode::kTextToSpeech)
                 .succeeded,
             1);
-  jobs.list.SetOutputFolder(out.path());
-  jobs.dispatcher()->SetOutputKind(vl::FormatCode::kMp3);
-  jobs.dispatcher()->EnqueueFront(vl::CommandCode::kConvertList, -1);
-  jobs.dispatcher()->ProcessNext();
+  jobs.StartConvertList(vl::FormatCode::kMp3, out.path());
   for (int i = 0; i < 200 && jobs.sink.Events(vl::MSG_ITEM_PROGRESS).empty(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_FALSE(jobs.sink.Events(vl::MSG_ITEM_PROGRESS).empty());
 
   const auto stopAt = std::chrono::steady_clock::now();
-  jobs.dispatcher()->Enqueue(vl::CommandCode::kStop, 0);
-  jobs.dispatcher()->ProcessNext();
-  ASSERT_TRUE(jobs.sink.WaitForCommandDone(vl::CommandCode::kConvertList, 1, 5s));
+  ASSERT_TRUE(jobs.StopList(5s));
   EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 2s);
   ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
 

@@ -17,6 +17,7 @@ using vltest::Repeat;
 using vltest::Utf16Be;
 using vltest::Utf16Le;
 using vltest::Utf8Mark;
+using SegmentReader = vltest::WithTextFile<>;
 
 bool IsValidUtf8(const std::string& s) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
@@ -119,12 +120,10 @@ std::vector<SegmentCase> Cases() {
 
 void PrintTo(const SegmentCase& c, std::ostream* os) { *os << c.name; }
 
-class SegmentTable : public ::testing::TestWithParam<SegmentCase> {};
+class SegmentTable : public vltest::WithTextFile<::testing::TestWithParam<SegmentCase>> {};
 
 TEST_P(SegmentTable, CutsAndDecodes) {
   const SegmentCase& c = GetParam();
-  vltest::TempDir dir;
-  std::string path = dir.file("t.txt");
   vltest::WriteFile(path, c.bytes);
   vl::SegmentReader reader;
   ASSERT_TRUE(reader.Open(path, c.encoding));
@@ -149,9 +148,7 @@ TEST_P(SegmentTable, CutsAndDecodes) {
 INSTANTIATE_TEST_SUITE_P(Files, SegmentTable, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SegmentReader, ProgressOf450ByteText) {
-  vltest::TempDir dir;
-  std::string path = dir.file("t.txt");
+TEST_F(SegmentReader, ProgressOf450ByteText) {
   vltest::WriteFile(path, std::string(450, 'z'));
   vl::SegmentReader reader;
   ASSERT_TRUE(reader.Open(path, vl::TextEncoding::kAnsi));
@@ -161,9 +158,7 @@ TEST(SegmentReader, ProgressOf450ByteText) {
   EXPECT_EQ(progress, (std::vector<int64_t>{200, 400, 450}));
 }
 
-TEST(SegmentReader, CrLfFileOffsetsCountTheCr) {
-  vltest::TempDir dir;
-  std::string path = dir.file("t.txt");
+TEST_F(SegmentReader, CrLfFileOffsetsCountTheCr) {
   vltest::WriteFile(path, Repeat("aaaaaaaaa\r\n", 45));
   vl::SegmentReader reader;
   ASSERT_TRUE(reader.Open(path, vl::TextEncoding::kAnsi));
@@ -173,9 +168,7 @@ TEST(SegmentReader, CrLfFileOffsetsCountTheCr) {
 }
 
 // A CR LF pair split across the reader's internal reads is still one LF.
-TEST(SegmentReader, CrLfAcrossReadChunks) {
-  vltest::TempDir dir;
-  std::string path = dir.file("t.txt");
+TEST_F(SegmentReader, CrLfAcrossReadChunks) {
   for (size_t pad : {4094u, 4095u, 4096u}) {
     std::string text = std::string(pad, 'a') + "\r\nb";
     vltest::WriteFile(path, text);
@@ -187,7 +180,7 @@ TEST(SegmentReader, CrLfAcrossReadChunks) {
   }
 }
 
-TEST(SegmentReader, TypedTextIsUtf8) {
+TEST_F(SegmentReader, TypedTextIsUtf8) {
   vl::SegmentReader reader;
   const std::string typed = Repeat("你好，世界", 20);  // 300 bytes
   ASSERT_TRUE(reader.OpenText(typed));
@@ -199,8 +192,7 @@ TEST(SegmentReader, TypedTextIsUtf8) {
   EXPECT_EQ(segments[0].text + segments[1].text, typed);
 }
 
-TEST(SegmentReader, OpeningAgainStartsAfresh) {
-  vltest::TempDir dir;
+TEST_F(SegmentReader, OpeningAgainStartsAfresh) {
   const std::string a = dir.file("a.txt"), b = dir.file("b.txt");
   vltest::WriteFile(a, Utf16Be(std::string(300, 'a')));
   vltest::WriteFile(b, Gbk("第二个文件"));
@@ -220,9 +212,7 @@ TEST(SegmentReader, OpeningAgainStartsAfresh) {
   EXPECT_EQ(segments[0].text, "typed");
 }
 
-TEST(SegmentReader, RefusesUnknownEncodingAndMissingFile) {
-  vltest::TempDir dir;
-  std::string path = dir.file("t.txt");
+TEST_F(SegmentReader, RefusesUnknownEncodingAndMissingFile) {
   vltest::WriteFile(path, "abc");
   vl::SegmentReader reader;
   EXPECT_FALSE(reader.Open(path, static_cast<vl::TextEncoding>(5)));
@@ -235,9 +225,7 @@ TEST(SegmentReader, RefusesUnknownEncodingAndMissingFile) {
 
 // While a reader has the file open, another program can lock, write and
 // replace it.
-TEST(SegmentReader, ReadingSharesTheFile) {
-  vltest::TempDir dir;
-  std::string path = dir.file("t.txt");
+TEST_F(SegmentReader, ReadingSharesTheFile) {
   vltest::WriteFile(path, std::string(1000, 'a'));
   vl::SegmentReader reader;
   ASSERT_TRUE(reader.Open(path, vl::TextEncoding::kAnsi));

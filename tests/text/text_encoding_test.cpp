@@ -15,6 +15,9 @@ using vltest::Repeat;
 using vltest::Utf16Be;
 using vltest::Utf16Le;
 using vltest::Utf8Mark;
+using CountTextCharacters = vltest::WithTextFile<>;
+using DetectTextEncoding = vltest::WithTextFile<>;
+using ReadTextFileAsUtf8 = vltest::WithTextFile<>;
 
 struct EncodingCase {
   const char* name;
@@ -63,12 +66,10 @@ std::vector<EncodingCase> Cases() {
 
 void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
 
-class TextEncodingTable : public ::testing::TestWithParam<EncodingCase> {};
+class TextEncodingTable : public vltest::WithTextFile<::testing::TestWithParam<EncodingCase>> {};
 
 TEST_P(TextEncodingTable, DetectsAndCounts) {
   const EncodingCase& c = GetParam();
-  vltest::TempDir dir;
-  std::string path = dir.file("t.txt");
   vltest::WriteFile(path, c.bytes);
   vl::TextEncoding encoding = vl::DetectTextEncoding(path);
   EXPECT_EQ(encoding, c.encoding);
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Files, TextEncodingTable, ::testing::ValuesIn(Cases()),
 
 // The count does not depend on where the blocks fall: every split point of a
 // mixed text gives the count of the whole.
-TEST(CountTextCharacters, SameCountWhereverTheBlockEndFalls) {
+TEST_F(CountTextCharacters, SameCountWhereverTheBlockEndFalls) {
   const std::string mixed = "中文，English; 😀 tab\there\r\n第二行。";
   struct Form {
     const char* name;
@@ -94,8 +95,6 @@ TEST(CountTextCharacters, SameCountWhereverTheBlockEndFalls) {
       {"utf16le", [](const std::string& s) { return Utf16Le(s); }, vl::TextEncoding::kUtf16},
       {"utf16be", [](const std::string& s) { return Utf16Be(s); }, vl::TextEncoding::kUtf16},
   };
-  vltest::TempDir dir;
-  std::string path = dir.file("t.txt");
   for (const Form& f : forms) {
     vltest::WriteFile(path, f.make(mixed));
     const int64_t expected = vl::CountTextCharacters(path, f.encoding);
@@ -111,7 +110,7 @@ TEST(CountTextCharacters, SameCountWhereverTheBlockEndFalls) {
 
 // The whole file decides, read in blocks: a character cut by a block end
 // is no error, and the first non-ASCII character may come megabytes in.
-TEST(DetectTextEncoding, WholeFileDecidesInOnePassTable) {
+TEST_F(DetectTextEncoding, WholeFileDecidesInOnePassTable) {
   const size_t block = vl::kDetectBlockBytes;
   struct Case {
     const char* name;
@@ -131,8 +130,6 @@ TEST(DetectTextEncoding, WholeFileDecidesInOnePassTable) {
       {"utf8_with_one_stray_byte", Repeat("中文", 40000) + "\xFF", vl::TextEncoding::kUtf8},
       {"cut_utf8_at_the_very_end", std::string(block, 'a') + "\xE4\xBD", vl::TextEncoding::kAnsi},
   };
-  vltest::TempDir dir;
-  const std::string path = dir.file("t.txt");
   for (const Case& c : cases) {
     vltest::WriteFile(path, c.bytes);
     EXPECT_EQ(vl::DetectTextEncoding(path), c.encoding) << c.name;
@@ -141,9 +138,7 @@ TEST(DetectTextEncoding, WholeFileDecidesInOnePassTable) {
 }
 
 // The document helper reads a text with the same decision.
-TEST(ReadTextFileAsUtf8, ChineseAfterALongAsciiStartIsUtf8) {
-  vltest::TempDir dir;
-  const std::string path = dir.file("t.txt");
+TEST_F(ReadTextFileAsUtf8, ChineseAfterALongAsciiStartIsUtf8) {
   const std::string text = std::string(70000, 'a') + "你好";
   vltest::WriteFile(path, text);
   std::string utf8, why;
@@ -151,9 +146,7 @@ TEST(ReadTextFileAsUtf8, ChineseAfterALongAsciiStartIsUtf8) {
   EXPECT_EQ(utf8, text);
 }
 
-TEST(DetectTextEncoding, WholeFileDecidesNotTheFirstLine) {
-  vltest::TempDir dir;
-  std::string path = dir.file("t.txt");
+TEST_F(DetectTextEncoding, WholeFileDecidesNotTheFirstLine) {
   // First line valid as both; a later line is valid UTF-8 only.
   vltest::WriteFile(path, "你好\n这是一行中文。\n");
   EXPECT_EQ(vl::DetectTextEncoding(path), vl::TextEncoding::kUtf8);
@@ -162,17 +155,14 @@ TEST(DetectTextEncoding, WholeFileDecidesNotTheFirstLine) {
   EXPECT_EQ(vl::DetectTextEncoding(path), vl::TextEncoding::kAnsi);
 }
 
-TEST(DetectTextEncoding, UnreadablePaths) {
-  vltest::TempDir dir;
+TEST_F(DetectTextEncoding, UnreadablePaths) {
   EXPECT_EQ(vl::DetectTextEncoding(dir.file("missing.txt")), vl::TextEncoding::kUnreadable);
   EXPECT_EQ(vl::CountTextCharacters(dir.file("missing.txt"), vl::TextEncoding::kAnsi), 0);
   EXPECT_EQ(vl::DetectTextEncoding(dir.path()), vl::TextEncoding::kUnreadable);
   EXPECT_EQ(vl::CountTextCharacters(dir.path(), vl::TextEncoding::kUtf8), 0);
 }
 
-TEST(CountTextCharacters, UnknownEncodingCountsNothing) {
-  vltest::TempDir dir;
-  std::string path = dir.file("t.txt");
+TEST_F(CountTextCharacters, UnknownEncodingCountsNothing) {
   vltest::WriteFile(path, "abc");
   EXPECT_EQ(vl::CountTextCharacters(path, vl::TextEncoding::kUnreadable), 0);
   EXPECT_EQ(vl::CountTextCharacters(path, static_cast<vl::TextEncoding>(4)), 0);

@@ -1,9 +1,13 @@
 #pragma once
-// Byte fixtures for the text tests, built from UTF-8 literals.
+// Byte fixtures for the text tests, built from UTF-8 literals, and the
+// file they are written to.
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <stdexcept>
 #include <string>
+
+#include "tests/common/test_support.h"
 
 namespace vltest {
 
@@ -33,5 +37,14 @@ inline std::string Repeat(const std::string& s, size_t n) {
   for (size_t i = 0; i < n; ++i) out += s;
   return out;
 }
+
+// A test with a temporary folder of its own and the path of a file in it
+// that the test writes; Base is ::testing::Test or a TestWithParam.
+template <typename Base = ::testing::Test>
+class WithTextFile : public Base {
+ protected:
+  TempDir dir;
+  const std::string path = dir.file("t.txt");
+};
 
 }  // namespace vltest

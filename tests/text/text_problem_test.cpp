@@ -16,6 +16,7 @@ namespace {
 using vltest::Encode;
 using vltest::Gbk;
 using vltest::Repeat;
+using TextProblemOf = vltest::WithTextFile<>;
 
 // Bytes as a compressed or encrypted file has them.
 std::string NoiseBytes(size_t n) {
@@ -34,7 +35,7 @@ std::string OutputOf(const std::string& command) {
   return out;
 }
 
-TEST(TextProblemOf, Table) {
+TEST_F(TextProblemOf, Table) {
   const std::string none;
   struct Case {
     const char* name;
@@ -59,8 +60,6 @@ TEST(TextProblemOf, Table) {
       {"utf16le_without_mark", Encode("Hello world, this is English.", "UTF-16LE"), vl::kUtf16WithoutMark},
       {"utf16be_without_mark", Encode("Hello world, this is English.", "UTF-16BE"), vl::kUtf16WithoutMark},
   };
-  vltest::TempDir dir;
-  const std::string path = dir.file("t.txt");
   for (const Case& c : cases) {
     vltest::WriteFile(path, c.bytes);
     const vl::TextEncoding encoding = vl::DetectTextEncoding(path);
@@ -71,9 +70,7 @@ TEST(TextProblemOf, Table) {
 
 // A verdict over the whole file: noise after a long readable start counts,
 // and a character cut by the read block end is no noise.
-TEST(TextProblemOf, WholeFileIsRead) {
-  vltest::TempDir dir;
-  const std::string path = dir.file("t.txt");
+TEST_F(TextProblemOf, WholeFileIsRead) {
   vltest::WriteFile(path, std::string(100, 'a') + NoiseBytes(1 << 20));
   EXPECT_EQ(vl::TextProblemOf(path, vl::DetectTextEncoding(path)), vl::kNoReadableText);
   vltest::WriteFile(path, std::string(64 * 1024 - 1, 'a') + Repeat("你好", 200));

@@ -17,15 +17,7 @@
 
 namespace {
 
-std::vector<unsigned char> Pcm16(const std::vector<float>& samples) {
-  std::vector<unsigned char> pcm;
-  for (float f : samples) {
-    const int16_t v = static_cast<int16_t>(f * 32767.0f);
-    pcm.push_back(static_cast<unsigned char>(v & 0xff));
-    pcm.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
-  }
-  return pcm;
-}
+using vltest::Pcm16;
 
 std::shared_ptr<vl::WhisperModelSlot> TinySlot() {
   return std::make_shared<vl::WhisperModelSlot>(VL_TINY_MODEL_DIR, "whisper-tiny", 2);
@@ -85,6 +77,17 @@ TEST(WhisperChunkRecognizer, AModelThatDoesNotLoadIsNamedInTheChunksError) {
   EXPECT_FALSE(t.ok);
   EXPECT_FALSE(t.stopped);
   EXPECT_NE(t.error.find("whisper-base could not be loaded"), std::string::npos) << t.error;
+}
+
+// A stop asked for before the chunk begins loads no model: a folder
+// without one gives a stopped chunk, not the load failure.
+TEST(WhisperChunkRecognizer, StopBeforeTheChunkLoadsNoModel) {
+  vltest::TempDir empty;
+  vl::WhisperChunkRecognizer r(std::make_shared<vl::WhisperModelSlot>(empty.path(), "whisper-base", 1), "en", 1, 1);
+  const vl::ChunkText t = r.RecognizeUnlessStopped(Pcm16(std::vector<float>(16000, 0.0f)), [] { return true; });
+  EXPECT_FALSE(t.ok);
+  EXPECT_TRUE(t.stopped);
+  EXPECT_EQ(t.error, "stopped");
 }
 
 TEST(LanguageRecognizers, EachLanguageToItsOwnAndTheMissingOneRefused) {

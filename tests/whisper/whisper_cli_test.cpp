@@ -136,12 +136,7 @@ TEST(WhisperSpeechd, ServesMandarinFromTheModelsFolderAndRefusesItWithoutOne) {
   REQUIRE_TINY_STORE(models);
   const std::vector<float> samples = vltest::SynthesizeMandarin("这个程序可以把文字转换成语音，也可以把语音转换成文字。");
   ASSERT_FALSE(samples.empty());
-  std::vector<unsigned char> pcm;
-  for (float f : samples) {
-    const int16_t v = static_cast<int16_t>(f * 32767.0f);
-    pcm.push_back(static_cast<unsigned char>(v & 0xff));
-    pcm.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
-  }
+  const std::vector<unsigned char> pcm = vltest::Pcm16(samples);
   TempDir empty;
   struct Case {
     std::string models;

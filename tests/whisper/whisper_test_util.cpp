@@ -1,9 +1,8 @@
 #include "tests/whisper/whisper_test_util.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -78,19 +77,6 @@ std::shared_ptr<const vl::WhisperModel> TinyModel(std::string* skipReason) {
   return model;
 }
 
-std::vector<float> ReadWav16k(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return {};
-  std::vector<float> out;
-  if (info.channels == 1 && info.samplerate == 16000) {
-    out.resize(static_cast<size_t>(info.frames));
-    out.resize(static_cast<size_t>(sf_read_float(f, out.data(), info.frames)));
-  }
-  sf_close(f);
-  return out;
-}
-
 std::vector<Recording> LibrivoxRecordings() {
   std::vector<Recording> out;
   std::ifstream in(std::string(kLibrivox) + "/transcription");
@@ -155,6 +141,16 @@ std::vector<float> SynthesizeMandarin(const std::string& text) {
                "pcm_s16le", wav}) != 0)
     return {};
   return ReadWav16k(wav);
+}
+
+std::vector<unsigned char> Pcm16(const std::vector<float>& samples) {
+  std::vector<unsigned char> pcm;
+  for (float f : samples) {
+    const int16_t v = static_cast<int16_t>(f * 32767.0f);
+    pcm.push_back(static_cast<unsigned char>(v & 0xff));
+    pcm.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
+  }
+  return pcm;
 }
 
 }  // namespace vltest

@@ -1,20 +1,18 @@
 #pragma once
 // Shared pieces of the Whisper tests: the downloaded test model (or the
-// reason it is missing), recordings, and error rates.
+// reason it is missing), recordings (read with ReadWav16k), and error rates.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/local/whisper/whisper_model.h"
+#include "tests/common/wav_16k.h"
 
 namespace vltest {
 
 // The tiny model loaded once for the whole test program; null with
 // *skipReason set when it could not be downloaded.
 std::shared_ptr<const vl::WhisperModel> TinyModel(std::string* skipReason);
-
-// 16 kHz mono samples of a WAV file in [-1, 1]; empty on failure.
-std::vector<float> ReadWav16k(const std::string& path);
 
 struct Recording {
   std::string wav;
@@ -37,6 +35,9 @@ std::string ToSimplified(const std::string& text);
 
 // Mandarin speech synthesized by espeak-ng, at 16 kHz; empty on failure.
 std::vector<float> SynthesizeMandarin(const std::string& text);
+
+// The samples as the 16-bit little-endian PCM that chunks and requests carry.
+std::vector<unsigned char> Pcm16(const std::vector<float>& samples);
 
 }  // namespace vltest
 

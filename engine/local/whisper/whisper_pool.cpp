@@ -5,26 +5,6 @@
 
 namespace vl {
 
-WhisperPool::Lease::Lease(Lease&& other) noexcept
-    : pool_(std::exchange(other.pool_, nullptr)), state_(std::exchange(other.state_, nullptr)) {}
-
-WhisperPool::Lease& WhisperPool::Lease::operator=(Lease&& other) noexcept {
-  if (this != &other) {
-    Release();
-    pool_ = std::exchange(other.pool_, nullptr);
-    state_ = std::exchange(other.state_, nullptr);
-  }
-  return *this;
-}
-
-WhisperPool::Lease::~Lease() { Release(); }
-
-void WhisperPool::Lease::Release() {
-  if (pool_ && state_) pool_->GiveBack(state_);
-  pool_ = nullptr;
-  state_ = nullptr;
-}
-
 WhisperPool::WhisperPool(std::shared_ptr<const WhisperModel> model, size_t maxStates)
     : model_(std::move(model)), max_(std::max<size_t>(1, maxStates)) {}
 

@@ -10,31 +10,13 @@
 #include <vector>
 
 #include "engine/local/whisper/whisper_transcribe.h"
+#include "support/pool_lease.h"
 
 namespace vl {
 
 class WhisperPool {
  public:
-  class Lease {
-   public:
-    Lease() = default;
-    Lease(Lease&& other) noexcept;
-    Lease& operator=(Lease&& other) noexcept;
-    ~Lease();
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-
-    explicit operator bool() const { return state_ != nullptr; }
-    WhisperState* operator->() const { return state_; }
-    WhisperState& operator*() const { return *state_; }
-
-   private:
-    friend class WhisperPool;
-    Lease(WhisperPool* pool, WhisperState* s) : pool_(pool), state_(s) {}
-    void Release();
-    WhisperPool* pool_ = nullptr;
-    WhisperState* state_ = nullptr;
-  };
+  using Lease = PoolLease<WhisperPool, WhisperState>;
 
   // maxStates is at least 1.
   WhisperPool(std::shared_ptr<const WhisperModel> model, size_t maxStates);
@@ -48,6 +30,7 @@ class WhisperPool {
   size_t created() const;
 
  private:
+  friend Lease;
   void GiveBack(WhisperState* s);
 
   std::shared_ptr<const WhisperModel> model_;
