@@ -3,6 +3,7 @@
 #include "cloud/recognition_reply.h"
 #include "cloud/segment_synthesizer.h"
 #include "cloud/transport_reason.h"
+#include "model/stopped_chunk.h"
 
 namespace vl {
 namespace {
@@ -57,12 +58,6 @@ ServiceChunkRecognizer::ServiceChunkRecognizer(std::string devPid, std::string l
       cancel_(std::move(cancel)),
       clients_(clients) {}
 
-ChunkText ServiceChunkRecognizer::Stopped() {
-  ChunkText out;
-  out.error = "stopped";
-  return out;
-}
-
 ChunkText ServiceChunkRecognizer::GiveUp(const TipText& notice, const std::string& error) {
   if (prompter_) prompter_->ShowTip(notice);
   ChunkText out;
@@ -70,63 +65,63 @@ ChunkText ServiceChunkRecognizer::GiveUp(const TipText& notice, const std::strin
   return out;
 }
 
-ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pcm) {
-  const ParamMap options = {{"dev_pid", devPid_}, {"lan", language_}};
-  Json::Value reply;
+std::optional<ChunkText> ServiceChunkRecognizer::Attempt(const std::vector<unsigned char>& pcm, int waitMs,
+                                                         Json::Value* reply, RecognitionOutcome* outcome) {
+  if (!SleepUnlessCancelled(sleeper_, waitMs, cancel_)) return StoppedChunk();
+  std::shared_ptr<SpeechClient> client = clients_ ? clients_->Get() : nullptr;
   ChunkText out;
-  auto send = [&] {
-    std::shared_ptr<SpeechClient> client = clients_ ? clients_->Get() : nullptr;
-    if (!client) {
-      reply = Json::Value(Json::objectValue);
-      reply["curl_error_code"] = 7;
-      return RecognitionOutcome::kTransportFailure;
-    }
-    reply = client->Recognize(pcm.data(), static_cast<int>(pcm.size()), "pcm", 16000, options, cancel_);
-    return ClassifyRecognitionReply(reply, &out.text);
-  };
-  auto wait = [&](int ms) { return SleepUnlessCancelled(sleeper_, ms, cancel_); };
+  if (client) {
+    const ParamMap options = {{"dev_pid", devPid_}, {"lan", language_}};
+    *reply = client->Recognize(pcm.data(), static_cast<int>(pcm.size()), "pcm", 16000, options, cancel_);
+    *outcome = ClassifyRecognitionReply(*reply, &out.text);
+  } else {
+    *reply = Json::Value(Json::objectValue);
+    (*reply)["curl_error_code"] = 7;  // as if the service could not be reached
+    *outcome = RecognitionOutcome::kTransportFailure;
+  }
+  // Text that arrived is kept even when the stop came meanwhile.
+  if (*outcome == RecognitionOutcome::kRecognized) {
+    out.ok = true;
+    return out;
+  }
+  if (Cancelled(cancel_)) return StoppedChunk();
+  return std::nullopt;
+}
 
-  if (pauseFirst_ && !wait(kRetryWaitMs)) return Stopped();
-  RecognitionOutcome outcome = send();
-  if (Cancelled(cancel_) && outcome != RecognitionOutcome::kRecognized) return Stopped();
+ChunkText ServiceChunkRecognizer::KeptFailing(RecognitionOutcome outcome, const Json::Value& reply) {
+  if (outcome == RecognitionOutcome::kCredentialsRefused) return GiveUp(NetworkNotice(), kCredentialsRefused);
+  return GiveUp(NetworkNotice(), TransportReason(reply));
+}
+
+ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pcm) {
+  Json::Value reply;
+  RecognitionOutcome outcome = RecognitionOutcome::kRefused;
+  if (auto settled = Attempt(pcm, pauseFirst_ ? kRetryWaitMs : 0, &reply, &outcome)) return *settled;
   switch (outcome) {
-    case RecognitionOutcome::kRecognized:
-      out.ok = true;
-      return out;
     case RecognitionOutcome::kTransportFailure:
       for (int backoff : kTransportBackoffMs) {
-        if (!wait(backoff)) return Stopped();
-        outcome = send();
-        if (outcome == RecognitionOutcome::kRecognized) {
-          out.ok = true;
-          return out;
-        }
-        if (Cancelled(cancel_)) return Stopped();
+        if (auto settled = Attempt(pcm, backoff, &reply, &outcome)) return *settled;
         if (outcome != RecognitionOutcome::kTransportFailure) break;
       }
-      if (outcome == RecognitionOutcome::kCredentialsRefused) return GiveUp(NetworkNotice(), kCredentialsRefused);
-      return GiveUp(NetworkNotice(), TransportReason(reply));
+      return KeptFailing(outcome, reply);
     case RecognitionOutcome::kCredentialsRefused:
       return GiveUp(NetworkNotice(), kCredentialsRefused);
     case RecognitionOutcome::kRenewAndRetry:
       if (clients_) clients_->Renew();
       [[fallthrough]];
     case RecognitionOutcome::kWaitAndRetry:
-      if (!wait(kRetryWaitMs)) return Stopped();
-      outcome = send();
-      if (outcome == RecognitionOutcome::kRecognized) {
-        out.ok = true;
-        return out;
-      }
-      if (Cancelled(cancel_)) return Stopped();
-      if (outcome == RecognitionOutcome::kCredentialsRefused) return GiveUp(NetworkNotice(), kCredentialsRefused);
-      return GiveUp(NetworkNotice(), outcome == RecognitionOutcome::kTransportFailure ? TransportReason(reply)
-                                                                                       : kServiceKeptFailing);
+      if (auto settled = Attempt(pcm, kRetryWaitMs, &reply, &outcome)) return *settled;
+      return KeptFailing(outcome, reply);
     case RecognitionOutcome::kPoorAudio:
       return GiveUp(PoorAudioNotice(), "the recording's audio is too poor to be recognised");
+    case RecognitionOutcome::kRecognized:  // settled by the attempt
     case RecognitionOutcome::kRefused:
       break;
   }
+  return Refused(reply);
+}
+
+ChunkText ServiceChunkRecognizer::Refused(const Json::Value& reply) {
   const std::string refusal = RefusalMessage(reply);
   // The local engine says why it refuses (no model for the language) and
   // how to get one; no customer service stands behind it.

@@ -1,10 +1,14 @@
 #pragma once
 // Recognising chunks through the speech service, with its error table,
 // retries and notices.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
 #include "cloud/client_source.h"
+#include "cloud/recognition_reply.h"
 #include "cloud/sleeper.h"
 #include "model/chunk_recognizer.h"
 #include "model/prompter.h"
@@ -16,7 +20,8 @@ namespace vl {
 //   transport failure        three more attempts after 1 s, 4 s and 15 s (a dropped
 //                            connection heals), then the network notice
 //   credentials refused      no request is sent; the network notice
-//   a stop                   the transfer or wait in progress ends; no notice
+//   a stop                   the transfer or wait in progress ends; the chunk
+//                            is marked stopped; no notice
 //   3303, 3307               wait 1 s, one more attempt, else the network notice
 //   3302, 3304, 3305         renew the client, wait 1 s, one more attempt, else the network notice
 //   3301                     the poor-audio notice
@@ -34,8 +39,14 @@ class ServiceChunkRecognizer : public IChunkRecognizer {
   ChunkText Recognize(const std::vector<unsigned char>& pcm) override;
 
  private:
+  // Waits `waitMs`, then sends the chunk: the chunk's result when that
+  // settles it (its text, or a stop during the wait or the transfer), else
+  // nothing, with the service's reply and what it means.
+  std::optional<ChunkText> Attempt(const std::vector<unsigned char>& pcm, int waitMs, Json::Value* reply,
+                                   RecognitionOutcome* outcome);
   ChunkText GiveUp(const TipText& notice, const std::string& error);
-  ChunkText Stopped();
+  ChunkText KeptFailing(RecognitionOutcome outcome, const Json::Value& reply);
+  ChunkText Refused(const Json::Value& reply);
 
   std::string devPid_, language_;
   IPrompter* prompter_;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/local/recognizer_pool.h"
-#include "engine/local/stopped_chunk.h"
+#include "model/stopped_chunk.h"
 
 namespace vl {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "engine/local/stopped_chunk.h"
+#include "model/stopped_chunk.h"
 #include "engine/local/whisper/whisper_pool.h"
 
 namespace vl {

@@ -1,5 +1,6 @@
 #pragma once
-// What the local recognizers answer for a chunk a stop request ended.
+// What a recognizer answers for a chunk a stop request ended, so the run
+// tells a stop from a failure by the chunk alone.
 #include <functional>
 
 #include "model/chunk_recognizer.h"
