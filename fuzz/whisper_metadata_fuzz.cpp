@@ -3,7 +3,8 @@
 // whole-file shape), the three configuration files and the vocabulary with
 // its special tokens. The properties: every tensor the reader accepts lies
 // inside the file and reads as fp32 in its own shape, an accepted config
-// has positive sizes, and decoding never yields malformed UTF-8.
+// has positive sizes, an accepted vocabulary is no larger than the model's,
+// and decoding never yields malformed UTF-8.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -61,6 +62,7 @@ bool ValidUtf8(const std::string& s) { return vl::RepairUtf8(s) == s; }
 
 void Vocab(FuzzedDataProvider& in) {
   const bool tokenizer = in.ConsumeBool();
+  const int vocabSize = in.ConsumeIntegralInRange<int>(1, 1 << 16);
   WriteText("vocab.json", in.ConsumeRandomLengthString(8192));
   const std::string added = in.ConsumeRandomLengthString(2048);
   WriteText(tokenizer ? "tokenizer.json" : "added_tokens.json", added);
@@ -70,12 +72,13 @@ void Vocab(FuzzedDataProvider& in) {
 
   vl::BpeVocab vocab;
   std::string reason;
-  const bool loaded = vocab.Load(vl_fuzz::PrivateFolder(), &reason);
+  const bool loaded = vocab.Load(vl_fuzz::PrivateFolder(), vocabSize, &reason);
   vl_fuzz::WriteTempFile(tokenizer ? "tokenizer.json" : "added_tokens.json", nullptr, 0);
   if (!loaded) {
     FUZZ_CHECK(!reason.empty());
     return;
   }
+  FUZZ_CHECK(vocab.size() <= static_cast<size_t>(vocabSize));
   FUZZ_CHECK(ValidUtf8(vocab.Decode(ids)));
   const std::vector<int> encoded = vocab.EncodeGreedy(text);
   for (int id : encoded) FUZZ_CHECK(id >= 0 && static_cast<size_t>(id) < vocab.size());

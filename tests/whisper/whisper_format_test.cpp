@@ -230,7 +230,7 @@ TEST(BpeVocab, JoinsBytesAcrossTokensBeforeReadingUtf8) {
   vltest::WriteFile(dir.file("added_tokens.json"), "{\"<|en|>\": 4, \"<|0.00|>\": 5}");
   vl::BpeVocab vocab;
   std::string why;
-  ASSERT_TRUE(vocab.Load(dir.path(), &why)) << why;
+  ASSERT_TRUE(vocab.Load(dir.path(), 6, &why)) << why;
   EXPECT_EQ(vocab.Decode({0, 1, 2}), " hello\xE4\xBD\xA0");
   EXPECT_EQ(vocab.Decode({4, 0, 3, 5}), " hello");  // special tokens are no text
   EXPECT_EQ(vocab.Decode({1}), "\xEF\xBF\xBD\xEF\xBF\xBD");  // a character cut short
@@ -261,15 +261,59 @@ TEST(BpeVocab, ModelVocabularyLoadsAndReportsMissingFiles) {
   vltest::TempDir dir;
   vl::BpeVocab vocab;
   std::string why;
-  EXPECT_FALSE(vocab.Load(dir.path(), &why));
+  EXPECT_FALSE(vocab.Load(dir.path(), 51865, &why));
   EXPECT_NE(why.find("vocab.json is missing"), std::string::npos) << why;
   vltest::WriteFile(dir.file("vocab.json"), "{\"a\": 0}");
-  EXPECT_FALSE(vocab.Load(dir.path(), &why));
+  EXPECT_FALSE(vocab.Load(dir.path(), 51865, &why));
   EXPECT_NE(why.find("added_tokens.json is missing"), std::string::npos) << why;
   vltest::WriteFile(dir.file("added_tokens.json"), "{}");
   vltest::WriteFile(dir.file("vocab.json"), "{\"\xE4\xBD\xA0\": 0}");  // not in the byte alphabet
-  EXPECT_FALSE(vocab.Load(dir.path(), &why));
+  EXPECT_FALSE(vocab.Load(dir.path(), 51865, &why));
   EXPECT_NE(why.find("outside the byte alphabet"), std::string::npos) << why;
+}
+
+TEST(BpeVocab, IdsOutsideTheModelsVocabularyRefuseTheFile) {
+  // A model of six tokens, 0 to 5.
+  constexpr int kTokens = 6;
+  const std::string kGood = "{\"a\": 0, \"b\": 1, \"<|endoftext|>\": 2}";
+  struct Case {
+    const char* name;
+    std::string vocab, addedFile, added;
+    const char* file;  // the file the reason names; null: the files load
+    const char* id;    // the id it names
+  } cases[] = {
+      {"the highest id", "{\"a\": 0, \"b\": 3, \"<|endoftext|>\": 2}", "added_tokens.json", "{\"<|en|>\": 5}",
+       nullptr, nullptr},
+      {"one past the highest", "{\"a\": 0, \"b\": 6}", "added_tokens.json", "{}", "vocab.json", "6"},
+      {"ten million", "{\"a\": 0, \"b\": 9999999}", "added_tokens.json", "{}", "vocab.json", "9999999"},
+      {"past 32 bits", "{\"a\": 4294967296}", "added_tokens.json", "{}", "vocab.json", "4294967296"},
+      {"negative", "{\"a\": -1}", "added_tokens.json", "{}", "vocab.json", "-1"},
+      {"not a number", "{\"a\": \"1\"}", "added_tokens.json", "{}", "vocab.json", "no id number"},
+      {"fractional", "{\"a\": 1.5}", "added_tokens.json", "{}", "vocab.json", "1.5"},
+      {"a special token past the end", kGood, "added_tokens.json", "{\"<|en|>\": 10000000}", "added_tokens.json",
+       "10000000"},
+      {"the tokenizer's special token past the end", kGood, "tokenizer.json",
+       "{\"added_tokens\": [{\"content\": \"<|en|>\", \"id\": 7}]}", "tokenizer.json", "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vltest::TempDir dir;
+    vltest::WriteFile(dir.file("vocab.json"), c.vocab);
+    vltest::WriteFile(dir.file(c.addedFile), c.added);
+    vl::BpeVocab vocab;
+    std::string why;
+    const bool loaded = vocab.Load(dir.path(), kTokens, &why);
+    if (!c.file) {
+      ASSERT_TRUE(loaded) << why;
+      EXPECT_EQ(vocab.size(), static_cast<size_t>(kTokens));
+      EXPECT_EQ(vocab.Find("<|en|>"), 5);
+      continue;
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(why.find(dir.file(c.file)), std::string::npos) << why;
+    EXPECT_NE(why.find(c.id), std::string::npos) << why;
+    EXPECT_EQ(vocab.size(), 0u) << "nothing of a refused file stays";
+  }
 }
 
 // Decoding rules on a small vocabulary: text 0..9, end 10, no-timestamps

@@ -75,18 +75,56 @@ std::string RepairUtf8(const std::string& s) {
   return out;
 }
 
-bool BpeVocab::Load(const std::string& folder, std::string* reason) {
+namespace {
+
+// A token's id as the file gives it, when it can be one of the model's
+// `vocabSize` tokens; else the reason, naming the file and the id, so a
+// corrupt or hostile file cannot make the table any larger than the model.
+bool TokenId(const Json::Value& id, const std::string& key, int vocabSize, const std::string& file, int* out,
+             std::string* reason) {
+  if (id.isInt() && id.asInt() >= 0 && id.asInt() < vocabSize) {
+    *out = id.asInt();
+    return true;
+  }
+  // Bounded and repaired: the words come from the file.
+  const std::string token = "the token \"" + RepairUtf8(key.substr(0, 64)) + "\"";
+  if (!id.isNumeric()) {
+    *reason = file + ": " + token + " has no id number";
+    return false;
+  }
+  *reason = file + ": " + token + " has the id " + id.asString().substr(0, 32) + ", outside the model's " +
+            std::to_string(vocabSize) + " tokens (0 to " + std::to_string(vocabSize - 1) + ")";
+  return false;
+}
+
+}  // namespace
+
+bool BpeVocab::Load(const std::string& folder, int vocabSize, std::string* reason) {
+  // Read aside: nothing of a refused file is kept, nor of an earlier load.
+  BpeVocab read;
+  if (!read.Read(folder, vocabSize, reason)) {
+    *this = BpeVocab();
+    return false;
+  }
+  *this = std::move(read);
+  return true;
+}
+
+bool BpeVocab::Read(const std::string& folder, int vocabSize, std::string* reason) {
   Json::Value vocab, added;
-  if (!ReadJsonFile(folder + "/vocab.json", &vocab, reason)) return false;
+  const std::string vocabFile = folder + "/vocab.json";
+  if (!ReadJsonFile(vocabFile, &vocab, reason)) return false;
+  std::string addedFile = folder + "/added_tokens.json";
   std::string why;
-  if (!ReadJsonFile(folder + "/added_tokens.json", &added, &why)) {
+  if (!ReadJsonFile(addedFile, &added, &why)) {
     Json::Value tokenizer;
     if (!ReadJsonFile(folder + "/tokenizer.json", &tokenizer, &why) || !tokenizer["added_tokens"].isArray()) {
       *reason = "the model has no list of special tokens (" + folder + "/added_tokens.json is missing)";
       return false;
     }
+    addedFile = folder + "/tokenizer.json";
     for (const Json::Value& t : tokenizer["added_tokens"]) {
-      if (t["content"].isString() && t["id"].isInt()) added[t["content"].asString()] = t["id"];
+      if (t.isObject() && t["content"].isString()) added[t["content"].asString()] = t["id"];
     }
   }
   const std::vector<int> cpToByte = CodePointToByte();
@@ -97,33 +135,33 @@ bool BpeVocab::Load(const std::string& folder, std::string* reason) {
     }
   };
   for (const std::string& key : vocab.getMemberNames()) {
-    const Json::Value& id = vocab[key];
-    if (!id.isInt() || id.asInt() < 0 || id.asInt() > 10000000) continue;
-    place(id.asInt());
+    int id = 0;
+    if (!TokenId(vocab[key], key, vocabSize, vocabFile, &id, reason)) return false;
+    place(id);
     if (key.size() > 4 && key.compare(0, 2, "<|") == 0 && key.compare(key.size() - 2, 2, "|>") == 0) {
       // <|endoftext|> lives in the vocabulary itself; it is no text.
-      bytes_[id.asInt()] = key;
-      special_[id.asInt()] = true;
-      specialNames_[key] = id.asInt();
+      bytes_[id] = key;
+      special_[id] = true;
+      specialNames_[key] = id;
       continue;
     }
     std::string b;
     if (!KeyToBytes(key, cpToByte, &b)) {
-      *reason = folder + "/vocab.json has a token outside the byte alphabet";
+      *reason = vocabFile + " has a token outside the byte alphabet";
       return false;
     }
-    bytes_[id.asInt()] = std::move(b);
+    bytes_[id] = std::move(b);
   }
   for (const std::string& key : added.getMemberNames()) {
-    const Json::Value& id = added[key];
-    if (!id.isInt() || id.asInt() < 0 || id.asInt() > 10000000) continue;
-    place(id.asInt());
-    bytes_[id.asInt()] = key;
-    special_[id.asInt()] = true;
-    specialNames_[key] = id.asInt();
+    int id = 0;
+    if (!TokenId(added[key], key, vocabSize, addedFile, &id, reason)) return false;
+    place(id);
+    bytes_[id] = key;
+    special_[id] = true;
+    specialNames_[key] = id;
   }
   if (bytes_.empty()) {
-    *reason = folder + "/vocab.json holds no tokens";
+    *reason = vocabFile + " holds no tokens";
     return false;
   }
   for (size_t id = 0; id < bytes_.size(); ++id) {

@@ -12,8 +12,9 @@ namespace vl {
 class BpeVocab {
  public:
   // vocab.json, then added_tokens.json (or, lacking it, tokenizer.json's
-  // "added_tokens") from the folder. False with a reason.
-  bool Load(const std::string& folder, std::string* reason);
+  // "added_tokens") from the folder, for a model of `vocabSize` tokens: a
+  // file with an id outside 0..vocabSize-1 is refused. False with a reason.
+  bool Load(const std::string& folder, int vocabSize, std::string* reason);
 
   // The raw bytes of one token; empty for an unknown id.
   const std::string& Bytes(int id) const;
@@ -31,6 +32,8 @@ class BpeVocab {
   std::string Decode(const std::vector<int>& ids) const;
 
  private:
+  bool Read(const std::string& folder, int vocabSize, std::string* reason);
+
   std::vector<std::string> bytes_;
   std::vector<bool> special_;
   std::unordered_map<std::string, int> specialNames_;

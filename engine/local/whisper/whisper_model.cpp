@@ -32,14 +32,13 @@ WhisperLoadResult WhisperModel::Load(const std::string& folder) {
   std::shared_ptr<WhisperModel> m(new WhisperModel);
   m->folder_ = folder;
   std::string why;
-  if (!LoadWhisperConfig(folder, &m->config_, &why) || !m->vocab_.Load(folder, &why)) {
+  if (!LoadWhisperConfig(folder, &m->config_, &why) || !m->vocab_.Load(folder, m->config_.net.vocabSize, &why)) {
     result.reason = why;
     return result;
   }
   const WhisperConfig& c = m->config_;
   if (m->vocab_.Find("<|0.00|>") != c.generation.timestampBegin ||
-      m->vocab_.Find("<|endoftext|>") != c.generation.eotToken ||
-      static_cast<int>(m->vocab_.size()) > c.net.vocabSize) {
+      m->vocab_.Find("<|endoftext|>") != c.generation.eotToken) {
     result.reason = "the tokens in " + folder + " do not match its generation_config.json";
     return result;
   }
