@@ -141,9 +141,10 @@ TEST(RecognizerPool, WaitsForAFreeDecoderAtTheLimit) {
   EXPECT_EQ(pool.created(), 1u);
 }
 
-// A stop while a decoder works through a long chunk ends the chunk within
-// a block or so, not after the whole chunk. The bound is generous: the
-// whole chunk takes many times longer than it, and the test reports both.
+// A stop while a decoder works through a long chunk ends the chunk at the
+// decoder's next look at the request, not after the whole chunk: the stop
+// comes once the decoder has looked a few times into four minutes of
+// speech, and it looks no more after that one.
 TEST(LocalChunkRecognizer, StopEndsAChunkMidway) {
   const std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
   ASSERT_FALSE(utterances.empty());
@@ -156,35 +157,31 @@ TEST(LocalChunkRecognizer, StopEndsAChunkMidway) {
   }
   vl::RecognizerPool pool(vl::RecognizerModel(), 1);
   vl::LocalChunkRecognizer recognizer(pool, 1);
-  ASSERT_TRUE(recognizer.Recognize(std::vector<unsigned char>(pcm.begin(), pcm.begin() + 32000)).ok)
-      << "the model loads before the clock starts";
+  int wholeChunkLooks = 0;  // how often the decoder asks through a chunk it finishes
+  const std::vector<unsigned char> first(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(one.size() * 2));
+  ASSERT_TRUE(recognizer.RecognizeUnlessStopped(first, [&] {
+    ++wholeChunkLooks;
+    return false;
+  }).ok);
 
-  std::atomic<bool> stop{false};
-  std::chrono::steady_clock::time_point stoppedAt;
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    stoppedAt = std::chrono::steady_clock::now();
-    stop = true;
-  });
-  const auto started = std::chrono::steady_clock::now();
-  const vl::ChunkText text = recognizer.RecognizeUnlessStopped(pcm, [&] { return stop.load(); });
-  const auto ended = std::chrono::steady_clock::now();
-  stopper.join();
+  constexpr int kLooksBeforeStop = 3;
+  int looks = 0;
+  const vl::ChunkText text = recognizer.RecognizeUnlessStopped(pcm, [&] { return ++looks > kLooksBeforeStop; });
+  std::printf("the decoder looked %d times into %.1f s of audio (%d times through %.1f s it finished)\n", looks,
+              static_cast<double>(pcm.size()) / 32000.0, wholeChunkLooks, static_cast<double>(first.size()) / 32000.0);
   EXPECT_FALSE(text.ok);
   EXPECT_TRUE(text.stopped);
+  EXPECT_EQ(text.error, "stopped");
   EXPECT_TRUE(text.text.empty());
-  const double afterStop = std::chrono::duration<double>(ended - stoppedAt).count();
-  std::printf("stop honoured %.3f s after the request (%.1f s of audio, %.3f s in all)\n", afterStop,
-              static_cast<double>(pcm.size()) / 32000.0, std::chrono::duration<double>(ended - started).count());
-  EXPECT_LT(afterStop, 1.5);
+  EXPECT_EQ(looks, kLooksBeforeStop + 1) << "the decoder went on after the stop";
+  EXPECT_GT(wholeChunkLooks, kLooksBeforeStop + 1) << "even one utterance is more than the decoder read here";
 
   // The decoder is clean for the next chunk: the same words as a fresh one.
-  const std::vector<unsigned char> short1(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(one.size() * 2));
-  const vl::ChunkText again = recognizer.Recognize(short1);
+  const vl::ChunkText again = recognizer.Recognize(first);
   vl::RecognizerPool freshPool(vl::RecognizerModel(), 1);
   vl::LocalChunkRecognizer fresh(freshPool, 1);
   ASSERT_TRUE(again.ok);
-  EXPECT_EQ(again.text, fresh.Recognize(short1).text);
+  EXPECT_EQ(again.text, fresh.Recognize(first).text);
 }
 
 // A stop asked for before the chunk begins takes no decoder: none is loaded.

@@ -1,7 +1,7 @@
 // Both jobs against a real scripted service over loopback HTTP and HTTPS:
 // what the user is told when the service refuses the keys or its
-// certificate is not trusted, and how quickly a stop ends a transfer the
-// service never answers.
+// certificate is not trusted, and that a stop ends a transfer the service
+// never answers.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,8 +53,10 @@ class HttpService {
     auto factory = [endpoints] {
       vl::TransportSettings settings;
       settings.connectTimeoutMs = 2000;
-      settings.totalTimeoutMs = 60000;  // only a stop ends a transfer early here
-      settings.uploadTotalTimeoutMs = 60000;
+      // Only a stop ends a transfer early here.
+      settings.totalTimeoutMs = 600000;
+      settings.uploadTotalTimeoutMs = 600000;
+      settings.lowSpeedSeconds = 600;
       return std::make_shared<vl::SpeechClient>(kKeys, endpoints, settings);
     };
     clients_ = std::make_unique<vl::SpeechClients>(factory);
@@ -145,7 +147,7 @@ TEST_F(ServiceFaultsJobTest, AStopCancelsARequestTheServiceNeverAnswers) {
     SCOPED_TRACE(speech ? "recognition" : "synthesis");
     HttpService service;
     vl::ServiceReply never = speech ? vl::MakeRecognitionResult("late") : vl::MakeAudioReply("late");
-    never.delayMs = 120000;
+    never.delayMs = 600000;
     service.backend().SetDefault(speech ? ServiceEndpoint::kRecognition : ServiceEndpoint::kSynthesis, never);
     JobsHarness jobs;
     ASSERT_EQ(jobs.AddAndProbe({Source(speech)}, speech ? vl::ConversionMode::kSpeechToText : vl::ConversionMode::kTextToSpeech).succeeded, 1);
@@ -155,13 +157,10 @@ TEST_F(ServiceFaultsJobTest, AStopCancelsARequestTheServiceNeverAnswers) {
     ASSERT_EQ(service.backend().Requests(hanging).size(), 1u) << "the request never reached the service";
     std::this_thread::sleep_for(200ms);  // the transfer is now waiting for the reply
 
-    const auto stop = std::chrono::steady_clock::now();
-    // Generous: only a hang (the old 38 s, or the 120 s delay) fails it.
-    ASSERT_TRUE(jobs.StopList(30s));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count();
-    std::printf("stop to item end: %.2f s\n", seconds);
-    EXPECT_LT(seconds, 10.0);
-    ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
+    // The service answers in ten minutes and the client waits that long:
+    // only the stop can end the transfer before the guard, which tells a hang.
+    ASSERT_TRUE(jobs.StopList(60s)) << "hung: the stop did not end the transfer";
+    ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(60s)) << "hung";
     const vl::ItemOutcome outcome = jobs.ItemOutcomes().at(0);
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.error.find("stopped"), std::string::npos) << outcome.error;

@@ -371,11 +371,16 @@ TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
   for (int i = 0; i < 500 && service.RecognitionLengths().size() < 2; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_GE(service.RecognitionLengths().size(), 2u);
 
-  const auto stopAt = std::chrono::steady_clock::now();
-  ASSERT_TRUE(jobs.StopList(5s));
-  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 2s);
-  ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
-  EXPECT_FALSE(jobs.ItemOutcomes().at(0).ok);
+  const size_t sentBeforeStop = service.RecognitionLengths().size();
+  // Only a hang fails these; how soon the stop lands is for the benchmarks.
+  ASSERT_TRUE(jobs.StopList(60s)) << "hung: the stop did not end the item";
+  ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(60s)) << "hung";
+  const vl::ItemOutcome outcome = jobs.ItemOutcomes().at(0);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.error.find("stopped"), std::string::npos) << outcome.error;
+  // At most the chunk in flight when the stop came (and one sent while the
+  // stop was being asked for) follows it; the recording has twelve.
+  EXPECT_LE(service.RecognitionLengths().size(), sentBeforeStop + 2) << "chunks went out after the stop";
   EXPECT_LT(service.RecognitionLengths().size(), 12u) << "the remaining chunks are never sent";
   EXPECT_TRUE(FilesIn(out.path()).empty());
   EXPECT_TRUE(FilesIn(vl::GetTempFolder()).empty());

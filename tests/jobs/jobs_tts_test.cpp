@@ -346,7 +346,9 @@ TEST_F(TtsJobTest, TypedTextNamesAndTheDecodersRate) {
   EXPECT_EQ(ProbeStream(vl::GetTempFolder() + "vlconverter.wav", "codec_name"), "pcm_s16le");
 }
 
-TEST_F(TtsJobTest, StopDuringALongItemEndsQuicklyAndLeavesNothing) {
+// The text makes dozens of segments of a tenth of a second each; the stop
+// comes after the first and ends the item at the segment in flight.
+TEST_F(TtsJobTest, StopDuringALongItemEndsItAndLeavesNothing) {
   vl::ServiceReply slow;
   slow.contentType = "audio/mp3";
   slow.body = vltest::ToneMp3(16000);
@@ -360,17 +362,21 @@ TEST_F(TtsJobTest, StopDuringALongItemEndsQuicklyAndLeavesNothing) {
   for (int i = 0; i < 200 && jobs.sink.Events(vl::MSG_ITEM_PROGRESS).empty(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_FALSE(jobs.sink.Events(vl::MSG_ITEM_PROGRESS).empty());
 
-  const auto stopAt = std::chrono::steady_clock::now();
-  ASSERT_TRUE(jobs.StopList(5s));
-  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 2s);
-  ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
+  const size_t sentBeforeStop = service.SynthesisTexts().size();
+  // Only a hang fails these; how soon the stop lands is for the benchmarks.
+  ASSERT_TRUE(jobs.StopList(60s)) << "hung: the stop did not end the item";
+  ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(60s)) << "hung";
 
   const auto outcomes = jobs.ItemOutcomes();
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_FALSE(outcomes[0].ok);
+  EXPECT_NE(outcomes[0].error.find("stopped"), std::string::npos) << outcomes[0].error;
   EXPECT_TRUE(FilesIn(out.path()).empty()) << "no half-written output";
   EXPECT_TRUE(TempFiles().empty()) << "no intermediate file left: " << (TempFiles().empty() ? "" : TempFiles()[0]);
-  EXPECT_LT(service.SynthesisTexts().size(), 40u);
+  // At most the segment in flight when the stop came (and one sent while
+  // the stop was being asked for) follows it.
+  EXPECT_LE(service.SynthesisTexts().size(), sentBeforeStop + 2) << "segments went out after the stop";
+  EXPECT_LT(service.SynthesisTexts().size(), 40u) << "the rest of the text is never sent";
 }
 
 TEST_F(TtsJobTest, OnlyTextsHaveAPreview) {
