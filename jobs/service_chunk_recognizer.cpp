@@ -105,7 +105,7 @@ ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pc
       }
       return KeptFailing(outcome, reply);
     case RecognitionOutcome::kCredentialsRefused:
-      return GiveUp(NetworkNotice(), kCredentialsRefused);
+      return KeptFailing(outcome, reply);
     case RecognitionOutcome::kRenewAndRetry:
       if (clients_) clients_->Renew();
       [[fallthrough]];
