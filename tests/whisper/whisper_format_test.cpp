@@ -284,6 +284,8 @@ TEST(BpeVocab, IdsOutsideTheModelsVocabularyRefuseTheFile) {
   } cases[] = {
       {"the highest id", "{\"a\": 0, \"b\": 3, \"<|endoftext|>\": 2}", "added_tokens.json", "{\"<|en|>\": 5}",
        nullptr, nullptr},
+      {"a stray number among the tokenizer's special tokens", kGood, "tokenizer.json",
+       "{\"added_tokens\": [7, {\"content\": \"<|en|>\", \"id\": 5}]}", nullptr, nullptr},
       {"one past the highest", "{\"a\": 0, \"b\": 6}", "added_tokens.json", "{}", "vocab.json", "6"},
       {"ten million", "{\"a\": 0, \"b\": 9999999}", "added_tokens.json", "{}", "vocab.json", "9999999"},
       {"past 32 bits", "{\"a\": 4294967296}", "added_tokens.json", "{}", "vocab.json", "4294967296"},
