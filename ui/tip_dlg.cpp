@@ -1,6 +1,13 @@
 #include "ui/tip_dlg.h"
 
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
+
+#include <algorithm>
 
 #include "ui/caption_drag.h"
 #include <ui_tip.h>
@@ -16,12 +23,68 @@ void SetSkin(QWidget* w, const char* skin) {
   w->style()->polish(w);
 }
 
+// The box's usual size, which short tips keep, and the share of the screen
+// a long one may take before its text scrolls.
+constexpr int kUsualWidth = 320;
+constexpr int kUsualHeight = 220;
+constexpr double kScreenShare = 0.6;
+constexpr int kWidthStep = 16;
+
+QSize LargestSize(const QWidget* dlg) {
+  const QWidget* owner = dlg->parentWidget();
+  QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return {kUsualWidth, kUsualHeight};
+  const QSize room = screen->availableGeometry().size();
+  return QSize(std::max(kUsualWidth, int(room.width() * kScreenShare)),
+               std::max(kUsualHeight, int(room.height() * kScreenShare)));
+}
+
+// The height the caption, the rule and the buttons take, at their fixed sizes.
+int ChromeHeight(QLayout* root, const QWidget* scrolled) {
+  const QMargins m = root->contentsMargins();
+  int height = m.top() + m.bottom() + root->spacing() * std::max(0, root->count() - 1);
+  for (int i = 0; i < root->count(); ++i) {
+    QLayoutItem* item = root->itemAt(i);
+    if (item->widget() != scrolled) height += item->sizeHint().height();
+  }
+  return height;
+}
+
 }  // namespace
+
+// A short tip keeps the usual box. A longer one widens first (lines wrap
+// less, so it keeps about the usual shape), then grows taller, until it
+// reaches the share of the screen; past that its lines scroll.
+void TipDlg::FitToText() {
+  ensurePolished();  // the style sheet's fonts decide how the lines wrap
+  const QWidget* body = ui_->tip_body;
+  const QSize largest = LargestSize(this);
+  const int chrome = ChromeHeight(layout(), ui_->tip_scroll);
+  // An unbroken word or path cannot wrap: the box widens for it as far as it may.
+  int width = std::clamp(body->minimumSizeHint().width(), kUsualWidth, largest.width());
+  int height = chrome + body->heightForWidth(width);
+  // Widening stops where the lines wrap no more than at the largest width.
+  const int leastHeight = chrome + body->heightForWidth(largest.width());
+  while (width < largest.width() && height > leastHeight &&
+         height > std::max(kUsualHeight, width * kUsualHeight / kUsualWidth)) {
+    width = std::min(largest.width(), width + kWidthStep);
+    height = chrome + body->heightForWidth(width);
+  }
+  // The scroll bars are decided here, once: a bar that appears while the
+  // box takes its size would narrow the text and keep itself there.
+  const bool tooWide = body->minimumSizeHint().width() > width;
+  if (tooWide) height += ui_->tip_scroll->horizontalScrollBar()->sizeHint().height();
+  const bool tooTall = height > largest.height();
+  // The bar down the side takes its width from the lines, not the lines' wrapping.
+  if (tooTall) width = std::min(largest.width(), width + ui_->tip_scroll->verticalScrollBar()->sizeHint().width());
+  ui_->tip_scroll->setHorizontalScrollBarPolicy(tooWide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  ui_->tip_scroll->setVerticalScrollBarPolicy(tooTall ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  setFixedSize(width, std::clamp(height, kUsualHeight, largest.height()));
+}
 
 TipDlg::TipDlg(const vl::TipText& tip, QWidget* parent) : QDialog(parent), ui_(new Ui::TipDlg) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  setFixedSize(320, 220);
   setModal(true);
   setWindowTitle(Q(tip.title));
   new CaptionDrag(ui_->tip_caption);
@@ -32,6 +95,7 @@ TipDlg::TipDlg(const vl::TipText& tip, QWidget* parent) : QDialog(parent), ui_(n
   ui_->flush_str3->setText(Q(tip.line3));
   ui_->btn_dir_ok->setText(Q(tip.okText));
   ui_->btn_dir_cancel->setText(Q(tip.cancelText));
+  FitToText();
   if (tip.mode == 1) {
     ui_->btn_dir_ok->setVisible(false);
     SetSkin(ui_->btn_dir_cancel, "strong");

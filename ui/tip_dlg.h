@@ -1,5 +1,7 @@
 #pragma once
 // The program's one message box: a headline, three lines, OK and Cancel.
+// It grows with a long text up to 60% of the screen; past that the text
+// scrolls.
 // Results: 1 OK, 2 Cancel, 8 closed from the caption (or Esc). Mode 1 shows
 // only the Cancel button, restyled as the main button.
 #include <QDialog>
@@ -21,6 +23,8 @@ class TipDlg : public QDialog {
   void reject() override { done(vl::kTipClosed); }
 
  private:
+  void FitToText();
+
   Ui::TipDlg* ui_;
 };
 

@@ -191,6 +191,29 @@ int main(int argc, char** argv) {
   Save(&found, QStringLiteral("tip_update_found"));
   found.hide();
 
+  // Long texts: the box grows with them, and past 60% of the screen they scroll.
+  vl::TipText longError = vlui::Notice(
+      QObject::tr("转换失败："),
+      QStringLiteral("the speech service did not synthesise the text: the service refused the API key or secret "
+                     "key; check APIKey and SecretKey in /home/someone/.local/share/Vocalith/config.ini, then "
+                     "convert /home/someone/Documents/meeting-notes-2024-05-17-quarterly-review.txt again"));
+  vlui::TipDlg errorDlg(longError, &main);
+  errorDlg.show();
+  Save(&errorDlg, QStringLiteral("tip_long_error"));
+  errorDlg.hide();
+  QString notes;
+  for (int i = 1; i <= 40; ++i)
+    notes += (i > 1 ? QStringLiteral("\n") : QString()) +
+             QStringLiteral("%1、修复了在某些情况下转换长音频文件时进度条停止不动的问题；").arg(i);
+  vl::TipText longNotes = update;
+  longNotes.line1 = notes.toStdString();
+  longNotes.line2.clear();
+  longNotes.line3.clear();
+  vlui::TipDlg notesDlg(longNotes, &main);
+  notesDlg.show();
+  Save(&notesDlg, QStringLiteral("tip_long_update_notes"));
+  notesDlg.hide();
+
   // The start-up's notices, whose texts come from update/.
   vl::TipText lowDisk;
   lowDisk.title = vlui::StartText(vl::kLowDiskTitle);

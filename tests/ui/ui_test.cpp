@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
@@ -516,6 +519,73 @@ TEST(UiDialogs, TipDlgModesAndResults) {
       dlg.findChild<QPushButton*>(c.click)->click();
     });
     EXPECT_EQ(dlg.exec(), c.result) << c.mode << " " << c.click;
+  }
+}
+
+// Lines that say n things, one a line: long update notes.
+std::string Notes(int n) {
+  std::string notes;
+  for (int i = 1; i <= n; ++i)
+    notes += (i > 1 ? "\n" : "") + std::to_string(i) + "、修复了在某些情况下转换长音频文件时进度条停止不动的问题；";
+  return notes;
+}
+
+// However long its text, a tip shows all of it: a short one keeps the usual
+// box, a longer one grows up to 60% of the screen, and only past that does
+// its text scroll.
+TEST(UiDialogs, TipDlgGrowsWithItsTextAndScrollsOnlyPastItsLimit) {
+  const std::string longError =
+      "the speech service did not synthesise the text: the service refused the API key or secret key; "
+      "check APIKey and SecretKey in /home/someone/.local/share/Vocalith/config.ini and try again. ";
+  struct Case {
+    const char* name;
+    std::string line1;
+    bool usualSize;
+    bool scrolls;         // down
+    bool scrollsAcross;   // only for a word wider than the box may grow
+  } cases[] = {
+      {"short notice", "正在执行转换操作中！", true, false, false},
+      {"long error", longError + longError + longError, false, false, false},
+      {"ten update notes", Notes(10), false, false, false},
+      {"two hundred update notes", Notes(200), false, true, false},
+      {"an unbroken path", "/home/someone/recordings/" + std::string(50, 'x') + ".wav", false, false, false},
+      {"an unbroken path wider than the screen", "/home/someone/" + std::string(400, 'x') + ".wav", false, false,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vl::TipText t = vlui::Notice(QString::fromStdString(c.line1), QStringLiteral("请稍后重试。"));
+    t.headline = "转换失败：";
+    vlui::TipDlg dlg(t);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QApplication::processEvents();
+    const QSize room = dlg.screen()->availableGeometry().size();
+    EXPECT_LE(dlg.width(), std::max(320, int(room.width() * 0.6)));
+    EXPECT_LE(dlg.height(), std::max(220, int(room.height() * 0.6)));
+    EXPECT_EQ(dlg.size() == QSize(320, 220), c.usualSize);
+    auto* scroll = dlg.findChild<QScrollArea*>("tip_scroll");
+    QWidget* body = scroll->widget();
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.scrolls);
+    EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), c.scrollsAcross);
+    // No line is squeezed: each label has the room its wrapped text needs,
+    // and without a scroll bar the whole text lies inside the visible area.
+    for (const char* name : {"pro_text", "flush_str1", "flush_str2"}) {
+      auto* label = dlg.findChild<QLabel*>(name);
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+      EXPECT_GE(label->width(), label->minimumSizeHint().width()) << name;
+    }
+    EXPECT_GE(body->height(), body->heightForWidth(body->width()));
+    if (!c.scrolls && !c.scrollsAcross) {
+      EXPECT_TRUE(scroll->viewport()->rect().contains(QRect(body->pos(), body->size())));
+    }
+    if (c.scrolls) {
+      EXPECT_EQ(dlg.height(), std::max(220, int(room.height() * 0.6)));
+    }
+    if (c.scrollsAcross) {
+      EXPECT_EQ(dlg.width(), std::max(320, int(room.width() * 0.6)));
+    }
+    dlg.hide();
   }
 }
 
