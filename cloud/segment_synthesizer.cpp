@@ -22,17 +22,6 @@ bool WriteSegmentFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-TipText NetworkNotice() {
-  TipText tip;
-  tip.title = "提示";
-  tip.line1 = "当前网络不稳定，";
-  tip.line2 = "请关闭软件后重试。";
-  tip.okText = "确定";
-  tip.cancelText = "确定";
-  tip.mode = 1;
-  return tip;
-}
-
 SegmentSynthesizer::SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper, ISpeechClients* clients)
     : prompter_(prompter),
       sleeper_(sleeper ? std::move(sleeper) : Sleeper(SleepMilliseconds)),
@@ -74,7 +63,9 @@ SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
   if (!WriteSegmentFile(mp3Path, "")) return Next::kLocalFailure;
   std::shared_ptr<SpeechClient> client = clients_ ? clients_->Get() : nullptr;
   lastError_ = "no speech service is set up";
+  failure_ = ServiceFailure::kUnreachable;
   if (!client) return Next::kGiveUp;
+  failure_ = ServiceFailure::kServiceError;
   const ParamMap options{{"per", voice_.per}, {"spd", voice_.spd},
                          {"pit", voice_.pit}, {"vol", voice_.vol}};
   std::string audio;
@@ -92,6 +83,7 @@ SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
       return Next::kRenewAndRetry;
     }
     lastError_ = kCredentialsRefused;
+    failure_ = ServiceFailure::kKeysRefused;
     return Next::kGiveUp;
   }
   const std::string errNo = NumberMemberText(result, "err_no");
@@ -105,6 +97,7 @@ SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
   const std::string code = IntegerMemberText(result, "curl_error_code");
   if (!code.empty() && code != "0") {
     lastError_ = TransportFailureReason(std::stoi(code));
+    failure_ = TransportFailureKind(std::stoi(code));
     return code == "28" ? Next::kRetry : Next::kGiveUp;
   }
   const std::string status = IntegerMemberText(result, "http_status");
@@ -115,7 +108,7 @@ SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
 bool SegmentSynthesizer::GiveUp() {
   // Reset on every give-up, so the next segment gets its own retry.
   retryCounter_ = 0;
-  if (prompter_) prompter_->ShowTip(NetworkNotice());
+  if (prompter_) prompter_->ShowTip(ServiceFailureNotice(failure_));
   return false;
 }
 

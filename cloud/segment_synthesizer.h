@@ -1,11 +1,13 @@
 #pragma once
 // One text segment to one MP3 file through the speech client, with one retry
-// after the failures a retry can cure and the network notice on give-up.
+// after the failures a retry can cure and, on give-up, the notice that says
+// what failed (the keys, the network or the service).
 // The dispatcher owns one of these; it runs on one worker thread at a time.
 #include <string>
 
 #include "cloud/cancel_check.h"
 #include "cloud/client_source.h"
+#include "cloud/service_notice.h"
 #include "cloud/sleeper.h"
 #include "model/prompter.h"
 
@@ -17,9 +19,6 @@ struct SynthesisVoice {
   std::string pit = "5";
   std::string vol = "5";
 };
-
-// The notice shown when a segment gives up.
-TipText NetworkNotice();
 
 class SegmentSynthesizer {
  public:
@@ -38,10 +37,11 @@ class SegmentSynthesizer {
   //   audio                          -> true
   //   err_no 500/503, timeout 28     -> wait 1 s, retry once
   //   err_no 502 (token rejected), no token -> renew the client, wait 1 s, retry once
-  //   credentials refused            -> notice, false (nothing was posted)
+  //   credentials refused            -> the keys notice, false (nothing was posted)
   //   stopped                        -> false, no notice
   //   segment file not writable      -> false, no notice (not the network)
-  //   anything else, or a failed retry -> notice, false
+  //   no connection, time-out, a cut -> the network notice, false
+  //   anything else, or a failed retry -> the service notice, false
   // err_no is read as a number or a decimal string.
   bool SynthesizeSegment(const std::string& text, const std::string& mp3Path);
 
@@ -65,6 +65,7 @@ class SegmentSynthesizer {
   SynthesisVoice voice_;
   CancelCheck cancel_;
   std::string lastError_;
+  ServiceFailure failure_ = ServiceFailure::kServiceError;  // what the give-up notice says
   bool lastErrorIsLocal_ = false;
   int retryCounter_ = 0;
 };

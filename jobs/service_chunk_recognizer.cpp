@@ -1,7 +1,7 @@
 #include "jobs/service_chunk_recognizer.h"
 
 #include "cloud/recognition_reply.h"
-#include "cloud/segment_synthesizer.h"
+#include "cloud/service_notice.h"
 #include "cloud/transport_reason.h"
 #include "model/stopped_chunk.h"
 
@@ -12,22 +12,17 @@ constexpr int kRetryWaitMs = 1000;
 // Waits before the further attempts after a transport failure.
 constexpr int kTransportBackoffMs[] = {1000, 4000, 15000};
 
-TipText Notice(const char* line1, const char* line2) {
-  TipText tip;
-  tip.title = "提示";
-  tip.line1 = line1;
-  tip.line2 = line2;
-  tip.okText = "确定";
-  tip.cancelText = "确定";
-  tip.mode = 1;
-  return tip;
-}
-
 const char kServiceKeptFailing[] = "the speech service kept failing; try again later";
 
 std::string TransportReason(const Json::Value& reply) {
   const std::string code = TransportCodeText(reply);
   return code.empty() ? kServiceKeptFailing : TransportFailureReason(std::stoi(code)) + "; try again later";
+}
+
+// The notice for the same failure: the network's, or the service's own.
+TipText TransportNotice(const Json::Value& reply) {
+  const std::string code = TransportCodeText(reply);
+  return ServiceFailureNotice(code.empty() ? ServiceFailure::kServiceError : TransportFailureKind(std::stoi(code)));
 }
 
 // The service's own words for a refusal, when it gave any: printable text
@@ -44,8 +39,8 @@ std::string RefusalMessage(const Json::Value& reply) {
 
 }  // namespace
 
-TipText PoorAudioNotice() { return Notice("当前音频文件质量过差，", "请上传清晰的音频。"); }
-TipText NotConvertibleNotice() { return Notice("当前音频文件无法转换，", "请联系客服，谢谢。"); }
+TipText PoorAudioNotice() { return OneButtonNotice("当前音频文件质量过差，", "请上传清晰的音频。"); }
+TipText NotConvertibleNotice() { return OneButtonNotice("当前音频文件无法转换，", "请联系客服，谢谢。"); }
 
 ServiceChunkRecognizer::ServiceChunkRecognizer(std::string devPid, std::string language, IPrompter* prompter,
                                                Sleeper sleeper, bool pauseFirst, CancelCheck cancel,
@@ -89,8 +84,9 @@ std::optional<ChunkText> ServiceChunkRecognizer::Attempt(const std::vector<unsig
 }
 
 ChunkText ServiceChunkRecognizer::KeptFailing(RecognitionOutcome outcome, const Json::Value& reply) {
-  if (outcome == RecognitionOutcome::kCredentialsRefused) return GiveUp(NetworkNotice(), kCredentialsRefused);
-  return GiveUp(NetworkNotice(), TransportReason(reply));
+  if (outcome == RecognitionOutcome::kCredentialsRefused)
+    return GiveUp(ServiceFailureNotice(ServiceFailure::kKeysRefused), kCredentialsRefused);
+  return GiveUp(TransportNotice(reply), TransportReason(reply));
 }
 
 ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pcm) {

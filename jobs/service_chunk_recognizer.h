@@ -18,12 +18,13 @@ namespace vl {
 // Through the speech client, one chunk at a time:
 //   err_no 0                 the first result
 //   transport failure        three more attempts after 1 s, 4 s and 15 s (a dropped
-//                            connection heals), then the network notice
-//   credentials refused      no request is sent; the network notice
+//                            connection heals), then the network notice (the
+//                            service notice for a certificate or an address)
+//   credentials refused      no request is sent; the keys notice
 //   a stop                   the transfer or wait in progress ends; the chunk
 //                            is marked stopped; no notice
-//   3303, 3307               wait 1 s, one more attempt, else the network notice
-//   3302, 3304, 3305         renew the client, wait 1 s, one more attempt, else the network notice
+//   3303, 3307               wait 1 s, one more attempt, else the service notice
+//   3302, 3304, 3305         renew the client, wait 1 s, one more attempt, else the service notice
 //   3301                     the poor-audio notice
 //   anything else            the not-convertible notice (the local engine
 //                            gives its own reason instead, without notice)

@@ -17,6 +17,11 @@ namespace {
 
 using vltest::ScriptedServer;
 
+// The first lines of the three give-up notices.
+const char kNetworkNotice[] = "当前网络不稳定，";
+const char kServiceNotice[] = "云端服务出错，未能完成转换，";
+const char kKeysNotice[] = "云端服务拒绝了账号的 APIKey 或 SecretKey，";
+
 class RecordingPrompter : public IPrompter {
  public:
   int ShowTip(const TipText& tip) override {
@@ -85,21 +90,22 @@ TEST_F(SegmentSynthesizerTest, RetryTable) {
     bool ok;
     size_t requests;
     size_t waits;
+    const char* notice;  // its first line; the last failure decides
   } cases[] = {
-      {"audio", {MakeAudioReply(audio)}, true, 1, 0},
-      {"503 then audio", {MakeSynthesisError(503, "busy"), MakeAudioReply(audio)}, true, 2, 1},
-      {"500 then audio", {MakeSynthesisError(500, "unsupported"), MakeAudioReply(audio)}, true, 2, 1},
-      {"time-out then audio", {Slow(), MakeAudioReply(audio)}, true, 2, 1},
-      {"503 twice", {MakeSynthesisError(503, "busy"), MakeSynthesisError(503, "busy")}, false, 2, 1},
-      {"time-out twice", {Slow(), Slow()}, false, 2, 1},
-      {"503 then time-out", {MakeSynthesisError(503, "busy"), Slow()}, false, 2, 1},
-      {"501", {MakeSynthesisError(501, "param")}, false, 1, 0},
-      {"cut connection", {Cut()}, false, 1, 0},
-      {"empty reply", {Json("")}, false, 1, 0},
-      {"HTML page", {Html()}, false, 1, 0},
+      {"audio", {MakeAudioReply(audio)}, true, 1, 0, ""},
+      {"503 then audio", {MakeSynthesisError(503, "busy"), MakeAudioReply(audio)}, true, 2, 1, ""},
+      {"500 then audio", {MakeSynthesisError(500, "unsupported"), MakeAudioReply(audio)}, true, 2, 1, ""},
+      {"time-out then audio", {Slow(), MakeAudioReply(audio)}, true, 2, 1, ""},
+      {"503 twice", {MakeSynthesisError(503, "busy"), MakeSynthesisError(503, "busy")}, false, 2, 1, kServiceNotice},
+      {"time-out twice", {Slow(), Slow()}, false, 2, 1, kNetworkNotice},
+      {"503 then time-out", {MakeSynthesisError(503, "busy"), Slow()}, false, 2, 1, kNetworkNotice},
+      {"501", {MakeSynthesisError(501, "param")}, false, 1, 0, kServiceNotice},
+      {"cut connection", {Cut()}, false, 1, 0, kNetworkNotice},
+      {"empty reply", {Json("")}, false, 1, 0, kServiceNotice},
+      {"HTML page", {Html()}, false, 1, 0, kServiceNotice},
       // Some replies carry err_no as a decimal string; it means the same.
-      {"err_no 503 as text, then audio", {Json(R"({"err_no":"503"})"), MakeAudioReply(audio)}, true, 2, 1},
-      {"err_no 501 as text", {Json(R"({"err_no":"501","err_msg":"param"})")}, false, 1, 0},
+      {"err_no 503 as text, then audio", {Json(R"({"err_no":"503"})"), MakeAudioReply(audio)}, true, 2, 1, ""},
+      {"err_no 501 as text", {Json(R"({"err_no":"501","err_msg":"param"})")}, false, 1, 0, kServiceNotice},
   };
   for (auto& c : cases) {
     SegmentSynthesizer synth = Make();
@@ -118,8 +124,7 @@ TEST_F(SegmentSynthesizerTest, RetryTable) {
     ASSERT_EQ(prompter_.tips.size(), c.ok ? 0u : 1u) << c.name;
     if (!c.ok) {
       EXPECT_EQ(prompter_.tips[0].title, "提示");
-      EXPECT_EQ(prompter_.tips[0].line1, "当前网络不稳定，");
-      EXPECT_EQ(prompter_.tips[0].line2, "请关闭软件后重试。");
+      EXPECT_EQ(prompter_.tips[0].line1, c.notice) << c.name;
       EXPECT_EQ(prompter_.tips[0].mode, 1);
     }
   }
@@ -200,22 +205,26 @@ TEST_F(SegmentSynthesizerTest, NoClientFailsWithTheNotice) {
 }
 
 // Why a segment failed, as the user reads it: what happened, never a bare
-// "network or service failure", never a secret.
+// "network or service failure", never a secret; and the notice names the
+// kind: the keys, the network or the service.
 TEST_F(SegmentSynthesizerTest, EveryFailureGivesItsReasonInPlainWords) {
   struct Case {
     const char* name;
     std::vector<ServiceReply> synthesis;
     bool refuseKeys;
     const char* reason;
+    const char* notice;
   } cases[] = {
-      {"cut connection", {Cut()}, false, "the service's reply was cut short"},
-      {"time-out twice", {Slow(), Slow()}, false, "the service did not answer in time"},
-      {"501", {MakeSynthesisError(501, "param")}, false, "the speech service refused the text (error 501)"},
-      {"501 as text", {Json(R"({"err_no":"501"})")}, false, "the speech service refused the text (error 501)"},
-      {"HTML page", {Html()}, false, "the speech service's reply was not audio (HTTP 200)"},
+      {"cut connection", {Cut()}, false, "the service's reply was cut short", kNetworkNotice},
+      {"time-out twice", {Slow(), Slow()}, false, "the service did not answer in time", kNetworkNotice},
+      {"501", {MakeSynthesisError(501, "param")}, false, "the speech service refused the text (error 501)",
+       kServiceNotice},
+      {"501 as text", {Json(R"({"err_no":"501"})")}, false, "the speech service refused the text (error 501)",
+       kServiceNotice},
+      {"HTML page", {Html()}, false, "the speech service's reply was not audio (HTTP 200)", kServiceNotice},
       {"token rejected twice", {MakeSynthesisError(502, "token"), MakeSynthesisError(502, "token")}, false,
-       "the speech service did not accept the access token"},
-      {"keys refused", {}, true, "the service refused the API key or secret key"},
+       "the speech service did not accept the access token", kServiceNotice},
+      {"keys refused", {}, true, "the service refused the API key or secret key", kKeysNotice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,7 +240,8 @@ TEST_F(SegmentSynthesizerTest, EveryFailureGivesItsReasonInPlainWords) {
     EXPECT_FALSE(synth.SynthesizeSegment("x", Path()));
     EXPECT_EQ(synth.lastError(), c.reason);
     EXPECT_EQ(synth.lastError().find(vltest::TestCredentials().secretKey), std::string::npos);
-    EXPECT_EQ(prompter_.tips.size(), 1u);
+    ASSERT_EQ(prompter_.tips.size(), 1u);
+    EXPECT_EQ(prompter_.tips[0].line1, c.notice);
     if (c.refuseKeys) {
       EXPECT_TRUE(server_.backend().Requests(ServiceEndpoint::kSynthesis).empty()) << "text posted without a token";
       EXPECT_EQ(server_.backend().Requests(ServiceEndpoint::kToken).size(), 1u) << "refused keys are not retried";
@@ -244,9 +254,12 @@ TEST_F(SegmentSynthesizerTest, EveryFailureGivesItsReasonInPlainWords) {
       vltest::TestCredentials(),
       SpeechEndpoints{"http://127.0.0.1:" + std::to_string(port) + "/oauth/2.0/token",
                       "http://127.0.0.1:" + std::to_string(port) + "/text2audio", ""}));
+  prompter_.tips.clear();
   SegmentSynthesizer synth = Make();
   EXPECT_FALSE(synth.SynthesizeSegment("x", Path()));
   EXPECT_EQ(synth.lastError(), "the service could not be reached (connection refused or no route)");
+  ASSERT_EQ(prompter_.tips.size(), 1u);
+  EXPECT_EQ(prompter_.tips[0].line1, kNetworkNotice);
 }
 
 TEST_F(SegmentSynthesizerTest, AStopEndsTheRetryWaitWithoutANotice) {

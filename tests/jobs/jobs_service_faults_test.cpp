@@ -24,6 +24,8 @@ using vltest::JobsHarness;
 using vltest::TempDir;
 
 const vl::SpeechCredentials kKeys{"app", "ApiKeyThatMustNotShow", "SecretThatMustNotShow"};
+const char kKeysNotice[] = "云端服务拒绝了账号的 APIKey 或 SecretKey，";
+const char kServiceNotice[] = "云端服务出错，未能完成转换，";
 
 // A self-signed certificate for 127.0.0.1, made with openssl.
 struct TestCertificate {
@@ -101,12 +103,14 @@ TEST_F(ServiceFaultsJobTest, RefusedKeysAndUntrustedCertificatesAreNamed) {
     Fault fault;
     bool speech;  // speech to text, else text to speech
     const char* reason;
+    const char* notice;  // its first line: the keys, or the service (not the network)
   } cases[] = {
-      {"synthesis, keys refused", kKeysRefused, false, "the service refused the API key or secret key"},
-      {"recognition, keys refused", kKeysRefused, true, "the service refused the API key or secret key"},
-      {"synthesis, untrusted certificate", kUntrustedCertificate, false, "the service's TLS certificate was not trusted"},
+      {"synthesis, keys refused", kKeysRefused, false, "the service refused the API key or secret key", kKeysNotice},
+      {"recognition, keys refused", kKeysRefused, true, "the service refused the API key or secret key", kKeysNotice},
+      {"synthesis, untrusted certificate", kUntrustedCertificate, false,
+       "the service's TLS certificate was not trusted", kServiceNotice},
       {"recognition, untrusted certificate", kUntrustedCertificate, true,
-       "the service's TLS certificate was not trusted"},
+       "the service's TLS certificate was not trusted", kServiceNotice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,7 +138,7 @@ TEST_F(ServiceFaultsJobTest, RefusedKeysAndUntrustedCertificatesAreNamed) {
     EXPECT_NE(outcome.error.find(c.reason), std::string::npos) << outcome.error;
     EXPECT_EQ(outcome.error.find("network or service failure"), std::string::npos) << outcome.error;
     EXPECT_EQ(outcome.error.find("MustNotShow"), std::string::npos) << "a secret in the reason";
-    EXPECT_LE(jobs.prompter.Shown().size(), 1u) << "one notice per item at most";
+    EXPECT_EQ(jobs.prompter.FirstLines(), std::vector<std::string>{c.notice}) << "one notice per item";
     // Nothing goes out without a token (and nothing at all before the certificate is trusted).
     EXPECT_TRUE(service.backend().Requests(ServiceEndpoint::kSynthesis).empty());
     EXPECT_TRUE(service.backend().Requests(ServiceEndpoint::kRecognition).empty());

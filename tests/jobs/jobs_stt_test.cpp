@@ -95,7 +95,7 @@ TEST_F(SttJobTest, ErrorNumbersWithTheirNoticesAndRetries) {
   } cases[] = {
       {"success", {kText}, true, "", 1, {1000}, 1},
       {"3307 then success", {k3307, kText}, true, "", 2, {1000, 1000}, 1},
-      {"3303 twice", {k3303, k3303}, false, "当前网络不稳定，", 2, {1000, 1000}, 1},
+      {"3303 twice", {k3303, k3303}, false, "云端服务出错，未能完成转换，", 2, {1000, 1000}, 1},
       {"3302 renews the client", {k3302, kText}, true, "", 2, {1000, 1000}, 2},
       {"3301 poor audio", {k3301}, false, "当前音频文件质量过差，", 1, {1000}, 1},
       {"3300 not convertible", {k3300}, false, "当前音频文件无法转换，", 1, {1000}, 1},

@@ -211,7 +211,7 @@ TEST_F(TtsJobTest, MessagesForThreeFilesWithOneFailing) {
   EXPECT_EQ(done.succeeded, 2);
   EXPECT_EQ(done.failed, 1);
   EXPECT_EQ(service.SynthesisTexts().size(), 3u) << "b.txt's second segment is never sent";
-  EXPECT_EQ(jobs.prompter.FirstLines(), std::vector<std::string>{"当前网络不稳定，"});
+  EXPECT_EQ(jobs.prompter.FirstLines(), std::vector<std::string>{"云端服务出错，未能完成转换，"});
 
   // Per row: its progress rises in even steps and comes before its own
   // completion; completions come in row order; the command's last.
