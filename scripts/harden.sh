@@ -6,7 +6,8 @@
 #   2. the fast unit tests under ASan+UBSan, built in the same folder as
 #      the fuzz targets (its libraries carry both sanitizers already, so
 #      only the test programs are compiled again);
-#   3. the dispatcher, jobs and session tests under ThreadSanitizer.
+#   3. the dispatcher, jobs and session tests and the window's tests (its
+#      bridge from the workers to the GUI thread) under ThreadSanitizer.
 # About 7 minutes on two cores from clean (fuzz build and runs 3, the
 # ASan+UBSan tests 2.5, the TSan build and tests 2). Settings (optional):
 #   HARDEN_FUZZ_SECONDS  seconds per fuzz target (default 10)
@@ -27,8 +28,9 @@ asan_targets="vl_support_tests vl_model_tests text_encoding_test segment_reader_
   dispatch_test jobs_parts_test vl_app_tests update_test cli_parts_test"
 # The threaded parts: the dispatcher and its window sink, the jobs' parts,
 # the session over the real jobs (with the local service and the
-# document helper it starts).
-tsan_targets="dispatch_test jobs_parts_test vl_app_tests vocalith-speechd build_3party"
+# document helper it starts), and the window, whose workers reach it
+# through the Qt window sink and prompter (about 15 s under TSan).
+tsan_targets="dispatch_test jobs_parts_test vl_app_tests ui_test vocalith-speechd build_3party"
 
 start=$SECONDS
 echo "harden: fuzz targets ${seconds} s each, ${jobs} at once; ASan+UBSan: $(echo $asan_targets | wc -w) test programs; TSan: $tsan_targets"

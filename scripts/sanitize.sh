@@ -2,8 +2,8 @@
 # The test suite under the sanitizers, each in a build folder of its own:
 #   1. every test under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   2. the threaded parts (dispatcher, jobs, file list, the client's token
-#      cache, the HTTP server and the local service under load, the CLI)
-#      under ThreadSanitizer.
+#      cache, the HTTP server and the local service under load, the CLI,
+#      the window's worker bridge) under ThreadSanitizer.
 #
 #   scripts/sanitize.sh [asan|tsan|all]     (default all)
 #
@@ -30,7 +30,7 @@ tsan_build=${SANITIZE_TSAN_BUILD:-build-tsan}
 # The test programs of the threaded parts; ctest runs the tests they hold.
 tsan_targets=(dispatch_test jobs_tts_test jobs_stt_test jobs_parts_test vl_file_list_tests
   cloud_speech_client_test cloud_segment_synthesizer_test cloud_transport_test
-  engine_speechd_test local_speechd_load_test engine_request_handler_test cli_test
+  engine_speechd_test local_speechd_load_test engine_request_handler_test cli_test ui_test
   vocalith-cli vocalith-speechd build_3party)
 # The lists may span lines.
 words() { tr -s ' \n\t' ' ' <<<"$1"; }

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,8 @@ namespace vlui {
 
 class GuiCall {
  public:
-  explicit GuiCall(QObject* context) : context_(context) {}
+  explicit GuiCall(QObject* context);
+  ~GuiCall();
   GuiCall(const GuiCall&) = delete;
   GuiCall& operator=(const GuiCall&) = delete;
 
@@ -30,16 +32,25 @@ class GuiCall {
 
  private:
   struct Pending {
+    std::function<int()> fn;
     std::mutex mutex;
     std::condition_variable cv;
     bool done = false;
     bool cancelled = false;
     int result = 0;
   };
+  class Inbox;
+  friend class Inbox;
+
+  // On the GUI thread: runs the queued calls in the order they came.
+  void Drain();
+  static void Finish(Pending& call, bool contextGone);
 
   QPointer<QObject> context_;
+  Inbox* inbox_;
   mutable std::mutex mutex_;
-  std::set<std::shared_ptr<Pending>> pending_;
+  std::set<std::shared_ptr<Pending>> pending_;  // every call a worker waits for
+  std::deque<std::shared_ptr<Pending>> queued_;  // those not yet begun
   bool closed_ = false;
 };
 

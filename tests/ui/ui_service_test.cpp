@@ -20,6 +20,8 @@
 
 namespace {
 
+const auto* kQt = ::testing::AddGlobalTestEnvironment(new vltest::QtAppEnvironment(false));
+
 using vl::ServiceEndpoint;
 using vltest::WaitFor;
 using vltest::WindowFixture;
