@@ -1,5 +1,6 @@
 #include "jobs/service_chunk_recognizer.h"
 
+#include "cloud/json_fields.h"
 #include "cloud/recognition_reply.h"
 #include "cloud/segment_synthesizer.h"
 #include "cloud/transport_reason.h"
@@ -27,18 +28,6 @@ const char kServiceKeptFailing[] = "the speech service kept failing; try again l
 std::string TransportReason(const Json::Value& reply) {
   const std::string code = TransportCodeText(reply);
   return code.empty() ? kServiceKeptFailing : TransportFailureReason(std::stoi(code)) + "; try again later";
-}
-
-// The service's own words for a refusal, when it gave any: printable text
-// only (it comes from the other end), one line, bounded.
-std::string RefusalMessage(const Json::Value& reply) {
-  if (!reply.isObject() || !reply.isMember("err_msg") || !reply["err_msg"].isString()) return "";
-  std::string message;
-  for (char c : reply["err_msg"].asString()) {
-    if (message.size() >= 300) break;
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) message.push_back(c);
-  }
-  return message;
 }
 
 }  // namespace
@@ -127,7 +116,7 @@ ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pc
     case RecognitionOutcome::kRefused:
       break;
   }
-  const std::string refusal = RefusalMessage(reply);
+  const std::string refusal = ServiceMessage(reply);
   // The local engine says why it refuses (no model for the language) and
   // how to get one; no customer service stands behind it.
   if (!pauseFirst_) {

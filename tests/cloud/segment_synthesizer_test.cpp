@@ -210,7 +210,9 @@ TEST_F(SegmentSynthesizerTest, EveryFailureGivesItsReasonInPlainWords) {
   } cases[] = {
       {"cut connection", {Cut()}, false, "the service's reply was cut short"},
       {"time-out twice", {Slow(), Slow()}, false, "the service did not answer in time"},
-      {"501", {MakeSynthesisError(501, "param")}, false, "the speech service refused the text (error 501)"},
+      {"501", {MakeSynthesisError(501, "param")}, false, "the speech service refused the text (error 501): param"},
+      {"501 with control characters", {MakeSynthesisError(501, "bad\r\n\x1b[2Jtext")}, false,
+       "the speech service refused the text (error 501): bad[2Jtext"},
       {"501 as text", {Json(R"({"err_no":"501"})")}, false, "the speech service refused the text (error 501)"},
       {"HTML page", {Html()}, false, "the speech service's reply was not audio (HTTP 200)"},
       {"token rejected twice", {MakeSynthesisError(502, "token"), MakeSynthesisError(502, "token")}, false,
