@@ -33,9 +33,11 @@ std::string LinkTarget(const std::string& path) {
 
 // The parent's pid from /proc/PID/stat; its command name in parentheses
 // may itself hold spaces and parentheses, so the fields after its last ')'.
+// -1 for a process that ended meanwhile.
 pid_t ParentOf(const std::string& pid) {
+  std::string stat;
   std::ifstream in("/proc/" + pid + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!std::getline(in, stat)) return -1;
   const size_t close = stat.rfind(')');
   if (close == std::string::npos || close + 4 >= stat.size()) return -1;
   return static_cast<pid_t>(std::atol(stat.c_str() + close + 4));  // ") S PPID"
