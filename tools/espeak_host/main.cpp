@@ -7,8 +7,12 @@
 // the last clause, the wave generator's phase) and 1.51 cannot be reset or
 // restarted in a process, so the host initialises it once and speaks each
 // text in a child forked for that text: every text is spoken by an engine
-// that has never spoken before. The host has a single thread, so forking
-// it is safe, and it is small, so forking it is cheap.
+// that has never spoken before. The host is small, so forking it is cheap.
+// Its only other thread is libespeak-ng's own command thread, started by
+// espeak_Initialize and from then on waiting on its condition variable:
+// the synchronous mode never hands it work, so it holds no lock (of the
+// allocator or any other) when a child is forked, and the child never
+// needs it.
 #include <errno.h>
 #include <signal.h>
 #include <sys/stat.h>
