@@ -45,6 +45,16 @@ std::string NumberMemberText(const Json::Value& object, const char* key) {
   return value == "0" ? value : text.substr(0, digits) + value;
 }
 
+std::string ServiceMessage(const Json::Value& reply) {
+  if (!reply.isObject() || !reply.isMember("err_msg") || !reply["err_msg"].isString()) return "";
+  std::string message;
+  for (char c : reply["err_msg"].asString()) {
+    if (message.size() >= 300) break;
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) message.push_back(c);
+  }
+  return message;
+}
+
 std::string StringMemberText(const Json::Value& object, const char* key) {
   if (!object.isObject() || !object.isMember(key)) return "";
   const Json::Value& v = object[key];

@@ -23,6 +23,10 @@ std::string NumberMemberText(const Json::Value& object, const char* key);
 // A string member of an object, or "" when missing or of another type.
 std::string StringMemberText(const Json::Value& object, const char* key);
 
+// The service's own words for a refusal ("err_msg"), when it gave any:
+// printable text only (it comes from the other end), one line, bounded.
+std::string ServiceMessage(const Json::Value& reply);
+
 // True and `text` = result[0] when "result" is an array whose first element
 // is a string.
 bool FirstResultText(const Json::Value& object, std::string& text);

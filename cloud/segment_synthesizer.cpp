@@ -30,6 +30,7 @@ SegmentSynthesizer::SegmentSynthesizer(IPrompter* prompter, Sleeper sleeper, ISp
 bool SegmentSynthesizer::SynthesizeSegment(const std::string& text, const std::string& mp3Path) {
   const std::string cut = text.substr(0, std::strlen(text.c_str()));
   lastError_.clear();
+  serviceMessage_.clear();
   lastErrorIsLocal_ = false;
   // At most two attempts: the first failure of a curable kind earns one retry.
   for (;;) {
@@ -88,8 +89,11 @@ SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
   }
   const std::string errNo = NumberMemberText(result, "err_no");
   if (!errNo.empty()) {
+    // The service's own words say what no number does.
+    serviceMessage_ = ServiceMessage(result);
     lastError_ = errNo == "502" ? "the speech service did not accept the access token"
-                                : "the speech service refused the text (error " + errNo + ")";
+                                : "the speech service refused the text (error " + errNo + ")" +
+                                      (serviceMessage_.empty() ? "" : ": " + serviceMessage_);
     if (errNo == "500" || errNo == "503") return Next::kRetry;
     if (errNo == "502") return Next::kRenewAndRetry;
     return Next::kGiveUp;

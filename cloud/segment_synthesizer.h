@@ -47,6 +47,10 @@ class SegmentSynthesizer {
 
   // Why the last SynthesizeSegment returned false, in plain words.
   const std::string& lastError() const { return lastError_; }
+  // The service's own words for that failure, printable and bounded;
+  // empty when it gave none. The local engine says there what went wrong
+  // on this machine.
+  const std::string& serviceMessage() const { return serviceMessage_; }
   // True when that was the segment file, not the service: a full or
   // unwritable temporary folder.
   bool lastErrorIsLocal() const { return lastErrorIsLocal_; }
@@ -66,6 +70,7 @@ class SegmentSynthesizer {
   CancelCheck cancel_;
   std::string lastError_;
   ServiceFailure failure_ = ServiceFailure::kServiceError;  // what the give-up notice says
+  std::string serviceMessage_;
   bool lastErrorIsLocal_ = false;
   int retryCounter_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "jobs/service_chunk_recognizer.h"
 
+#include "cloud/json_fields.h"
 #include "cloud/recognition_reply.h"
 #include "cloud/service_notice.h"
 #include "cloud/transport_reason.h"
@@ -23,18 +24,6 @@ std::string TransportReason(const Json::Value& reply) {
 TipText TransportNotice(const Json::Value& reply) {
   const std::string code = TransportCodeText(reply);
   return ServiceFailureNotice(code.empty() ? ServiceFailure::kServiceError : TransportFailureKind(std::stoi(code)));
-}
-
-// The service's own words for a refusal, when it gave any: printable text
-// only (it comes from the other end), one line, bounded.
-std::string RefusalMessage(const Json::Value& reply) {
-  if (!reply.isObject() || !reply.isMember("err_msg") || !reply["err_msg"].isString()) return "";
-  std::string message;
-  for (char c : reply["err_msg"].asString()) {
-    if (message.size() >= 300) break;
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) message.push_back(c);
-  }
-  return message;
 }
 
 }  // namespace
@@ -118,7 +107,7 @@ ChunkText ServiceChunkRecognizer::Recognize(const std::vector<unsigned char>& pc
 }
 
 ChunkText ServiceChunkRecognizer::Refused(const Json::Value& reply) {
-  const std::string refusal = RefusalMessage(reply);
+  const std::string refusal = ServiceMessage(reply);
   // The local engine says why it refuses (no model for the language) and
   // how to get one; no customer service stands behind it.
   if (!pauseFirst_) {

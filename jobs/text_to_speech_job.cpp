@@ -75,6 +75,15 @@ std::string SynthesisFailure(bool localEngine, const std::string& reason) {
   return localEngine ? what : what + " (network or service failure)";
 }
 
+// Why the synthesizer gave up on a segment. The local engine's own words
+// (its program missing, say) are the reason on their own; the service
+// numbers around them mean nothing to a user of that engine.
+std::string SegmentFailure(const SegmentSynthesizer& synthesizer, bool localEngine) {
+  if (synthesizer.lastErrorIsLocal()) return synthesizer.lastError();
+  const std::string& said = synthesizer.serviceMessage();
+  return SynthesisFailure(localEngine, localEngine && !said.empty() ? said : synthesizer.lastError());
+}
+
 // Why a listed text item cannot be read, or "".
 std::string UnreadableReason(const FileItem& item) {
   const bool document = item.kind == FormatCode::kDoc || item.kind == FormatCode::kDocx;
@@ -200,9 +209,7 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
       // room: a full disk is named as such, not as a failure of the service.
       result.error = ctx.StopRequested() ? kStopped : FreeSpaceOrWriteProblem(env_.workFolder);
       // A notice may have been shown; the item ends here, without a second one.
-      if (result.error.empty())
-        result.error = synthesizer.lastErrorIsLocal() ? synthesizer.lastError()
-                                                      : SynthesisFailure(env_.localEngine, synthesizer.lastError());
+      if (result.error.empty()) result.error = SegmentFailure(synthesizer, env_.localEngine);
       return result;
     }
     // No append runs now: the PCM's size is settled.

@@ -8,7 +8,7 @@
 #   scripts/sanitize.sh [asan|tsan|all]     (default all)
 #
 # Every process the tests start (the test programs, vocalith-cli,
-# vocalith-speechd, build_3party) writes its sanitizer reports to a log
+# vocalith-speechd, build_3party, vocalith-espeak-host) writes its sanitizer reports to a log
 # folder; any report there fails the run, even from a child whose exit code
 # no test looks at. From clean with -j 6 here: ASan+UBSan about 4 minutes
 # of build and 2 of tests, TSan 1 and 1 (about 23 minutes in all on two

@@ -14,29 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "support/paths.h"
 #include "support/files.h"
+#include "support/paths.h"
+#include "support/spawn_setup.h"
 
 extern char** environ;
 
 namespace vl {
 namespace {
-
-// posix_spawn's attribute and file-action objects, released on every path.
-struct SpawnSetup {
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup() {
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
 
 void PrepareSpawn(SpawnSetup& s, int stderrPipe) {
   // Its own process group, so a timeout kill reaches anything it started;

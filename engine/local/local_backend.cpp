@@ -101,8 +101,9 @@ class LocalSpeechBackend : public ISpeechBackend {
     std::string errMsg;
     if (!ReadSynthesisRequest(req, &job, &errNo, &errMsg)) return MakeSynthesisError(errNo, errMsg);
     std::vector<int16_t> pcm;
-    if (!SynthesizePcm16k(job.text, job.voice, &pcm, voices_.get()))
-      return MakeSynthesisError(503, "synthesis backend error");
+    std::string why;
+    if (!SynthesizePcm16k(job.text, job.voice, &pcm, voices_.get(), &why))
+      return MakeSynthesisError(503, why.empty() ? "synthesis backend error" : why);
     ServiceReply reply;
     if (!EncodeReply(pcm, job.encoding, &reply))
       return MakeSynthesisError(503, "synthesis backend error: encoding failed");

@@ -7,16 +7,19 @@
 namespace vl {
 
 bool SynthesizePcm16k(const std::string& text, const EspeakVoiceSettings& settings,
-                      std::vector<int16_t>* pcm, const ISynthesisVoices* voices) {
-  std::string why;
-  if (voices && !ContainsHan(text) && voices->Speak(text, settings, pcm, &why)) {
+                      std::vector<int16_t>* pcm, const ISynthesisVoices* voices, std::string* why) {
+  std::string voicesWhy;
+  if (voices && !ContainsHan(text) && voices->Speak(text, settings, pcm, &voicesWhy)) {
     if (pcm->empty()) pcm->assign(kServiceSampleRate / 10, 0);
     return true;
   }
   pcm->clear();
   EspeakEngine& engine = EspeakEngine::Instance();
   std::vector<int16_t> native;
-  if (!engine.Synthesize(text, settings, &native)) return false;
+  if (!engine.Synthesize(text, settings, &native)) {
+    if (why) *why = engine.problem();
+    return false;
+  }
   if (!ResampleMono16(native, engine.sampleRate(), kServiceSampleRate, pcm)) return false;
   if (pcm->empty()) pcm->assign(kServiceSampleRate / 10, 0);  // 100 ms of silence
   return true;

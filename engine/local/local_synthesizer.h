@@ -17,9 +17,12 @@ constexpr int kServiceMp3Kbps = 32;
 // (only punctuation, say) gives a short silence rather than nothing, so the
 // caller always has a playable segment. False when synthesis failed.
 // Text without Han characters goes to the extra voices first when there
-// are some; what they do not speak, espeak-ng does.
+// are some; what they do not speak, espeak-ng does. When the engine cannot
+// run at all, *why (when given) says so in the user's words; it stays
+// empty when only this text failed.
 bool SynthesizePcm16k(const std::string& text, const EspeakVoiceSettings& settings,
-                      std::vector<int16_t>* pcm, const ISynthesisVoices* voices = nullptr);
+                      std::vector<int16_t>* pcm, const ISynthesisVoices* voices = nullptr,
+                      std::string* why = nullptr);
 
 // The same, encoded as 16 kHz mono CBR MP3.
 bool SynthesizeMp3(const std::string& text, const EspeakVoiceSettings& settings,

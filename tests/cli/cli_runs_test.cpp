@@ -185,6 +185,25 @@ TEST_F(CliRunsTest, TheHelperTimeOutComesFromTheSettingsFileGiven) {
   EXPECT_TRUE(FilesIn(out.path()).empty());
 }
 
+// A program folder without the local engine's host program: each text
+// fails at once with that reason, not a service failure, a crash or a wait.
+TEST_F(CliRunsTest, AMissingEngineProgramIsNamedAsTheReason) {
+  TempDir program;
+  std::filesystem::copy_file(vltest::BinDir() + "/vocalith-cli", program.file("vocalith-cli"));
+  chmod(program.file("vocalith-cli").c_str(), 0755);
+  WriteFile(dir.file("note.txt"), "Hello there.");
+  WriteFile(settings, "[App]\nEngine=local\n");
+  CliProcess cli({"tts", "--settings", settings, "--out", out.path(), dir.file("note.txt"), "--text", "Typed."},
+                 program.file("vocalith-cli"));
+  CliResult r = cli.Wait(60s);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const std::string reason = "the local speech engine did not synthesise the text: "
+                             "the local speech engine program is missing: " + program.file("vocalith-espeak-host");
+  EXPECT_NE(r.err.find(dir.file("note.txt") + ": " + reason + "\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("typed text: " + reason + "\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(FilesIn(out.path()).empty());
+}
+
 // Two and three runs at once, tts (files and typed text) and stt, all
 // with the same input names and one output folder. Every output must hold
 // its own content: the audio lasts exactly as long as the same text

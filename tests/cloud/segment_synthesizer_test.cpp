@@ -217,8 +217,10 @@ TEST_F(SegmentSynthesizerTest, EveryFailureGivesItsReasonInPlainWords) {
   } cases[] = {
       {"cut connection", {Cut()}, false, "the service's reply was cut short", kNetworkNotice},
       {"time-out twice", {Slow(), Slow()}, false, "the service did not answer in time", kNetworkNotice},
-      {"501", {MakeSynthesisError(501, "param")}, false, "the speech service refused the text (error 501)",
+      {"501", {MakeSynthesisError(501, "param")}, false, "the speech service refused the text (error 501): param",
        kServiceNotice},
+      {"501 with control characters", {MakeSynthesisError(501, "bad\r\n\x1b[2Jtext")}, false,
+       "the speech service refused the text (error 501): bad[2Jtext", kServiceNotice},
       {"501 as text", {Json(R"({"err_no":"501"})")}, false, "the speech service refused the text (error 501)",
        kServiceNotice},
       {"HTML page", {Html()}, false, "the speech service's reply was not audio (HTTP 200)", kServiceNotice},

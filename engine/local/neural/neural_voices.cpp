@@ -84,8 +84,10 @@ class NeuralVoices : public ISynthesisVoices {
     const PiperVoice* voice = it->second->Get(why);
     if (!voice) return false;
     std::vector<std::string> clauses;
-    if (!EspeakEngine::Instance().Phonemize(text, voice->config().espeakVoice, &clauses)) {
-      *why = "espeak-ng could not phonemize for voice " + voice->config().espeakVoice;
+    EspeakEngine& engine = EspeakEngine::Instance();
+    if (!engine.Phonemize(text, voice->config().espeakVoice, &clauses)) {
+      const std::string problem = engine.problem();
+      *why = problem.empty() ? "espeak-ng could not phonemize for voice " + voice->config().espeakVoice : problem;
       return false;
     }
     std::vector<float> samples;
