@@ -32,11 +32,17 @@ asan_targets="vl_support_tests vl_model_tests text_encoding_test segment_reader_
 # through the Qt window sink and prompter (about 15 s under TSan).
 tsan_targets="dispatch_test jobs_parts_test vl_app_tests ui_test vocalith-speechd build_3party"
 
+# These programs take seconds each; a hung one is cut off after four
+# minutes and run again instead of holding CI for ten. The limit is set
+# when a build folder is first configured.
+test_timeout=${SANITIZE_TEST_TIMEOUT:-240}
+
 start=$SECONDS
 echo "harden: fuzz targets ${seconds} s each, ${jobs} at once; ASan+UBSan: $(echo $asan_targets | wc -w) test programs; TSan: $tsan_targets"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVOCALITH_FUZZ=ON -DVOCALITH_TESTS=ON -DVOCALITH_NEURAL_VOICES=OFF >/dev/null
+    -DVOCALITH_FUZZ=ON -DVOCALITH_TESTS=ON -DVOCALITH_NEURAL_VOICES=OFF \
+    -DVOCALITH_TEST_TIMEOUT="$test_timeout" >/dev/null
 fi
 
 failed=()
@@ -47,10 +53,7 @@ FUZZ_SEED=${FUZZ_SEED-1} FUZZ_BUILD=$build FUZZ_BUILD_JOBS=$jobs FUZZ_PARALLEL=$
 fuzz_time=$((SECONDS - fuzz_start))
 
 san_start=$SECONDS
-# These programs take seconds each; a hung one (the engine process is forked
-# from a threaded program, which can deadlock under a sanitizer) is cut off
-# after four minutes and run again instead of holding CI for fifteen.
-SANITIZE_TEST_TIMEOUT=${SANITIZE_TEST_TIMEOUT:-240} \
+SANITIZE_TEST_TIMEOUT=$test_timeout \
 SANITIZE_JOBS=$jobs SANITIZE_ASAN_BUILD=$build SANITIZE_TSAN_BUILD=$tsan_build \
   SANITIZE_ASAN_TARGETS="$asan_targets" SANITIZE_TSAN_TARGETS="$tsan_targets" \
   bash scripts/sanitize.sh all || failed+=(sanitizers)

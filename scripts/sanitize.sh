@@ -46,7 +46,7 @@ configure() {
   local dir=$1 sanitizers=$2
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DVOCALITH_SANITIZE="$sanitizers" >/dev/null
+      -DVOCALITH_SANITIZE="$sanitizers" -DVOCALITH_TEST_TIMEOUT="${SANITIZE_TEST_TIMEOUT:-900}" >/dev/null
   fi
 }
 
@@ -74,7 +74,7 @@ run_ctest() {
   # As in scripts/test.sh, a failed test runs once more: the sanitizers
   # slow everything several times over, and a short time limit in a test
   # can trip on a loaded machine; a real fault fails both times.
-  ctest --test-dir "$dir" -j "$jobs" --timeout "${SANITIZE_TEST_TIMEOUT:-900}" --output-on-failure \
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure \
     --repeat until-pass:2 "$@" \
     >"$dir/sanitize-ctest.log" 2>&1 || rc=$?
   grep -E '^[0-9]+% tests passed|tests failed|Total Test time' "$dir/sanitize-ctest.log" || true
