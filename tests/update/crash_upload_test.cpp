@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "support/paths.h"
@@ -91,21 +92,24 @@ TEST(CrashUploadTest, ASilentServerEndsAtTheTotalTimeOutAndCancelEndsItSooner) {
   EXPECT_EQ(rec.notices[0].text.rfind(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT), 0), 0u) << rec.notices[0].text;
 
   // Shutdown cancels a running upload: it ends without a notice. The
-  // server never answers, so without the cancel the upload would end at
-  // its own time-out, with a notice.
+  // server never answers and the upload's own time-out is beyond the
+  // guard, so only the cancel ends it in time.
   server.SetReply("never", "text/plain", 200, 600000);
   rec.notices.clear();
-  CBLLDumpCatchUpload upload(To(server), rec.fn());
+  CrashUploadSettings patient = To(server);
+  patient.totalTimeoutSeconds = 600;
+  CBLLDumpCatchUpload upload(patient, rec.fn());
   const size_t before = server.Seen().size();
-  std::thread canceller([&] {
-    for (int i = 0; i < 6000 && server.Seen().size() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the upload now waits for the answer
-    upload.CancelUploads();
-  });
-  upload.OnDumpCaught("x");
-  canceller.join();
-  EXPECT_EQ(server.Seen().size(), before + 1) << "the upload never reached the server";
-  EXPECT_TRUE(rec.notices.empty()) << "the cancel was not seen: the upload ran to its time-out";
+  std::future<void> uploading = std::async(std::launch::async, [&] { upload.OnDumpCaught("x"); });
+  for (int i = 0; i < 6000 && server.Seen().size() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server.Seen().size(), before + 1) << "the upload never reached the server";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the upload now waits for the answer
+  upload.CancelUploads();
+  const bool ended = uploading.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(ended) << "hung: the cancel did not end the upload";
+  if (!ended) server.Stop();  // the upload then fails and the test can end
+  uploading.get();
+  EXPECT_TRUE(rec.notices.empty());
 }
 
 TEST(CrashUploadTest, NothingIsSentWhenTurnedOffOrWithoutAnAddress) {
