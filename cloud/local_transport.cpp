@@ -35,10 +35,11 @@ std::shared_ptr<ILocalTransport> GetLocalTransport() {
 bool IsLocalUrl(const std::string& url) { return url.rfind(kScheme, 0) == 0; }
 
 int LocalTransfer(const std::string& url, const std::string* body, const ParamMap* headers,
-                  long timeoutMs, size_t maxReplyBytes, std::string& response, ReplyInfo* info) {
+                  long timeoutMs, size_t maxReplyBytes, std::string& response, ReplyInfo* info,
+                  const CancelCheck& cancel) {
   std::shared_ptr<ILocalTransport> transport = GetLocalTransport();
   if (!transport) return CURLE_COULDNT_CONNECT;
-  LocalTransferReply reply = transport->Transfer(url, body, headers, timeoutMs);
+  LocalTransferReply reply = transport->Transfer(url, body, headers, timeoutMs, cancel);
   switch (reply.end) {
     case LocalTransferEnd::kNoService:
       return CURLE_COULDNT_CONNECT;
@@ -46,6 +47,8 @@ int LocalTransfer(const std::string& url, const std::string* body, const ParamMa
       return CURLE_URL_MALFORMAT;
     case LocalTransferEnd::kTimedOut:
       return CURLE_OPERATION_TIMEDOUT;
+    case LocalTransferEnd::kStopped:
+      return CURLE_ABORTED_BY_CALLBACK;
     default:
       break;
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cloud/cancel_check.h"
 #include "cloud/http_text.h"
 #include "cloud/speech_transport.h"
 
@@ -20,6 +21,7 @@ enum class LocalTransferEnd {
   kTimedOut,    // the answer did not come within the time limit
   kCutShort,    // the body was cut off part way (what arrived is kept)
   kTooLarge,    // the body outgrew any limit
+  kStopped,     // the caller's cancel check asked it to end
 };
 
 struct LocalTransferReply {
@@ -32,9 +34,10 @@ struct LocalTransferReply {
 class ILocalTransport {
  public:
   virtual ~ILocalTransport() = default;
-  // body null = GET; headers may be null. timeoutMs bounds the whole answer.
+  // body null = GET; headers may be null. timeoutMs bounds the whole answer;
+  // a wait for it ends early, as kStopped, once cancel returns true.
   virtual LocalTransferReply Transfer(const std::string& url, const std::string* body, const ParamMap* headers,
-                                      long timeoutMs) = 0;
+                                      long timeoutMs, const CancelCheck& cancel) = 0;
 };
 
 // Replacing it while a request runs is safe: that request keeps its own
@@ -45,8 +48,10 @@ std::shared_ptr<ILocalTransport> GetLocalTransport();
 bool IsLocalUrl(const std::string& url);
 
 // One transfer through the installed local transport, with the result a
-// libcurl transfer of the same kind would end with (a libcurl code).
+// libcurl transfer of the same kind would end with (a libcurl code); a stop
+// through cancel ends it as libcurl's progress callback would.
 int LocalTransfer(const std::string& url, const std::string* body, const ParamMap* headers,
-                  long timeoutMs, size_t maxReplyBytes, std::string& response, ReplyInfo* info);
+                  long timeoutMs, size_t maxReplyBytes, std::string& response, ReplyInfo* info,
+                  const CancelCheck& cancel);
 
 }  // namespace vl

@@ -49,12 +49,31 @@ ServiceRequest BuildRequest(const std::string& url, const std::string* body,
   return req;
 }
 
+// Waits ms, in short slices so a stop is seen; false when it came first.
+bool WaitUnlessStopped(long long ms, const CancelCheck& cancel) {
+  constexpr auto kSlice = std::chrono::milliseconds(20);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+    if (Cancelled(cancel)) return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kSlice, until - now));
+  }
+  return !Cancelled(cancel);
+}
+
+// Plays out a wait of `ms` under the time limit: kComplete when the answer
+// comes within it, else how the wait ended.
+LocalTransferEnd Await(long long ms, long timeoutMs, const CancelCheck& cancel) {
+  if (!WaitUnlessStopped(std::min<long long>(ms, timeoutMs), cancel)) return LocalTransferEnd::kStopped;
+  return ms >= timeoutMs ? LocalTransferEnd::kTimedOut : LocalTransferEnd::kComplete;
+}
+
 }  // namespace
 
 InProcessTransport::InProcessTransport(std::shared_ptr<ISpeechBackend> backend) : backend_(std::move(backend)) {}
 
 LocalTransferReply InProcessTransport::Transfer(const std::string& url, const std::string* body,
-                                                const ParamMap* headers, long timeoutMs) {
+                                                const ParamMap* headers, long timeoutMs,
+                                                const CancelCheck& cancel) {
   LocalTransferReply out;
   if (!backend_) {
     out.end = LocalTransferEnd::kNoService;
@@ -68,21 +87,14 @@ LocalTransferReply InProcessTransport::Transfer(const std::string& url, const st
   }
   ServiceReply reply = HandleServiceRequest(*backend_, std::move(req));
   if (reply.delayMs > 0) {
-    const long wait = std::min<long>(reply.delayMs, timeoutMs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-    if (reply.delayMs >= timeoutMs) {
-      out.end = LocalTransferEnd::kTimedOut;
-      return out;
-    }
+    out.end = Await(reply.delayMs, timeoutMs, cancel);
+    if (out.end != LocalTransferEnd::kComplete) return out;
   }
   if (reply.dripBytesPerSecond > 0) {
     // A trickled body arrives whole only if it takes less than the time-out.
     const long long dripMs = static_cast<long long>(reply.body.size()) * 1000 / reply.dripBytesPerSecond;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(dripMs, timeoutMs)));
-    if (dripMs >= timeoutMs) {
-      out.end = LocalTransferEnd::kTimedOut;
-      return out;
-    }
+    out.end = Await(dripMs, timeoutMs, cancel);
+    if (out.end != LocalTransferEnd::kComplete) return out;
   }
   out.httpStatus = reply.status;
   out.contentType = reply.contentType;

@@ -3,7 +3,8 @@
 // straight to the request handler with one backend, no socket involved.
 // Faults a scripted backend asks for are played out here as the network
 // would (a delay past the time limit times out, a cut reply arrives half),
-// so the client's own transport knows nothing of them.
+// so the client's own transport knows nothing of them. A stop ends those
+// waits as it ends a network transfer.
 #include <memory>
 #include <string>
 
@@ -16,7 +17,7 @@ class InProcessTransport : public ILocalTransport {
  public:
   explicit InProcessTransport(std::shared_ptr<ISpeechBackend> backend);
   LocalTransferReply Transfer(const std::string& url, const std::string* body, const ParamMap* headers,
-                              long timeoutMs) override;
+                              long timeoutMs, const CancelCheck& cancel) override;
 
  private:
   std::shared_ptr<ISpeechBackend> backend_;

@@ -96,9 +96,6 @@ class WatchedQueue : public httplib::TaskQueue {
   ConnectionWatch& watch_;
 };
 
-// Per read: a stalled client is dropped after this even before its deadline.
-constexpr time_t kReadTimeoutSeconds = 5;
-
 }  // namespace
 
 SpeechServer::SpeechServer(std::shared_ptr<ISpeechBackend> backend)
@@ -127,9 +124,10 @@ bool SpeechServer::Start(const SpeechServerOptions& options, std::string* why) {
   ConnectionWatch* watch = watch_.get();
   server_->new_task_queue = [threads, watch] { return new WatchedQueue(threads, *watch); };
   server_->set_payload_max_length(options.maxBodyBytes);
-  server_->set_read_timeout(kReadTimeoutSeconds, 0);
+  const auto readSeconds = static_cast<time_t>(std::max<std::chrono::seconds::rep>(1, options.readTimeout.count()));
+  server_->set_read_timeout(readSeconds, 0);
   server_->set_write_timeout(30, 0);
-  server_->set_keep_alive_timeout(kReadTimeoutSeconds);
+  server_->set_keep_alive_timeout(readSeconds);
   server_->set_pre_routing_handler([watch](const httplib::Request& req, httplib::Response&) {
     watch->HeadersRead(req.remote_addr, req.remote_port);
     return httplib::Server::HandlerResponse::Unhandled;

@@ -3,6 +3,7 @@
 // a body cap and a bounded worker pool. Used by vocalith-speechd and, on a
 // free port, by the tests.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@ struct SpeechServerOptions {
   std::string keyFile;
   size_t maxBodyBytes = size_t{16} << 20;  // larger requests get 413
   int workerThreads = 8;
+  // A read that waits this long ends the connection, as does an idle one
+  // waiting this long for its next request.
+  std::chrono::seconds readTimeout{5};
   // Deadlines for a request's headers and body, and the cap on open
   // connections (the rest are answered 503 at once).
   ConnectionLimits limits;

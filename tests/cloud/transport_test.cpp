@@ -117,6 +117,34 @@ TEST_P(TransportFaultTest, SendsTheBodyAndQueryAsBuilt) {
   EXPECT_EQ(requests[2].speech, std::string(2, '\0'));
 }
 
+// A stop while the service has the request and has not answered. The
+// answer and the time limit are beyond the guard, so only the stop can end
+// the transfer with anything but a time-out (and the guard's code tells a
+// hang); the cancel check turns true only once the request has arrived.
+TEST_P(TransportFaultTest, AStopEndsAWaitForTheAnswer) {
+  constexpr int kGuardMs = 60000;
+  TransportSettings patient = ShortLimits();
+  patient.totalTimeoutMs = kGuardMs;
+  patient.uploadTotalTimeoutMs = kGuardMs;
+  patient.lowSpeedSeconds = kGuardMs / 1000;
+  ServiceReply late = MakeAudioReply("late");
+  late.delayMs = 10 * kGuardMs;
+  ServiceReply trickled = MakeAudioReply("trickled");
+  trickled.dripBytesPerSecond = 1;
+  trickled.body = std::string(static_cast<size_t>(10 * kGuardMs / 1000), 'a');
+  for (const ServiceReply& reply : {late, trickled}) {
+    server_.backend().ClearRequests();
+    server_.backend().Push(ServiceEndpoint::kSynthesis, reply);
+    auto arrived = [&] { return !server_.backend().Requests(ServiceEndpoint::kSynthesis).empty(); };
+    std::string response;
+    EXPECT_EQ(SpeechTransport(patient).PostForm(Url("/text2audio"), kFields, response, nullptr, arrived),
+              CURLE_ABORTED_BY_CALLBACK)
+        << (reply.delayMs ? "late: " : "trickled: ") << "the stop did not end the wait (a time-out means hung)";
+    EXPECT_TRUE(arrived());
+    EXPECT_EQ(response.find("late"), std::string::npos);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(HttpAndLocal, TransportFaultTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "local" : "http"; });
 

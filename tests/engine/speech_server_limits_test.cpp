@@ -3,9 +3,17 @@
 // are served, connections over the cap are refused at once, and a stop ends
 // them all without waiting for their read time-outs. And the credential gate
 // a service open to other machines stands behind.
+//
+// Every other way out of a wait (the server's per-read time-out, a long
+// deadline, the client's own time-out) is put minutes away, beyond the
+// guards: only the mechanism under test can end the wait before a guard
+// tells a hang.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,26 +32,71 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 using vltest::RawClient;
+
+// Only a hang runs into it.
+constexpr auto kHangGuard = 60s;
+// Beyond the guard: a wait this long is no way out within a test. The read
+// time-out is kept nearer, so a broken case fails soon after its guard.
+constexpr auto kNever = 10min;
+constexpr auto kReadTimeout = 90s;
 
 const char kHalfHeaders[] = "POST /oauth/2.0/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-";
 const char kHeadersOfABody[] =
     "POST /text2audio HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
     "Content-Length: 1000\r\n\r\nctp=1&";
 
-// A token request through the real client; the seconds it took and whether a token came.
-bool TokenAnswered(int port, double* seconds) {
-  SpeechTransport transport;
+// Options under which a silent connection is never dropped by a read
+// time-out within a test, and no deadline strikes unless a case sets one.
+SpeechServerOptions PatientOptions() {
+  SpeechServerOptions options;
+  options.readTimeout = kReadTimeout;
+  options.limits.headers = kNever;
+  options.limits.body = kNever;
+  return options;
+}
+
+// A token request through the real client, which waits up to the guard.
+bool TokenAnswered(int port) {
+  TransportSettings patient;
+  patient.connectTimeoutMs = static_cast<int>(std::chrono::milliseconds(kHangGuard).count());
+  patient.totalTimeoutMs = patient.connectTimeoutMs;
+  patient.lowSpeedSeconds = static_cast<int>(std::chrono::seconds(kHangGuard).count());
+  SpeechTransport transport(patient);
   std::string reply;
-  const auto start = Clock::now();
   const int code = transport.GetQuery("http://127.0.0.1:" + std::to_string(port) + "/oauth/2.0/token",
                                       {{"grant_type", "client_credentials"}, {"client_id", "k"}, {"client_secret", "s"}},
                                       reply);
-  *seconds = SecondsSince(start);
   return code == 0 && reply.find("access_token") != std::string::npos;
+}
+
+// How many of the clients the server closed before one shared guard ran out.
+size_t ClosedByPeerWithinGuard(std::vector<std::unique_ptr<RawClient>>& clients) {
+  const auto until = Clock::now() + kHangGuard;
+  size_t closed = 0;
+  for (auto& c : clients) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (c->ClosedByPeer(std::max(left, 0ms))) ++closed;
+  }
+  return closed;
+}
+
+// Opens `count` connections that each send `bytes` and then nothing more.
+std::vector<std::unique_ptr<RawClient>> Stalled(int port, size_t count, const char* bytes) {
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (size_t i = 0; i < count; ++i) {
+    clients.push_back(std::make_unique<RawClient>(port));
+    EXPECT_TRUE(clients.back()->connected());
+    EXPECT_TRUE(clients.back()->Send(bytes));
+  }
+  return clients;
+}
+
+// The server stops within the guard; a stop left waiting for its clients'
+// read time-outs (minutes away) fails here as a hang.
+void ExpectStops(SpeechServer& server) {
+  std::future<void> stopped = std::async(std::launch::async, [&] { server.Stop(); });
+  EXPECT_EQ(stopped.wait_for(kHangGuard), std::future_status::ready) << "hung: the stop waited for its clients";
 }
 
 TEST(SpeechServerLimitsTest, SlowClientsAreCutOffAndTheOthersServed) {
@@ -56,93 +109,78 @@ TEST(SpeechServerLimitsTest, SlowClientsAreCutOffAndTheOthersServed) {
                {"stall in the body", kStallInBody}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SpeechServerOptions options;
+    SpeechServerOptions options = PatientOptions();
     options.workerThreads = 8;
     options.limits.headers = 1500ms;
     options.limits.body = 2000ms;
     SpeechServer server(std::make_shared<ScriptedBackend>());
     ASSERT_TRUE(server.Start(options));
-    // As many slow clients as there are workers: without deadlines nobody else is served.
-    std::vector<std::unique_ptr<RawClient>> slow;
-    for (int i = 0; i < options.workerThreads; ++i) {
-      slow.push_back(std::make_unique<RawClient>(server.port()));
-      ASSERT_TRUE(slow.back()->connected());
-      ASSERT_TRUE(slow.back()->Send(c.slowness == kStallInBody ? kHeadersOfABody : kHalfHeaders));
-    }
+    // As many slow clients as there are workers, none of which a read
+    // time-out would drop: without deadlines nobody else is served.
+    auto slow = Stalled(server.port(), static_cast<size_t>(options.workerThreads),
+                        c.slowness == kStallInBody ? kHeadersOfABody : kHalfHeaders);
     std::atomic<bool> trickling{c.slowness == kTrickleHeaders};
     std::thread trickle([&] {
-      // Never silent for as long as the per-read time-out: only the deadline ends these.
-      for (int i = 0; trickling && i < 100; ++i) {
+      for (int i = 0; trickling && i < 1000; ++i) {
         for (auto& s : slow) s->Send("X");
         std::this_thread::sleep_for(300ms);
       }
     });
     std::this_thread::sleep_for(200ms);  // every worker now holds a slow client
-    double seconds = 0;
-    EXPECT_TRUE(TokenAnswered(server.port(), &seconds));
-    std::printf("%s: answered after %.2f s\n", c.name, seconds);
-    EXPECT_LT(seconds, 8.0) << "a normal client waited out the slow ones";
-    for (auto& s : slow) EXPECT_TRUE(s->ClosedByPeer(3000ms)) << "a slow client was never cut off";
+    EXPECT_EQ(server.timedOutConnections(), 0u) << "cut before the deadline";
+    EXPECT_TRUE(TokenAnswered(server.port())) << "hung: a normal client waited out the slow ones";
+    // The answer could only come from a worker a deadline had freed.
+    EXPECT_GE(server.timedOutConnections(), 1u) << "answered before any slow client was cut";
+    EXPECT_EQ(ClosedByPeerWithinGuard(slow), slow.size()) << "a slow client was never cut off";
     trickling = false;
     trickle.join();
-    EXPECT_GE(server.timedOutConnections(), static_cast<size_t>(options.workerThreads));
-    server.Stop();
+    EXPECT_EQ(server.timedOutConnections(), slow.size()) << "every slow client is counted once";
+    EXPECT_EQ(server.refusedConnections(), 0u);
+    ExpectStops(server);
   }
 }
 
 TEST(SpeechServerLimitsTest, ConnectionsOverTheCapAreRefusedAtOnce) {
-  SpeechServerOptions options;
+  SpeechServerOptions options = PatientOptions();  // only the cap is at work here
   options.workerThreads = 2;
   options.limits.maxConnections = 4;
-  options.limits.headers = 60s;  // only the cap is at work here
   SpeechServer server(std::make_shared<ScriptedBackend>());
   ASSERT_TRUE(server.Start(options));
-  std::vector<std::unique_ptr<RawClient>> open;
-  for (size_t i = 0; i < options.limits.maxConnections; ++i) {
-    open.push_back(std::make_unique<RawClient>(server.port()));
-    ASSERT_TRUE(open.back()->Send(kHalfHeaders));
-  }
+  auto open = Stalled(server.port(), options.limits.maxConnections, kHalfHeaders);
   std::this_thread::sleep_for(100ms);
   RawClient extra(server.port());
   ASSERT_TRUE(extra.connected());
-  const auto start = Clock::now();
-  const std::string reply = extra.ReadAll(5000ms);
-  const double seconds = SecondsSince(start);
-  std::printf("refused after %.3f s\n", seconds);
-  EXPECT_EQ(reply.rfind("HTTP/1.1 503 ", 0), 0u) << reply;
+  // Only a refusal answers within the guard: the open ones hold their
+  // places for minutes and no worker would read the extra one before.
+  const std::string reply = extra.ReadAll(kHangGuard);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 503 ", 0), 0u) << "hung or not refused: " << reply;
   EXPECT_NE(reply.find("{\"error\":\"server_busy\"}"), std::string::npos);
-  EXPECT_LT(seconds, 4.0);
   EXPECT_EQ(server.refusedConnections(), 1u);
+  // Refused while the others still held their places: none had ended.
+  EXPECT_EQ(server.timedOutConnections(), 0u);
+  for (auto& o : open) EXPECT_FALSE(o->ClosedByPeer(0ms)) << "an open connection was dropped to make room";
 
   // Once the slow ones are gone there is room again.
   open.clear();
   std::this_thread::sleep_for(300ms);
-  double answered = 0;
-  EXPECT_TRUE(TokenAnswered(server.port(), &answered));
-  const auto stop = Clock::now();
-  server.Stop();
-  EXPECT_LT(SecondsSince(stop), 10.0);
+  EXPECT_TRUE(TokenAnswered(server.port()));
+  EXPECT_EQ(server.refusedConnections(), 1u);
+  ExpectStops(server);
 }
 
 TEST(SpeechServerLimitsTest, StopEndsIdleAndSlowConnectionsAtOnce) {
-  SpeechServerOptions options;
-  options.limits.headers = 60s;
-  options.limits.body = 60s;
   SpeechServer server(std::make_shared<ScriptedBackend>());
-  ASSERT_TRUE(server.Start(options));
-  std::vector<std::unique_ptr<RawClient>> slow;
-  for (int i = 0; i < 8; ++i) {
-    slow.push_back(std::make_unique<RawClient>(server.port()));
-    ASSERT_TRUE(slow.back()->Send(i % 2 ? kHalfHeaders : kHeadersOfABody));
-  }
+  ASSERT_TRUE(server.Start(PatientOptions()));
+  auto slow = Stalled(server.port(), 4, kHalfHeaders);
+  for (auto& s : Stalled(server.port(), 4, kHeadersOfABody)) slow.push_back(std::move(s));
   slow.push_back(std::make_unique<RawClient>(server.port()));  // idle: sends nothing
   std::this_thread::sleep_for(200ms);
-  const auto start = Clock::now();
-  server.Stop();
-  const double seconds = SecondsSince(start);
-  std::printf("stop with %zu slow connections: %.3f s\n", slow.size(), seconds);
-  EXPECT_LT(seconds, 3.0) << "the stop waited for the clients' read time-outs";
-  for (auto& s : slow) EXPECT_TRUE(s->ClosedByPeer(1000ms));
+  for (auto& s : slow) ASSERT_FALSE(s->ClosedByPeer(0ms)) << "ended before the stop";
+  // The clients' read time-outs and deadlines are minutes away: only the
+  // stop can close them within the guard, and only then does it return.
+  std::future<void> stopped = std::async(std::launch::async, [&] { server.Stop(); });
+  EXPECT_EQ(ClosedByPeerWithinGuard(slow), slow.size()) << "the stop left connections open";
+  EXPECT_EQ(stopped.wait_for(kHangGuard), std::future_status::ready) << "hung: the stop waited for its clients";
 }
 
 // A token only for the gate's own credentials; audio only with a token it gave.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "support/paths.h"
@@ -75,30 +76,39 @@ TEST(CrashUploadTest, AnyStatusIsAnAnswerAndFailuresShowLibcurlsText) {
   EXPECT_EQ(rec.notices[0].text.rfind(curl_easy_strerror(CURLE_COULDNT_CONNECT), 0), 0u) << rec.notices[0].text;
 }
 
+// The server answers in 20 s: after the 1 s time-out given, before the 30 s
+// one the upload would use if it ignored the setting.
 TEST(CrashUploadTest, ASilentServerEndsAtTheTotalTimeOutAndCancelEndsItSooner) {
   vltest::FormServer server;
-  server.SetReply("late", "text/plain", 200, 2500);
+  server.SetReply("late", "text/plain", 200, 20000);
   Recorder rec;
   CrashUploadSettings s = To(server);
   s.totalTimeoutSeconds = 1;
-  auto start = std::chrono::steady_clock::now();
+  ASSERT_LT(s.totalTimeoutSeconds * 1000, 20000);
+  ASSERT_GT(CrashUploadSettings{}.totalTimeoutSeconds * 1000, 20000);
   CBLLDumpCatchUpload(s, rec.fn()).OnDumpCaught("x");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2400));
   ASSERT_EQ(rec.notices.size(), 1u);
-  EXPECT_EQ(rec.notices[0].title, "错误");
-  EXPECT_EQ(rec.notices[0].text.rfind(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT), 0), 0u);
+  EXPECT_EQ(rec.notices[0].title, "错误") << "the answer came first: " << rec.notices[0].text;
+  EXPECT_EQ(rec.notices[0].text.rfind(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT), 0), 0u) << rec.notices[0].text;
 
-  // Shutdown cancels a running upload: it ends without a notice.
+  // Shutdown cancels a running upload: it ends without a notice. The
+  // server never answers and the upload's own time-out is beyond the
+  // guard, so only the cancel ends it in time.
+  server.SetReply("never", "text/plain", 200, 600000);
   rec.notices.clear();
-  CBLLDumpCatchUpload upload(To(server), rec.fn());
-  start = std::chrono::steady_clock::now();
-  std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    upload.CancelUploads();
-  });
-  upload.OnDumpCaught("x");
-  canceller.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  CrashUploadSettings patient = To(server);
+  patient.totalTimeoutSeconds = 600;
+  CBLLDumpCatchUpload upload(patient, rec.fn());
+  const size_t before = server.Seen().size();
+  std::future<void> uploading = std::async(std::launch::async, [&] { upload.OnDumpCaught("x"); });
+  for (int i = 0; i < 6000 && server.Seen().size() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server.Seen().size(), before + 1) << "the upload never reached the server";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the upload now waits for the answer
+  upload.CancelUploads();
+  const bool ended = uploading.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(ended) << "hung: the cancel did not end the upload";
+  if (!ended) server.Stop();  // the upload then fails and the test can end
+  uploading.get();
   EXPECT_TRUE(rec.notices.empty());
 }
 

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,7 +48,14 @@ class FormServer {
   }
   ~FormServer() { Stop(); }
 
+  // Also ends a scripted delay still running, so a long one never holds
+  // the test up.
   void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
     server_->stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -89,7 +97,10 @@ class FormServer {
       status = status_;
       delay = delayMs_;
     }
-    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (delay > 0) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait_for(lock, std::chrono::milliseconds(delay), [this] { return stopping_; });
+    }
     res.status = status;
     res.set_content(body, type);
   }
@@ -99,6 +110,8 @@ class FormServer {
   int port_ = -1;
   std::thread thread_;
   std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
   std::string body_ = "ok";
   std::string type_ = "text/plain";
   int status_ = 200;

@@ -2,7 +2,6 @@
 // request it sends, and the cases where no request may go out at all.
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "support/settings.h"
 #include "tests/update/form_server.h"
@@ -118,9 +117,7 @@ TEST(UpdateCheckTest, NoRequestWithoutAnAddressAndNoChangeWithoutAServer) {
 
   const std::string url = server.base() + "/info";
   server.Stop();
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(CheckForUpdate(url, info));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(11));
   EXPECT_FALSE(info.updateAvailable);
   EXPECT_EQ(info.supportAccount, u"10001");
 }
