@@ -57,14 +57,25 @@ echo "  open fds after 50: ${fds50:-?}, at the end: ${fdsEnd:-?}"
 # Single samples swing with the encoder's passing buffers: the medians of
 # the five samples from 50 items on and of the last five, beside them.
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-rssMid50=$(awk '$1 >= 50' "$work/samples" | head -5 | cut -d' ' -f2 | median)
+# fiveFrom DONE COLUMN: that column of the first five samples with at least
+# DONE items finished (awk stops itself: a reader closing the pipe early
+# would end the script under pipefail).
+fiveFrom() { awk -v d="$1" -v c="$2" '$1 >= d && n++ < 5 {print $c}' "$work/samples"; }
+rssMid50=$(fiveFrom 50 2 | median)
 rssMidEnd=$(tail -5 "$work/samples" | cut -d' ' -f2 | median)
 # Descriptors: an item in work holds one or two files open for a moment; a
 # leak raises the fewest seen, so the fewest of five samples are compared.
-fdsMid50=$(awk '$1 >= 50' "$work/samples" | head -5 | cut -d' ' -f3 | sort -n | head -1)
-fdsMidEnd=$(tail -5 "$work/samples" | cut -d' ' -f3 | sort -n | head -1)
+fdsMid50=$(fiveFrom 50 3 | sort -n | awk 'NR == 1')
+fdsMidEnd=$(tail -5 "$work/samples" | cut -d' ' -f3 | sort -n | awk 'NR == 1')
 echo "  RSS medians of five samples: after 50 ${rssMid50} KiB, at the end ${rssMidEnd} KiB" \
      "($(awk -v a="$rssMid50" -v b="$rssMidEnd" 'BEGIN {printf "%+.1f", 100 * (b - a) / a}') %)"
+# The allocator's per-thread arenas fill up over the first thousand or so
+# items and then hold steady, so growth from 50 on overstates what an item
+# costs; the second half of the run shows what keeps growing.
+half=$(( ITEMS_CLI / 2 ))
+rssMidHalf=$(fiveFrom "$half" 2 | median)
+echo "  RSS growth per item over the second half: $(awk -v a="$rssMidHalf" -v b="$rssMidEnd" \
+     -v n="$(( doneEnd - half ))" 'BEGIN {printf "%.2f", (n > 0 ? (b - a) / n : 0)}') KiB"
 echo "  open fds, fewest of five samples: after 50 ${fdsMid50}, at the end ${fdsMidEnd}"
 echo "  temp files at the last sample: ${tempEnd:-?} (record of part files: ${partsEnd:-?} bytes);" \
      "entries left in temp/ after exit: $left"
