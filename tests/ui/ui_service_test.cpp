@@ -59,11 +59,6 @@ class NoticeReader {
     timer_.start();
   }
   const std::vector<Shown>& shown() const { return shown_; }
-  std::vector<std::string> firstLines() const {
-    std::vector<std::string> lines;
-    for (const Shown& s : shown_) lines.push_back(s.line1);
-    return lines;
-  }
 
  private:
   void Answer() {
@@ -101,6 +96,28 @@ class EnglishWindow {
   bool loaded_ = false;
 };
 
+// What one conversion of `source` with `settings` showed: the notices the
+// workers opened and the failed row's tooltip.
+struct Seen {
+  std::vector<Shown> notices;
+  QString tooltip;
+};
+
+void ConvertOnce(const std::string& settings, const std::string& source, bool speech, Seen* seen) {
+  WindowFixture f({}, [&](vlui::CMainDlg::Options& o) { o.config = vl::LoadAppConfig(settings, ""); });
+  ASSERT_FALSE(f.window->session().LocalEngine());
+  if (speech) f.click("btn_audio");
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(source)));
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
+
+  NoticeReader notices;
+  f.click("btn_start");
+  auto& rows = f.window->adapter();
+  ASSERT_TRUE(WaitFor([&] { return rows.Row(0).failed && f.get("btn_start")->isEnabled(); }, 30000));
+  seen->notices = notices.shown();
+  seen->tooltip = rows.data(rows.index(0, vlui::CTestAdapterFix::kProgress), Qt::ToolTipRole).toString();
+}
+
 TEST(UiService, TheNoticeSaysWhetherTheKeysTheNetworkOrTheServiceFailed) {
   enum Fault { kKeysRefused, kNothingListens, kServiceFails };
   struct Case {
@@ -131,28 +148,20 @@ TEST(UiService, TheNoticeSaysWhetherTheKeysTheNetworkOrTheServiceFailed) {
     }
     const std::string settings = CloudSettings(dir, service.base());
     if (c.fault == kNothingListens) service.Stop();
-
-    WindowFixture f({}, [&](vlui::CMainDlg::Options& o) { o.config = vl::LoadAppConfig(settings, ""); });
-    ASSERT_FALSE(f.window->session().LocalEngine());
     std::string source = dir.file("words.txt");
     if (c.speech) {
-      f.click("btn_audio");
       source = dir.file("words.wav");
       ASSERT_TRUE(vltest::Tone(source, 2));
     } else {
       vltest::WriteFile(source, "你好，世界。");
     }
-    ASSERT_TRUE(f.window->AddFile(QString::fromStdString(source)));
-    ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
-
-    NoticeReader notices;
-    f.click("btn_start");
-    auto& rows = f.window->adapter();
-    ASSERT_TRUE(WaitFor([&] { return rows.Row(0).failed && f.get("btn_start")->isEnabled(); }, 30000));
-    EXPECT_EQ(notices.firstLines(), std::vector<std::string>{c.notice});
-    const QString tooltip = rows.data(rows.index(0, vlui::CTestAdapterFix::kProgress), Qt::ToolTipRole).toString();
-    EXPECT_TRUE(tooltip.contains(QString::fromUtf8(c.reason))) << tooltip.toStdString();
-    EXPECT_FALSE(tooltip.contains(QString::fromStdString(vltest::TestCredentials().secretKey)));
+    Seen seen;
+    ConvertOnce(settings, source, c.speech, &seen);
+    std::vector<std::string> firstLines;
+    for (const Shown& n : seen.notices) firstLines.push_back(n.line1);
+    EXPECT_EQ(firstLines, std::vector<std::string>{c.notice});
+    EXPECT_TRUE(seen.tooltip.contains(QString::fromUtf8(c.reason))) << seen.tooltip.toStdString();
+    EXPECT_FALSE(seen.tooltip.contains(QString::fromStdString(vltest::TestCredentials().secretKey)));
   }
 }
 
@@ -212,21 +221,12 @@ TEST(UiService, AnEnglishWindowShowsTheWorkersNoticeInEnglish) {
     } else {
       service.backend().SetDefault(ServiceEndpoint::kRecognition, vl::MakeRecognitionError(3301, "speech quality error"));
     }
-    const std::string settings = CloudSettings(dir, service.base());
-    WindowFixture f({}, [&](vlui::CMainDlg::Options& o) { o.config = vl::LoadAppConfig(settings, ""); });
-    ASSERT_FALSE(f.window->session().LocalEngine());
-    f.click("btn_audio");
     const std::string source = dir.file("words.wav");
     ASSERT_TRUE(vltest::Tone(source, 2));
-    ASSERT_TRUE(f.window->AddFile(QString::fromStdString(source)));
-    ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
-
-    NoticeReader notices;
-    f.click("btn_start");
-    auto& rows = f.window->adapter();
-    ASSERT_TRUE(WaitFor([&] { return rows.Row(0).failed && f.get("btn_start")->isEnabled(); }, 30000));
-    ASSERT_EQ(notices.shown().size(), 1u);
-    const Shown& shown = notices.shown().front();
+    Seen seen;
+    ConvertOnce(CloudSettings(dir, service.base()), source, true, &seen);
+    ASSERT_EQ(seen.notices.size(), 1u);
+    const Shown& shown = seen.notices.front();
     EXPECT_EQ(shown.title, c.expected.title);
     EXPECT_EQ(shown.line1, c.expected.line1);
     EXPECT_EQ(shown.line2, c.expected.line2);
