@@ -1,5 +1,6 @@
 #include "ui/qt_prompter.h"
 
+#include "ui/notice_texts_qt.h"
 #include "ui/tip_dlg.h"
 
 namespace vlui {
@@ -8,7 +9,7 @@ int QtPrompter::ShowTip(const vl::TipText& tip) {
   QPointer<QWidget> owner = owner_;
   return call_.Run(
       [owner, tip] {
-        TipDlg dlg(tip, owner.data());
+        TipDlg dlg(NoticeInWindowLanguage(tip), owner.data());
         return dlg.exec();
       },
       vl::kTipClosed);

@@ -1,8 +1,8 @@
 #pragma once
-// The jobs' notices as TipDlg windows. A worker's notice blocks only that
-// worker until the user closes the dialog on the GUI thread; the GUI thread
-// itself never waits for a worker. After Close() notices answer 8 (closed)
-// at once.
+// The jobs' notices as TipDlg windows, in the window's language. A worker's
+// notice blocks only that worker until the user closes the dialog on the GUI
+// thread; the GUI thread itself never waits for a worker. After Close()
+// notices answer 8 (closed) at once.
 #include <QPointer>
 #include <QWidget>
 

@@ -64,12 +64,13 @@ struct WindowFixture {
     return window->findChild<T*>(QString::fromLatin1(name));
   }
   void click(const char* name) { get<QAbstractButton>(name)->click(); }
-  // Every row probed (no "加载中..." left).
+  // Every row probed (no "加载中..." left, in the window's language).
   bool Probed(int rows) const {
     auto& a = window->adapter();
     if (a.rowCount() != rows) return false;
+    const QString loading = vlui::CMainDlg::tr("加载中...");
     for (int i = 0; i < rows; ++i)
-      if (a.Row(i).sizeText == QStringLiteral("加载中...")) return false;
+      if (a.Row(i).sizeText == loading) return false;
     return true;
   }
   std::string lastPromptText() const {

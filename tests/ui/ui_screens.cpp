@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+#include "cloud/service_notice.h"
 #include "engine/models/file_download.h"
 #include "engine/models/model_store.h"
 #include "support/paths.h"
@@ -26,6 +27,7 @@
 #include "ui/c_tip_wnd.h"
 #include "ui/loading_dlg.h"
 #include "ui/models_dlg.h"
+#include "ui/notice_texts_qt.h"
 #include "ui/start_texts_qt.h"
 #include "ui/tip_dlg.h"
 #include "ui/wechat_dlg.h"
@@ -244,6 +246,11 @@ int main(int argc, char** argv) {
   offerDlg.show();
   Save(&offerDlg, QStringLiteral("tip_update_offer"));
   offerDlg.hide();
+  // A worker's notice, as the window shows it.
+  vlui::TipDlg keysDlg(vlui::NoticeInWindowLanguage(vl::ServiceFailureNotice(vl::ServiceFailure::kKeysRefused)), &main);
+  keysDlg.show();
+  Save(&keysDlg, QStringLiteral("tip_keys_refused"));
+  keysDlg.hide();
 
   vlui::CTipWnd* tip = vlui::CTipWnd::Show(400, 400, vlui::CTipWnd::kBottomLeft, QObject::tr("音频文件加载中，请稍等..."));
   Save(tip, QStringLiteral("trylisten_tip"));

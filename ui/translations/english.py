@@ -131,4 +131,15 @@ M = {
 "它的文件将从模型文件夹中删除。":"Its files are deleted from the models folder.",
 "%1 已删除。":"%1 was removed.",
 "%1 无法删除：%2":"%1 could not be removed: %2",
+# The workers' notices (the context "notices", from the core's sources).
+"当前音频文件质量过差，":"The audio of this file is too poor.",
+"请上传清晰的音频。":"Please use a clear recording.",
+"当前音频文件无法转换，":"This audio file cannot be converted.",
+"请联系客服，谢谢。":"Please contact support. Thank you.",
+"云端服务拒绝了账号的 APIKey 或 SecretKey，":"The cloud service refused the account's APIKey or SecretKey.",
+"请检查设置文件中的密钥后重试。":"Please check the keys in the settings file and try again.",
+"云端服务出错，未能完成转换，":"The cloud service failed; the conversion was not finished.",
+"请稍后重试；详细原因见失败的提示。":"Please try again later; the failed file's tooltip says why.",
+"当前网络不稳定，":"The network is unstable.",
+"请关闭软件后重试。":"Please close the program and try again.",
 }

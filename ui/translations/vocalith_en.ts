@@ -814,4 +814,55 @@
         <translation>Please free some space on the disk (%1) so that the program keeps working!</translation>
     </message>
 </context>
+<context>
+    <name>notices</name>
+    <message>
+        <source>当前音频文件质量过差，</source>
+        <translation>The audio of this file is too poor.</translation>
+    </message>
+    <message>
+        <source>请上传清晰的音频。</source>
+        <translation>Please use a clear recording.</translation>
+    </message>
+    <message>
+        <source>当前音频文件无法转换，</source>
+        <translation>This audio file cannot be converted.</translation>
+    </message>
+    <message>
+        <source>请联系客服，谢谢。</source>
+        <translation>Please contact support. Thank you.</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>云端服务拒绝了账号的 APIKey 或 SecretKey，</source>
+        <translation>The cloud service refused the account's APIKey or SecretKey.</translation>
+    </message>
+    <message>
+        <source>请检查设置文件中的密钥后重试。</source>
+        <translation>Please check the keys in the settings file and try again.</translation>
+    </message>
+    <message>
+        <source>云端服务出错，未能完成转换，</source>
+        <translation>The cloud service failed; the conversion was not finished.</translation>
+    </message>
+    <message>
+        <source>请稍后重试；详细原因见失败的提示。</source>
+        <translation>Please try again later; the failed file's tooltip says why.</translation>
+    </message>
+    <message>
+        <source>当前网络不稳定，</source>
+        <translation>The network is unstable.</translation>
+    </message>
+    <message>
+        <source>请关闭软件后重试。</source>
+        <translation>Please close the program and try again.</translation>
+    </message>
+</context>
 </TS>
