@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,26 +165,37 @@ TEST_F(CliRunsTest, ACloudWithoutKeysIsRefusedBeforeAnyWork) {
   EXPECT_TRUE(RunFolders().empty());
 }
 
+// The helper never ends: the run ends only by its time limit, 1 s from the
+// settings file given. The user's 120 s would run past the hang guard.
 TEST_F(CliRunsTest, TheHelperTimeOutComesFromTheSettingsFileGiven) {
-  // A copy of the program beside a document helper that never ends.
+  // A copy of the program beside a document helper that never ends and
+  // notes each of its starts.
   TempDir program;
+  const std::string started = program.file("started");
   std::filesystem::copy_file(vltest::BinDir() + "/vocalith-cli", program.file("vocalith-cli"));
-  WriteFile(program.file("build_3party"), "#!/bin/sh\nexec sleep 100\n");
+  WriteFile(program.file("build_3party"), "#!/bin/sh\necho $$ >> '" + started + "'\nexec sleep 600\n");
   chmod(program.file("build_3party").c_str(), 0755);
   chmod(program.file("vocalith-cli").c_str(), 0755);
   WriteFile(dir.file("letter.docx"), "not read: the helper hangs");
   WriteFile(vl::GetProgramDataFolder() + "config.ini", "[App]\nHelperTimeout=120\n");
   WriteFile(settings, "[App]\nEngine=local\nHelperTimeout=1\n");
 
-  const auto start = std::chrono::steady_clock::now();
   CliProcess cli({"tts", "--settings", settings, "--out", out.path(), dir.file("letter.docx")},
                  program.file("vocalith-cli"));
-  CliResult r = cli.Wait(40s);
-  const auto took = std::chrono::steady_clock::now() - start;
+  CliResult r = cli.Wait(60s);
+  std::vector<pid_t> helpers;
+  std::istringstream noted(ReadFile(started));
+  for (pid_t pid; noted >> pid;) helpers.push_back(pid);
+  if (r.exitCode == -1)
+    for (pid_t pid : helpers) kill(pid, SIGKILL);  // the killed run left its helper behind
+  ASSERT_NE(r.exitCode, -1) << "hung: the user's 120 s were used instead of the 1 s given";
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_LT(took, 30s) << "the user's 120 s were used instead of the 1 s given";
   EXPECT_NE(r.err.find("Word document"), std::string::npos) << r.err;
   EXPECT_TRUE(FilesIn(out.path()).empty());
+  // The failure came from the helper's time running out: it was started,
+  // and stopped rather than left behind.
+  ASSERT_FALSE(helpers.empty()) << "the helper never ran";
+  for (pid_t pid : helpers) EXPECT_TRUE(kill(pid, 0) != 0 && errno == ESRCH) << "helper " << pid << " left running";
 }
 
 // A program folder without the local engine's host program: each text

@@ -104,6 +104,7 @@ TEST(SpeechdTest, BadCommandLines) {
       {"--tls-cert", dir.file("junk.pem")},
       {"--tls-cert", dir.file("junk.pem"), "--tls-key", dir.file("junk.pem"), "--backend", "scripted"},
       {"--max-body-mib", "0"},
+      {"--client-timeout", "0"},
   };
   for (const auto& args : cases) {
     vltest::ChildProcess child;
@@ -194,24 +195,30 @@ TEST(SpeechdTest, WithItsOwnSettingsOnlyThoseCredentialsGetAToken) {
   EXPECT_EQ(child.Wait(10000), 0);
 }
 
-// Half-sent requests hold no worker past their deadline, and a stop does not
-// wait for them.
+// Half-sent requests do not hold up a stop. They are given ten minutes to
+// finish, far beyond the guard, so only the signal's handling can end the
+// program in time; it closes them unanswered.
 TEST(SpeechdTest, SigtermWithHalfSentRequestsOpenExitsAtOnce) {
+  constexpr int kHangGuardMs = 60000;
   vltest::ChildProcess child;
-  const int port = StartSpeechd(child, {"--backend", "scripted"});
+  const int port = StartSpeechd(child, {"--backend", "scripted", "--client-timeout", "600"});
   ASSERT_GT(port, 0);
   std::vector<std::unique_ptr<vltest::RawClient>> slow;
   for (int i = 0; i < 8; ++i) {
     slow.push_back(std::make_unique<vltest::RawClient>(port));
     ASSERT_TRUE(slow.back()->Send("POST /text2audio HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n"));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server now reads them
+  for (auto& client : slow) EXPECT_FALSE(client->ClosedByPeer(std::chrono::milliseconds(0))) << "closed before the stop";
+  ASSERT_TRUE(child.Running());
   ASSERT_TRUE(child.Signal(SIGTERM));
-  // Generous: only a hang (the old ~29 s) fails it.
-  EXPECT_EQ(child.Wait(10000), 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("SIGTERM with 8 half-sent requests open: exit after %.3f s\n", seconds);
+  const int status = child.Wait(kHangGuardMs);
+  ASSERT_NE(status, -1) << "hung: the stop waited for the half-sent requests";
+  EXPECT_EQ(status, 0);
+  for (auto& client : slow) {
+    EXPECT_EQ(client->ReadAll(std::chrono::milliseconds(kHangGuardMs)), "") << "a half-sent request was answered";
+    EXPECT_TRUE(client->ClosedByPeer(std::chrono::milliseconds(0)));
+  }
 }
 
 }  // namespace

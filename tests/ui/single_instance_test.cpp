@@ -8,12 +8,15 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtEndian>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,26 +98,39 @@ TEST(SingleInstanceMessage, RelativeArgumentsBecomeAbsolute) {
   EXPECT_EQ(got[2], QString());
 }
 
+// Only a hang runs into it.
+constexpr int kHangGuardMs = 60000;
+// Beyond the guard: a sender is never dropped for its time within a test.
+constexpr int kMinutesMs = 10 * 60 * 1000;
+
+// A listener under `name` in `dir` giving each sender `clientTimeoutMs`.
+std::unique_ptr<vlui::SingleInstance> Listening(const TempDir& dir, const char* name, int clientTimeoutMs) {
+  vlui::InstanceLimits limits;
+  limits.clientTimeoutMs = clientTimeoutMs;
+  limits.maxBytes = 4096;
+  auto instance = std::make_unique<vlui::SingleInstance>(QString::fromStdString(dir.file(name)), limits);
+  if (!instance->Claim() || !instance->listening()) return nullptr;
+  return instance;
+}
+
+// Sends raw bytes; true when the server hung up within `ms`.
+bool DroppedAfter(const vlui::SingleInstance& instance, const QByteArray& bytes, int ms, QByteArray* answer = nullptr) {
+  QLocalSocket s;
+  s.connectToServer(instance.name());
+  if (!WaitFor([&] { return s.state() == QLocalSocket::ConnectedState; }, kHangGuardMs)) return false;
+  s.write(bytes);
+  const bool gone = WaitFor([&] { return s.state() == QLocalSocket::UnconnectedState; }, ms);
+  if (answer) *answer = s.readAll();
+  return gone;
+}
+
 // The listening side, with a sender in this process (driven by the loop).
+// Its senders have minutes: none is dropped for its time.
 class SingleInstanceServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    vlui::InstanceLimits limits;
-    limits.clientTimeoutMs = 300;
-    limits.maxBytes = 4096;
-    instance_ = std::make_unique<vlui::SingleInstance>(QString::fromStdString(dir_.file("Vocalith.exe-t")), limits);
-    ASSERT_TRUE(instance_->Claim());
-    ASSERT_TRUE(instance_->listening());
-  }
-  // Sends raw bytes; true when the server hung up within `ms`.
-  bool DroppedAfter(const QByteArray& bytes, int ms, QByteArray* answer = nullptr) {
-    QLocalSocket s;
-    s.connectToServer(instance_->name());
-    if (!WaitFor([&] { return s.state() == QLocalSocket::ConnectedState; }, 2000)) return false;
-    s.write(bytes);
-    const bool gone = WaitFor([&] { return s.state() == QLocalSocket::UnconnectedState; }, ms);
-    if (answer) *answer = s.readAll();
-    return gone;
+    instance_ = Listening(dir_, "Vocalith.exe-t", kMinutesMs);
+    ASSERT_NE(instance_, nullptr);
   }
 
   TempDir dir_;
@@ -147,41 +163,91 @@ TEST_F(SingleInstanceServer, WholeMessageIsAnsweredAndReported) {
 }
 
 TEST_F(SingleInstanceServer, BrokenSendersAreDroppedWithoutAReport) {
+  const QByteArray ack(1, '\1');
   QSignalSpy received(instance_.get(), &vlui::SingleInstance::argumentsReceived);
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_TRUE(DroppedAfter(Be32(10) + "abc", 3000)) << "a sender that never finishes";
-  EXPECT_GE(clock.elapsed(), 250);
-  EXPECT_TRUE(DroppedAfter(Be32(100000) + "abc", 3000)) << "too long";
-  EXPECT_TRUE(DroppedAfter(Be32(8) + Be32(100) + "abcd", 3000)) << "entry past the body";
-  EXPECT_TRUE(DroppedAfter(QByteArray(), 3000)) << "a sender that says nothing";
-  WaitFor([] { return false; }, 50);
-  EXPECT_EQ(received.count(), 0);
-  // The listener still serves a good sender afterwards.
+  // With minutes to spare, only what these sent can have them dropped.
+  EXPECT_TRUE(DroppedAfter(*instance_, Be32(100000) + "abc", kHangGuardMs)) << "too long";
+  EXPECT_TRUE(DroppedAfter(*instance_, Be32(8) + Be32(100) + "abcd", kHangGuardMs)) << "entry past the body";
+
+  // A sender that has not finished, or not begun, is held while it has
+  // time: a good sender coming after them is answered and they stay.
+  QLocalSocket unfinished, silent;
+  unfinished.connectToServer(instance_->name());
+  silent.connectToServer(instance_->name());
+  ASSERT_TRUE(WaitFor([&] { return unfinished.state() == QLocalSocket::ConnectedState; }, kHangGuardMs));
+  ASSERT_TRUE(WaitFor([&] { return silent.state() == QLocalSocket::ConnectedState; }, kHangGuardMs));
+  unfinished.write(Be32(10) + "abc");
+  unfinished.flush();
   QByteArray answer;
-  EXPECT_TRUE(DroppedAfter(EncodeArguments({}), 3000, &answer));
-  EXPECT_EQ(answer, QByteArray(1, '\1'));
-  ASSERT_TRUE(WaitFor([&] { return received.count() == 1; }, 1000));
+  EXPECT_TRUE(DroppedAfter(*instance_, EncodeArguments({}), kHangGuardMs, &answer));
+  EXPECT_EQ(answer, ack);
+  ASSERT_TRUE(WaitFor([&] { return received.count() == 1; }, kHangGuardMs));
+  EXPECT_EQ(unfinished.state(), QLocalSocket::ConnectedState) << "dropped before its time was up";
+  EXPECT_EQ(silent.state(), QLocalSocket::ConnectedState) << "dropped before its time was up";
+
+  // With 300 ms each, the same two are dropped once their time is up.
+  auto hasty = Listening(dir_, "Vocalith.exe-h", 300);
+  ASSERT_NE(hasty, nullptr);
+  QSignalSpy hastyReceived(hasty.get(), &vlui::SingleInstance::argumentsReceived);
+  EXPECT_TRUE(DroppedAfter(*hasty, Be32(10) + "abc", kHangGuardMs)) << "hung: a sender that never finishes";
+  EXPECT_TRUE(DroppedAfter(*hasty, QByteArray(), kHangGuardMs)) << "hung: a sender that says nothing";
+  // The listener still serves a good sender afterwards.
+  answer.clear();
+  EXPECT_TRUE(DroppedAfter(*hasty, EncodeArguments({}), kHangGuardMs, &answer));
+  EXPECT_EQ(answer, ack);
+  ASSERT_TRUE(WaitFor([&] { return hastyReceived.count() == 1; }, kHangGuardMs));
+  WaitFor([] { return false; }, 50);
+  EXPECT_EQ(received.count(), 1) << "only the good sender is reported";
+  EXPECT_EQ(hastyReceived.count(), 1) << "only the good sender is reported";
+}
+
+// Runs the hand-over on a thread of its own while this thread's loop
+// serves the first instance; nullopt when it did not end within the guard.
+std::optional<bool> HandOverWhileServing(vlui::SingleInstance& client) {
+  std::future<bool> handing =
+      std::async(std::launch::async, [&] { return client.HandOver({QStringLiteral("/a.txt")}); });
+  if (!WaitFor([&] { return handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kHangGuardMs))
+    return std::nullopt;
+  return handing.get();
 }
 
 // The second instance never waits long for a first one that does not
-// answer: none listening, or one that accepts and never replies.
+// answer: none listening, or one that accepts and never replies. Here the
+// first one starts listening, or answers, only after 4 s: past the 300 ms
+// given, within the 5 s the hand-over would wait if it ignored them.
 TEST(SingleInstanceHandOver, BoundedWhenTheRunningInstanceDoesNotAnswer) {
+  constexpr int kLateMs = 4000;
   TempDir dir;
-  const QString name = QString::fromStdString(dir.file("Vocalith.exe-t"));
   vlui::InstanceLimits limits;
   limits.handOverTimeoutMs = 300;
-  vlui::SingleInstance client(name, limits);
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_FALSE(client.HandOver({QStringLiteral("/a.txt")}));
-  EXPECT_LT(clock.elapsed(), 3000);
+  ASSERT_GT(vlui::InstanceLimits{}.handOverTimeoutMs, kLateMs);
+  {
+    const QString name = QString::fromStdString(dir.file("Vocalith.exe-t"));
+    vlui::SingleInstance client(name, limits);
+    vlui::SingleInstance late(name);
+    QSignalSpy received(&late, &vlui::SingleInstance::argumentsReceived);
+    QTimer::singleShot(kLateMs, &late, [&] { late.Claim(); });
+    const std::optional<bool> handedOver = HandOverWhileServing(client);
+    ASSERT_TRUE(handedOver.has_value()) << "hung";
+    EXPECT_FALSE(*handedOver) << "waited for the late listener";
+    EXPECT_EQ(received.count(), 0);
+  }
 
+  const QString name = QString::fromStdString(dir.file("Vocalith.exe-m"));
+  vlui::SingleInstance client(name, limits);
   QLocalServer mute;
   ASSERT_TRUE(mute.listen(name));
-  clock.restart();
-  EXPECT_FALSE(client.HandOver({QStringLiteral("/a.txt")}));
-  EXPECT_LT(clock.elapsed(), 3000);
+  QByteArray heard;
+  QObject::connect(&mute, &QLocalServer::newConnection, [&] {
+    QLocalSocket* s = mute.nextPendingConnection();
+    QObject::connect(s, &QLocalSocket::readyRead, [&heard, s] { heard += s->readAll(); });
+    QTimer::singleShot(kLateMs, s, [s] { s->write(QByteArray(1, '\1')); });
+  });
+  const std::optional<bool> handedOver = HandOverWhileServing(client);
+  ASSERT_TRUE(handedOver.has_value()) << "hung";
+  EXPECT_FALSE(*handedOver) << "waited for the late answer";
+  EXPECT_TRUE(WaitFor([&] { return heard == EncodeArguments({QStringLiteral("/a.txt")}); }, kHangGuardMs))
+      << "the message never arrived whole";
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The window's widgets, offscreen: controls and texts, modes, adding and
 // removing, the settings handed over, the message box, the worker bridge
 // and closing during a job.
+#include <QAudioOutput>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QTest>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMediaPlayer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -16,7 +18,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -25,6 +26,7 @@
 #include <functional>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/app_config.h"
@@ -45,6 +47,9 @@ const auto* kQt = ::testing::AddGlobalTestEnvironment(new vltest::QtAppEnvironme
 
 using vltest::WaitFor;
 using vltest::WindowFixture;
+
+// Only a hang runs into it.
+constexpr int kHangGuardMs = 60000;
 
 QString TextOf(QWidget* w) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
@@ -449,15 +454,20 @@ TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   }
 }
 
+// No freeze while the sample plays: the click returns with the button
+// waiting, the window handles what comes next meanwhile, and the button
+// comes back only later, from the loop. A click that held the window for
+// the sample would return with the button already back.
 TEST(UiWindow, TryListenOnTheEmptyEditorKeepsTheWindowResponsive) {
   WindowFixture f;
-  QElapsedTimer t;
-  t.start();
   f.click("win_audition");
-  EXPECT_LT(t.elapsed(), 1000);  // no 3.37 s freeze: the button waits instead
   EXPECT_FALSE(f.get("win_audition")->isEnabled());
   EXPECT_TRUE(f.window->player().lastStarted().endsWith("/vlwelcome.mp3"));
-  EXPECT_TRUE(WaitFor([&] { return f.get("win_audition")->isEnabled(); }, vlui::CMainDlg::kSampleMs + 3000));
+  std::optional<bool> enabledAtTheNextEvent;
+  QTimer::singleShot(0, f.window.get(), [&] { enabledAtTheNextEvent = f.get("win_audition")->isEnabled(); });
+  ASSERT_TRUE(WaitFor([&] { return enabledAtTheNextEvent.has_value(); }, kHangGuardMs)) << "hung: no event ran";
+  EXPECT_FALSE(*enabledAtTheNextEvent) << "the button came back before the window went on";
+  EXPECT_TRUE(WaitFor([&] { return f.get("win_audition")->isEnabled(); }, kHangGuardMs)) << "hung: the button never came back";
 }
 
 TEST(UiWindow, ProgressReachesOnlyItsRowAndFailuresShowTheirReason) {
@@ -643,13 +653,13 @@ TEST(UiWindow, CloseDuringAJobAsksThenStopsAndWaitsForTheWorker) {
   EXPECT_TRUE(f.window->isVisible());
   EXPECT_GT(f.window->session().ActiveCommandCount(), 0);
 
-  QElapsedTimer t;
-  t.start();
+  // The held job ends only when stopped. Without the stop the window's own
+  // wait for its workers runs out and it closes with the job still running
+  // and the rows (whose files a worker may use) still there.
   EXPECT_TRUE(f.window->RequestClose());  // OK
-  EXPECT_LT(t.elapsed(), 8000);
-  EXPECT_TRUE(RecordingJobs::sawStop.load());
+  EXPECT_TRUE(RecordingJobs::sawStop.load()) << "the job was never asked to stop";
   EXPECT_EQ(f.window->session().ActiveCommandCount(), 0);
-  EXPECT_EQ(f.window->session().ItemCount(), 0);
+  EXPECT_EQ(f.window->session().ItemCount(), 0) << "the close gave up waiting for the worker";
   EXPECT_FALSE(f.window->isVisible());
   RecordingJobs::hold = false;
 }
@@ -779,18 +789,25 @@ TEST(UiParts, SupportChatLinkTakesDigitsOnly) {
     EXPECT_EQ(vlui::SupportChatLink(account).toStdString(), link) << account;
 }
 
+// Without an audio device the media backend, whose start can stall on a
+// machine without sound, is never loaded: each call only records its file.
 TEST(UiParts, PlaybackWithoutAudioDeviceIsSilentAndQuick) {
   vlui::PreviewPlayer player;
+  ASSERT_FALSE(player.HasAudioDevice()) << "this case needs a machine without sound output";
   vltest::TempDir dir;
   vltest::Tone(dir.file("t.wav"), 1);
-  QElapsedTimer t;
-  t.start();
-  player.PlayPreviewFile(QString::fromStdString(dir.file("t.wav")));
-  player.PlaySample(QString::fromStdString(dir.file("missing.mp3")), 100);
+  const QString wav = QString::fromStdString(dir.file("t.wav"));
+  const QString missing = QString::fromStdString(dir.file("missing.mp3"));
+  player.PlayPreviewFile(wav);
+  EXPECT_EQ(player.lastStarted(), wav);
+  player.PlaySample(missing, 100);
+  EXPECT_EQ(player.lastStarted(), missing);
   player.PlayPreviewFile(QString());
-  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(player.lastStarted(), QString());
+  WaitFor([] { return false; }, 300);  // the sample's cut comes and goes
   player.Stop();
-  EXPECT_LT(t.elapsed(), 3000);
+  EXPECT_EQ(player.findChild<QMediaPlayer*>(), nullptr) << "the media backend was loaded";
+  EXPECT_EQ(player.findChild<QAudioOutput*>(), nullptr);
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ bool ParseSpeechdOptions(int argc, char** argv, bool haveLocal, SpeechdOptions& 
       ->check(CLI::Range(1, 256));
   app.add_option("--threads", options.server.workerThreads, "worker threads")
       ->check(CLI::Range(1, 64));
+  int clientSeconds = 0;
+  app.add_option("--client-timeout", clientSeconds,
+                 "seconds a client may take to send its request or stay silent (default: 5 for the headers, 30 "
+                 "for the body)")
+      ->check(CLI::Range(1, 86400));
   app.add_option("--backend", options.backend, "scripted or local")
       ->check(CLI::IsMember({"scripted", "local"}));
   app.add_flag("--allow-remote", options.allowRemote,
@@ -89,6 +94,11 @@ bool ParseSpeechdOptions(int argc, char** argv, bool haveLocal, SpeechdOptions& 
     return false;
   }
   options.server.maxBodyBytes = static_cast<size_t>(maxBodyMiB) << 20;
+  if (clientSeconds > 0) {
+    options.server.readTimeout = std::chrono::seconds(clientSeconds);
+    options.server.limits.headers = std::chrono::seconds(clientSeconds);
+    options.server.limits.body = std::chrono::seconds(clientSeconds);
+  }
   return true;
 }
 

@@ -171,15 +171,21 @@ TEST_F(ModelsCliTest, TwoProcessesPullingOneModelTakeTurns) {
   EXPECT_EQ(vltest::ReadFile(Weights()), hub_.File(kRepo, "model.safetensors").content);
 }
 
+// The weights trickle in at 20 kB/s, about 150 s for the whole file, far
+// beyond the guard: a pull that ends within it was ended by the Ctrl-C.
 TEST_F(ModelsCliTest, CtrlCStopsAtOnceAndKeepsThePart) {
-  hub_.File(kRepo, "model.safetensors").bytesPerSecond = 1000000;
+  const uint64_t whole = hub_.File(kRepo, "model.safetensors").content.size();
+  hub_.File(kRepo, "model.safetensors").bytesPerSecond = 20000;
   vltest::CliProcess pull({"models", "pull", "whisper-tiny", "--models", folder_});
-  ASSERT_TRUE(WaitForPart(200000)) << pull.ErrSoFar();
+  ASSERT_TRUE(WaitForPart(20000)) << pull.ErrSoFar();
   pull.Signal(SIGINT);
-  const vltest::CliResult r = pull.Wait(std::chrono::seconds(10));
+  const vltest::CliResult r = pull.Wait(std::chrono::seconds(60));
+  ASSERT_NE(r.exitCode, -1) << "hung: the Ctrl-C did not end the pull";
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_TRUE(Has(r.err, "stopped; the same command goes on where it stopped")) << r.err;
-  EXPECT_GE(RegularFileBytes(PartPathOf(Weights())), 0);
+  const int64_t kept = RegularFileBytes(PartPathOf(Weights()));
+  EXPECT_GE(kept, 20000);
+  EXPECT_LT(kept, static_cast<int64_t>(whole)) << "the download ran to its end";
   EXPECT_EQ(RegularFileBytes(Weights()), -1);
 }
 
