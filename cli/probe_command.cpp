@@ -85,7 +85,10 @@ void ProbeText(const std::string& path, const ProbeSetup& setup, ProbeLine& line
   // behind in the temporary folder.
   if (document) unlink(item.workPath.c_str());
   if (item.textEncoding == vl::TextEncoding::kUnreadable) {
-    line.error = document ? "the Word document could not be converted to text" : "the text could not be read";
+    if (!item.readProblem.empty())
+      line.error = item.readProblem;
+    else
+      line.error = document ? "the Word document could not be converted to text" : "the text could not be read";
     return;
   }
   line.encoding = EncodingName(item.textEncoding);

@@ -87,8 +87,10 @@ std::string SegmentFailure(const SegmentSynthesizer& synthesizer, bool localEngi
 // Why a listed text item cannot be read, or "".
 std::string UnreadableReason(const FileItem& item) {
   const bool document = item.kind == FormatCode::kDoc || item.kind == FormatCode::kDocx;
-  if (item.textEncoding < TextEncoding::kAnsi || item.textEncoding > TextEncoding::kUtf8Mark)
+  if (item.textEncoding < TextEncoding::kAnsi || item.textEncoding > TextEncoding::kUtf8Mark) {
+    if (!item.readProblem.empty()) return item.readProblem;
     return document ? "the Word document could not be converted to text" : "the text file could not be read";
+  }
   return TextProblemOf(item.workPath, item.textEncoding);
 }
 

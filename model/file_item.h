@@ -21,6 +21,7 @@ struct FileItem {
   std::string sizeText;       // FormatFileSize(fileSize)
   uint64_t fileSize = 0;
   TextEncoding textEncoding = TextEncoding::kAnsi;
+  std::string readProblem;    // why the text could not be read, when the probe knows more than "unreadable"
   int segmentCount = 0;
   int64_t charCount = 0;
   std::string previewPath;

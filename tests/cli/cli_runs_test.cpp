@@ -191,6 +191,9 @@ TEST_F(CliRunsTest, TheHelperTimeOutComesFromTheSettingsFileGiven) {
   ASSERT_NE(r.exitCode, -1) << "hung: the user's 120 s were used instead of the 1 s given";
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.err.find("Word document"), std::string::npos) << r.err;
+  // The reason names the limit that ended it, so the user knows which
+  // setting to raise.
+  EXPECT_NE(r.err.find("did not finish within 1.0 s"), std::string::npos) << r.err;
   EXPECT_TRUE(FilesIn(out.path()).empty());
   // The failure came from the helper's time running out: it was started,
   // and stopped rather than left behind.

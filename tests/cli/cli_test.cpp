@@ -141,8 +141,8 @@ TEST_F(CliTest, ProbeGivesEveryUnreadablePathALineWithTheReason) {
   } cases[] = {
       {dir.file("bad.mp3"), "\tmp3\t16\terror\tnot a readable mp3, wav or amr recording",
        ",\"kind\":\"mp3\",\"size\":16,\"error\":\"not a readable mp3, wav or amr recording\"}"},
-      {dir.file("bad.doc"), "\tdoc\t14\terror\tthe Word document could not be converted to text",
-       ",\"kind\":\"doc\",\"size\":14,\"error\":\"the Word document could not be converted to text\"}"},
+      {dir.file("bad.doc"), "\tdoc\t14\terror\tthe Word document could not be converted to text: not a Word document",
+       ",\"kind\":\"doc\",\"size\":14,\"error\":\"the Word document could not be converted to text: not a Word document\"}"},
       {dir.file("pipe.txt"), "\t-\t-\terror\tnot a regular file", ",\"error\":\"not a regular file\"}"},
       {dir.file("loop"), "\t-\t-\terror\ta link loop (the link leads back to itself)",
        ",\"error\":\"a link loop (the link leads back to itself)\"}"},

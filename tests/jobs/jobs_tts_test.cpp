@@ -405,7 +405,7 @@ TEST_F(TtsJobTest, WordDocumentsAreReadThroughTheHelper) {
   EXPECT_EQ(done.succeeded, 2);
   const auto outcomes = jobs.ItemOutcomes();
   ASSERT_EQ(outcomes.size(), 3u);
-  EXPECT_EQ(outcomes[2].error, "the Word document could not be converted to text");
+  EXPECT_EQ(outcomes[2].error, "the Word document could not be converted to text: not a Word document or damaged");
   const auto texts = service.SynthesisTexts();
   ASSERT_EQ(texts.size(), 2u) << "nothing is sent for the broken document";
   EXPECT_NE(texts[0].find("From a docx file."), std::string::npos) << texts[0];

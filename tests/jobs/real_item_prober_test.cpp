@@ -145,6 +145,9 @@ TEST_F(RealItemProberTest, DocumentsGoThroughTheHelper) {
   prober.ProbeText(junk);
   EXPECT_EQ(junk.textEncoding, vl::TextEncoding::kUnreadable);
   EXPECT_EQ(junk.charCount, 0);
+  // The helper's own reason travels with the item, after what failed.
+  EXPECT_EQ(junk.readProblem.rfind("the Word document could not be converted to text: ", 0), 0u) << junk.readProblem;
+  EXPECT_GT(junk.readProblem.size(), std::string("the Word document could not be converted to text: ").size());
 
   // A real document written by python-docx.
   // Debian's own python3 carries python-docx; another python3 may come first on PATH.
@@ -159,6 +162,7 @@ TEST_F(RealItemProberTest, DocumentsGoThroughTheHelper) {
   EXPECT_NE(vltest::ReadFile(item.workPath).find("hello world"), std::string::npos);
   EXPECT_NE(item.textEncoding, vl::TextEncoding::kUnreadable);
   EXPECT_GE(item.charCount, 11);
+  EXPECT_EQ(item.readProblem, "");
 }
 
 TEST_F(RealItemProberTest, ListProbeEndToEnd) {
