@@ -109,20 +109,10 @@ TEST_F(RealItemProberTest, TextsTable) {
     int64_t chars;
   };
   const Case cases[] = {
-      {"utf8.txt",
-       "\xE4\xB8\xAD\xE6\x96\x87"
-       "abc",
-       vl::TextEncoding::kUtf8, 5},
+      {"utf8.txt", "\xE4\xB8\xAD\xE6\x96\x87" "abc", vl::TextEncoding::kUtf8, 5},
       {"gbk.txt", gbk, vl::TextEncoding::kAnsi, 5},
-      {"mark.txt",
-       "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87"
-       "abc",
-       vl::TextEncoding::kUtf8Mark, 5},
-      {"utf16.txt",
-       std::string("\xFF\xFE\x2D\x4E\x87\x65"
-                   "a\0b\0c\0",
-                   12),
-       vl::TextEncoding::kUtf16, 5},
+      {"mark.txt", "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87" "abc", vl::TextEncoding::kUtf8Mark, 5},
+      {"utf16.txt", std::string("\xFF\xFE\x2D\x4E\x87\x65" "a\0b\0c\0", 12), vl::TextEncoding::kUtf16, 5},
       {"ascii.txt", "hello", vl::TextEncoding::kAnsi, 5},
   };
   vl::RealItemProber prober;

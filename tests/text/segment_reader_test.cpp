@@ -83,22 +83,13 @@ std::vector<SegmentCase> Cases() {
       {"empty", "", vl::TextEncoding::kAnsi, "", {}},
       {"mark_only", "\xEF\xBB\xBF", vl::TextEncoding::kUtf8Mark, "", {}},
       {"invalid_bytes_become_fffd", "ok\xFF\xFE!", vl::TextEncoding::kUtf8, "ok\xEF\xBF\xBD\xEF\xBF\xBD!", {5}},
-      {"gbk_invalid_byte",
-       "a\x80"
-       "b",
-       vl::TextEncoding::kAnsi,
-       "a\xEF\xBF\xBD"
-       "b",
-       {3}},
+      {"gbk_invalid_byte", "a\x80" "b", vl::TextEncoding::kAnsi, "a\xEF\xBF\xBD" "b", {3}},
       // Control characters are dropped, not the text after them; tab and
       // line breaks stay.
       {"nul_and_escape_dropped", std::string("Hello\0world\x1B.", 13), vl::TextEncoding::kUtf8, "Helloworld.", {13}},
       {"gbk_control_between_pairs", Gbk("你好") + "\x01" + Gbk("世界"), vl::TextEncoding::kAnsi, "你好世界", {9}},
-      {"utf16_nul_code_point_dropped",
-       "\xFF\xFE" + vltest::Encode(std::string("ab\0cd", 5), "UTF-16LE"),
-       vl::TextEncoding::kUtf16,
-       "abcd",
-       {10}},
+      {"utf16_nul_code_point_dropped", "\xFF\xFE" + vltest::Encode(std::string("ab\0cd", 5), "UTF-16LE"),
+       vl::TextEncoding::kUtf16, "abcd", {10}},
       {"utf16be_bell_dropped", Utf16Be("a\x07z"), vl::TextEncoding::kUtf16, "az", {6}},
       {"tab_and_breaks_kept", "a\tb\nc\rd\fe", vl::TextEncoding::kAnsi, "a\tb\nc\rd\fe", {9}},
       {"only_controls", std::string("\0\0\x01", 3), vl::TextEncoding::kAnsi, "", {3}},
