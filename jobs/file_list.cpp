@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "model/output_placement.h"
 #include "support/paths.h"
 #include "support/files.h"
@@ -32,22 +34,56 @@ void FileList::DeleteIntermediates(const FileItem& item) const {
 FileList::FileList(std::unique_ptr<IItemProber> prober, std::string workFolder)
     : workFolder_(std::move(workFolder)), prober_(std::move(prober)) {}
 
-int FileList::FindWork(const std::string& workPath) const {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].workPath == workPath) return static_cast<int>(i);
+int FileList::FindWork(const std::string& workPath) const { return RowOf(byWork_, workPath); }
+
+int FileList::RowOf(const KeyIndex& index, const std::string& key) const {
+  auto it = index.find(key);
+  if (it == index.end()) return -1;
+  return static_cast<int>(std::lower_bound(ids_.begin(), ids_.end(), it->second.id) - ids_.begin());
+}
+
+void FileList::Hold(KeyIndex& index, const std::string& key, uint64_t id) {
+  auto placed = index.emplace(key, Holder{id, 1});
+  if (!placed.second) ++placed.first->second.count;
+}
+
+// `removed` was at `row`, which the next item holds now. When another item
+// holds the same key, the first of them after the removed one takes over.
+void FileList::Release(KeyIndex& index, Key key, const FileItem& removed, uint64_t id, size_t row) {
+  auto it = index.find(removed.*key);
+  if (it == index.end()) return;
+  if (--it->second.count == 0) {
+    index.erase(it);
+    return;
   }
-  return -1;
+  if (it->second.id != id) return;
+  for (size_t j = row; j < items_.size(); ++j) {
+    if (items_[j].*key != removed.*key) continue;
+    it->second.id = ids_[j];
+    return;
+  }
+}
+
+FileItem FileList::TakeRow(size_t row) {
+  FileItem removed = std::move(items_[row]);
+  const uint64_t id = ids_[row];
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(row));
+  ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(row));
+  Release(byWork_, &FileItem::workPath, removed, id, row);
+  Release(bySource_, &FileItem::sourcePath, removed, id, row);
+  if (row < unprobedFrom_) --unprobedFrom_;
+  return removed;
+}
+
+void FileList::IndexSources() {
+  bySource_.clear();
+  for (size_t i = 0; i < items_.size(); ++i) Hold(bySource_, items_[i].sourcePath, ids_[i]);
 }
 
 bool FileList::Add(const std::string& path, ConversionMode mode) {
-  auto listed = [&] {
-    for (const FileItem& it : items_) {
-      // A .doc/.docx item's work path is a temporary file, so its source
-      // path is what a second Add of the same document matches.
-      if (it.workPath == path || it.sourcePath == path) return true;
-    }
-    return false;
-  };
+  // A .doc/.docx item's work path is a temporary file, so its source
+  // path is what a second Add of the same document matches.
+  auto listed = [&] { return byWork_.count(path) > 0 || bySource_.count(path) > 0; };
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (path.empty() || listed()) return false;
@@ -58,6 +94,10 @@ bool FileList::Add(const std::string& path, ConversionMode mode) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (!listed()) {
+      const uint64_t id = nextId_++;
+      Hold(byWork_, item.workPath, id);
+      Hold(bySource_, item.sourcePath, id);
+      ids_.push_back(id);
       items_.push_back(std::move(item));
       return true;
     }
@@ -92,25 +132,27 @@ std::optional<FileItem> FileList::GetByPath(const std::string& workPath) const {
 
 std::optional<FileItem> FileList::GetBySourcePath(const std::string& sourcePath) const {
   std::lock_guard<std::mutex> hold(lock_);
-  for (const FileItem& it : items_) {
-    if (it.sourcePath == sourcePath) return it;
-  }
-  return std::nullopt;
+  int i = RowOf(bySource_, sourcePath);
+  if (i < 0) return std::nullopt;
+  return items_[static_cast<size_t>(i)];
 }
 
 std::optional<FileItem> FileList::FirstUnprobed() const {
   std::lock_guard<std::mutex> hold(lock_);
-  for (const FileItem& it : items_) {
-    if (!it.probed) return it;
-  }
-  return std::nullopt;
+  while (unprobedFrom_ < items_.size() && items_[unprobedFrom_].probed) ++unprobedFrom_;
+  if (unprobedFrom_ == items_.size()) return std::nullopt;
+  return items_[unprobedFrom_];
 }
 
 bool FileList::Update(const FileItem& item) {
   std::lock_guard<std::mutex> hold(lock_);
   int i = FindWork(item.workPath);
   if (i < 0 || item.workPath.empty()) return false;
-  items_[static_cast<size_t>(i)] = item;
+  const size_t row = static_cast<size_t>(i);
+  const bool sourceMoved = items_[row].sourcePath != item.sourcePath;
+  items_[row] = item;
+  if (sourceMoved) IndexSources();
+  if (!item.probed && row < unprobedFrom_) unprobedFrom_ = row;
   return true;
 }
 
@@ -143,8 +185,7 @@ void FileList::RemoveAt(int index) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     if (index < 0 || static_cast<size_t>(index) >= items_.size()) return;
-    removed = std::move(items_[static_cast<size_t>(index)]);
-    items_.erase(items_.begin() + index);
+    removed = TakeRow(static_cast<size_t>(index));
   }
   DeleteIntermediates(removed);
 }
@@ -152,7 +193,7 @@ void FileList::RemoveAt(int index) {
 void FileList::RemoveByPath(const std::string& workPath) {
   std::lock_guard<std::mutex> hold(lock_);
   int i = FindWork(workPath);
-  if (i >= 0) items_.erase(items_.begin() + i);
+  if (i >= 0) TakeRow(static_cast<size_t>(i));
 }
 
 void FileList::Clear() {
@@ -160,6 +201,10 @@ void FileList::Clear() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     removed.swap(items_);
+    ids_.clear();
+    byWork_.clear();
+    bySource_.clear();
+    unprobedFrom_ = 0;
   }
   for (const FileItem& item : removed) DeleteIntermediates(item);
   // Without a run folder of its own the list is alone in the temporary

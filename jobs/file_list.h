@@ -5,10 +5,12 @@
 // a probe or a callback, so a slow probe never freezes the window and a
 // progress sink may look the list up from inside its callback.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/file_item.h"
@@ -62,12 +64,37 @@ class FileList {
   IProgressHandler* GetProgressSink() const { return sink_.load(); }
 
  private:
-  int FindWork(const std::string& workPath) const;  // lock held by caller
+  // The first item holding a key, by its id, and how many items hold it.
+  struct Holder {
+    uint64_t id;
+    size_t count;
+  };
+  using KeyIndex = std::unordered_map<std::string, Holder>;
+  using Key = std::string FileItem::*;
+
+  // With the lock held by the caller.
+  int FindWork(const std::string& workPath) const;
+  int RowOf(const KeyIndex& index, const std::string& key) const;
+  static void Hold(KeyIndex& index, const std::string& key, uint64_t id);
+  void Release(KeyIndex& index, Key key, const FileItem& removed, uint64_t id, size_t row);
+  FileItem TakeRow(size_t row);
+  void IndexSources();
+
   void DeleteIntermediates(const FileItem& item) const;
 
   const std::string workFolder_;
   mutable std::mutex lock_;
   std::vector<FileItem> items_;
+  // Each item's id, in list order, so an id's row is a binary search away
+  // and a removal shifts no index entry. The work and source paths are
+  // indexed by id: a batch of thousands is looked up on every progress
+  // report, and a scan of the list each time would cost the square of it.
+  std::vector<uint64_t> ids_;
+  uint64_t nextId_ = 0;
+  KeyIndex byWork_;
+  KeyIndex bySource_;
+  // Every row before it is probed, so the probe walk does not rescan them.
+  mutable size_t unprobedFrom_ = 0;
   std::shared_ptr<IItemProber> prober_;  // copied out under the lock for a probe
   std::atomic<IProgressHandler*> sink_{nullptr};
 };

@@ -398,3 +398,119 @@ TEST_F(FileListTest, ConcurrentAddsListEachFileOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// One change to the list: a = Add file k (k 9 is a document), r = RemoveAt,
+// p = RemoveByPath of the row's work path, c = Clear, u / x = Update the
+// row as probed / unprobed, s = Update the row's source path to file k.
+struct Step {
+  char op;
+  int row;
+  int file;
+};
+
+std::vector<vl::FileItem> Rows(const vl::FileList& list) {
+  std::vector<vl::FileItem> rows;
+  for (int i = 0; i < list.Count(); ++i) rows.push_back(list.Get(i).value());
+  return rows;
+}
+
+int FirstRow(const std::vector<vl::FileItem>& rows, const std::function<bool(const vl::FileItem&)>& match) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (match(rows[i])) return static_cast<int>(i);
+  return -1;
+}
+
+// Every lookup the list answers from its index, against a scan of its rows.
+void ExpectLookupsMatchScan(const vl::FileList& list, const std::vector<std::string>& keys, const std::string& where) {
+  const std::vector<vl::FileItem> rows = Rows(list);
+  for (const std::string& key : keys) {
+    const int work = FirstRow(rows, [&](const vl::FileItem& it) { return it.workPath == key; });
+    const int source = FirstRow(rows, [&](const vl::FileItem& it) { return it.sourcePath == key; });
+    EXPECT_EQ(list.IndexOf(key), work) << where << " " << key;
+    std::optional<vl::FileItem> byPath = list.GetByPath(key);
+    EXPECT_EQ(byPath.has_value(), work >= 0) << where << " " << key;
+    std::optional<vl::FileItem> bySource = list.GetBySourcePath(key);
+    ASSERT_EQ(bySource.has_value(), source >= 0) << where << " " << key;
+    if (bySource) {
+      EXPECT_EQ(bySource->workPath, rows[static_cast<size_t>(source)].workPath) << where << " " << key;
+    }
+  }
+  const int unprobed = FirstRow(rows, [](const vl::FileItem& it) { return !it.probed; });
+  std::optional<vl::FileItem> first = list.FirstUnprobed();
+  ASSERT_EQ(first.has_value(), unprobed >= 0) << where;
+  if (first) {
+    EXPECT_EQ(first->workPath, rows[static_cast<size_t>(unprobed)].workPath) << where;
+  }
+}
+
+}  // namespace
+
+TEST_F(FileListTest, LookupsStayRightAcrossChanges) {
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"adds", {{'a', 0, 0}, {'a', 0, 1}, {'a', 0, 2}, {'a', 0, 1}, {'a', 0, 3}}},
+      {"removals at front, middle and back",
+       {{'a', 0, 0}, {'a', 0, 1}, {'a', 0, 2}, {'a', 0, 3}, {'a', 0, 4}, {'r', 0, 0}, {'r', 1, 0}, {'r', 2, 0},
+        {'r', 7, 0}, {'r', 0, 0}, {'r', 0, 0}}},
+      {"removed by path and added again at the end",
+       {{'a', 0, 0}, {'a', 0, 1}, {'a', 0, 2}, {'p', 1, 0}, {'a', 0, 1}, {'p', 0, 0}, {'a', 0, 0}}},
+      {"cleared and filled again", {{'a', 0, 0}, {'a', 0, 1}, {'c', 0, 0}, {'a', 0, 1}, {'a', 0, 2}, {'c', 0, 0}}},
+      {"a document among texts",
+       {{'a', 0, 0}, {'a', 0, 9}, {'a', 0, 1}, {'a', 0, 9}, {'r', 0, 0}, {'p', 0, 0}, {'a', 0, 9}, {'a', 0, 0}}},
+      {"probe walk with removals and a reprobe",
+       {{'a', 0, 0}, {'a', 0, 1}, {'a', 0, 2}, {'a', 0, 3}, {'u', 0, 0}, {'u', 1, 0}, {'u', 2, 0}, {'r', 1, 0},
+        {'u', 2, 0}, {'x', 0, 0}, {'u', 0, 0}, {'r', 0, 0}, {'a', 0, 4}, {'u', 2, 0}, {'c', 0, 0}, {'a', 0, 0}}},
+      {"a source shared by two items",
+       {{'a', 0, 0}, {'a', 0, 1}, {'a', 0, 2}, {'a', 0, 3}, {'s', 3, 0}, {'a', 0, 0}, {'a', 0, 3}, {'r', 0, 0},
+        {'s', 0, 3}, {'s', 1, 0}, {'p', 1, 0}, {'a', 0, 0}, {'r', 0, 0}, {'a', 0, 3}}},
+  };
+  std::vector<std::string> files;
+  for (int k = 0; k < 9; ++k) files.push_back(Make("t" + std::to_string(k) + ".txt", "abc"));
+  files.push_back(Make("d.docx", "PK"));
+  for (const auto& c : cases) {
+    vl::FileList list;
+    std::vector<std::string> keys = files;
+    keys.push_back(dir_.file("never.txt"));
+    for (size_t n = 0; n < c.steps.size(); ++n) {
+      const Step& s = c.steps[n];
+      const std::string where = std::string(c.name) + " step " + std::to_string(n);
+      std::vector<vl::FileItem> want = Rows(list);
+      const size_t row = static_cast<size_t>(s.row);
+      const bool inRange = row < want.size();
+      const std::string& path = files[static_cast<size_t>(s.file)];
+      if (s.op == 'a') {
+        const bool fresh =
+            FirstRow(want, [&](const vl::FileItem& it) { return it.workPath == path || it.sourcePath == path; }) < 0;
+        EXPECT_EQ(list.Add(path, vl::ConversionMode::kTextToSpeech), fresh) << where;
+        if (fresh) want.push_back(list.Get(list.Count() - 1).value());
+      } else if (s.op == 'r') {
+        list.RemoveAt(s.row);
+        if (inRange) want.erase(want.begin() + s.row);
+      } else if (s.op == 'p') {
+        list.RemoveByPath(want.at(row).workPath);
+        want.erase(want.begin() + s.row);
+      } else if (s.op == 'c') {
+        list.Clear();
+        want.clear();
+      } else {
+        vl::FileItem& item = want.at(row);
+        if (s.op == 's') item.sourcePath = path;
+        if (s.op != 's') item.probed = s.op == 'u';
+        EXPECT_TRUE(list.Update(item)) << where;
+      }
+      const std::vector<vl::FileItem> got = Rows(list);
+      ASSERT_EQ(got.size(), want.size()) << where;
+      for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].workPath, want[i].workPath) << where << " row " << i;
+        EXPECT_EQ(got[i].sourcePath, want[i].sourcePath) << where << " row " << i;
+        keys.push_back(got[i].workPath);
+      }
+      ExpectLookupsMatchScan(list, keys, where);
+    }
+  }
+}
