@@ -19,7 +19,7 @@ void MustRun(const std::vector<std::string>& argv) {
 
 void MakeSineWav(const std::string& path, int rate, int channels, double seconds, int bits, bool floatSamples,
                  double freq) {
-  std::vector<std::string> argv = {"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels)};
+  std::vector<std::string> argv = {"sox", "-D", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels)};
   if (floatSamples) {
     argv.insert(argv.end(), {"-e", "floating-point", "-b", "32"});
   } else {

@@ -33,7 +33,7 @@ void MustRun(const std::vector<std::string>& argv) {
 }
 
 void MakeToneWav(const std::string& path, double seconds, int rate, int channels) {
-  MustRun({"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16", path, "synth",
+  MustRun({"sox", "-D", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16", path, "synth",
            std::to_string(seconds), "sine", "440", "vol", "0.5"});
 }
 

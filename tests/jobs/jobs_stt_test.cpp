@@ -307,7 +307,7 @@ TEST_F(SttJobTest, EveryRecordingFormatBecomes16kMonoPcm) {
   MustRun({"ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "libmp3lame", mp3});
   // AMR through the program's own encoder (the ffmpeg and sox here have none).
   const std::string pcm = src.file("tone8k.pcm");
-  MustRun({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "-e", "signed", "-t", "raw", pcm, "synth", "3", "sine",
+  MustRun({"sox", "-D", "-n", "-r", "8000", "-c", "1", "-b", "16", "-e", "signed", "-t", "raw", pcm, "synth", "3", "sine",
            "440"});
   const std::string amr = src.file("a.amr");
   vl::FileItem described;

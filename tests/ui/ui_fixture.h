@@ -20,7 +20,7 @@ namespace vltest {
 
 // A 440 Hz tone of `seconds`, 16 kHz mono WAV, made by sox.
 inline bool Tone(const std::string& path, double seconds) {
-  return RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", path, "synth", std::to_string(seconds), "sine",
+  return RunTool({"sox", "-D", "-n", "-r", "16000", "-c", "1", "-b", "16", path, "synth", std::to_string(seconds), "sine",
                   "440", "vol", "0.5"}) == 0;
 }
 

@@ -112,7 +112,7 @@ TEST(WhisperCli, MandarinIsTheDefaultWithAChineseModelAndGivesTheCharacters) {
 TEST(WhisperCli, WithoutAChineseModelTheRefusalNamesThePull) {
   TempDir dir, out, empty;
   const std::string wav = dir.file("tone.wav");
-  ASSERT_EQ(vltest::RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1", "sine", "440"}), 0);
+  ASSERT_EQ(vltest::RunTool({"sox", "-D", "-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1", "sine", "440"}), 0);
   const CliResult zh = Stt({"--models", empty.path(), "--language", "zh"}, wav, out);
   EXPECT_EQ(zh.exitCode, 2);
   EXPECT_NE(zh.err.find("run: vocalith-cli models pull whisper-small"), std::string::npos) << zh.err;
