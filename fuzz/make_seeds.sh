@@ -68,6 +68,9 @@ put("settings", "crlf.ini", ini.replace("\n", "\r\n").encode())
 put("settings", "sections.ini", ("[Other]\nEngine=local\n" + ini + "[App]\nEngine=auto\n").encode())
 put("settings", "userinfo.ini", b"[App]\nSynthesisUrl=http://127.0.0.1@example.org\n"
     b"TokenUrl=http://[::1]:9/\nRecognitionUrl=http://localhost.example.org\n")
+# Host names in any case: "localhosT" is this machine, as the resolver sees it.
+put("settings", "loopback_case.ini", b"[App]\nRecognitionUrl=http://localhosT/server_api\n"
+    b"TokenUrl=http://LOCALHOST:9/\nSynthesisUrl=http://LocalHost.example.org/\n")
 
 # FuzzedDataProvider reads strings from the front ("\\" + any byte ends
 # one) and choices from the back.

@@ -4,6 +4,7 @@
 // access token rides in every request.
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
@@ -37,7 +38,10 @@ bool CurlParts(const std::string& url, std::string& scheme, std::string& host) {
   return ok;
 }
 
-bool IsLoopback(const std::string& host) {
+// Host names are compared without case, as the resolver does: "localhosT"
+// is this machine too.
+bool IsLoopback(std::string host) {
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (host == "localhost" || host == "[::1]") return true;
   return host.rfind("127.", 0) == 0 && host.find_first_not_of("0123456789.") == std::string::npos;
 }
