@@ -184,6 +184,8 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
   int64_t appendedUpTo = 0, inFlightUpTo = 0;
   auto finishAppending = [&] {
     std::string error = appending.valid() ? appending.get() : "";
+    // A decode the stop cut short is the stop, not a fault of the audio.
+    if (!error.empty() && ctx.StopRequested()) error = kStopped;
     if (result.error.empty()) result.error = error;
     appendedUpTo = inFlightUpTo;
     return result.error.empty();
