@@ -466,8 +466,9 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
     for (const auto& e : jobs.sink.Events(vl::MSG_ITEM_PROGRESS)) highest = std::max(highest, e.b);
     return highest;
   };
-  for (int i = 0; i < 3000 && !recognising(); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(recognising());
+  // Only a hang guard: on a machine busy with the rest of the suite the first chunk can take half a minute.
+  for (int i = 0; i < 12000 && !recognising(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(recognising()) << "hung: no chunk was recognised in two minutes";
   const int percentAtStop = highestPercent();
   ASSERT_TRUE(jobs.StopList(60s));
   // Counted in work, not seconds, so a busy machine cannot decide it: after the stop the chunks
