@@ -3,6 +3,8 @@
 // window messages (OnCommandDone reports them as int) and stay fixed.
 #include <cstdint>
 
+#include "model/codes.h"  // CodeValue gives a command's number
+
 namespace vl {
 
 enum class CommandCode : int32_t {
@@ -14,9 +16,6 @@ enum class CommandCode : int32_t {
   kPreviewItem = 5,
   kConvertText = 6,
 };
-
-// The value a completion carries to IWindowSink::OnCommandDone.
-constexpr int CodeValue(CommandCode code) { return static_cast<int>(code); }
 
 // True for the commands that run a conversion job (they count as job
 // workers, need the running flag, and are dropped from the queue by a stop).
