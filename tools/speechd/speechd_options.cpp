@@ -72,7 +72,10 @@ bool ParseSpeechdOptions(int argc, char** argv, bool haveLocal, SpeechdOptions& 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    *exitCode = app.exit(e);
+    // The library prints the help or the reason; its own codes (105 for a
+    // value out of range, 106 for an unknown option, ...) would tell a
+    // calling script nothing, so every usage error is 2 as elsewhere.
+    *exitCode = app.exit(e) == 0 ? 0 : 2;
     return false;
   }
   if (options.server.certFile.empty() != options.server.keyFile.empty()) {
