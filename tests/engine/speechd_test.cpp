@@ -117,6 +117,8 @@ TEST(SpeechdTest, BadCommandLines) {
       {{"--threads", "0"}, 2},
       {{"--threads", "abc"}, 2},
       {{"--threads", "65"}, 2},
+      {{"--max-connections", "0"}, 2},
+      {{"--max-connections", "513"}, 2},
       {{"--no-such-option"}, 2},
       {{"stray-argument"}, 2},
   };
