@@ -15,6 +15,7 @@
 #include "cloud/speech_client.h"
 #include "engine/models/file_download.h"
 #include "engine/models/hub_address.h"
+#include "engine/models/hub_http.h"
 #include "engine/models/model_store.h"
 #include "tests/common/test_support.h"
 #include "tests/engine/child_process.h"
