@@ -60,7 +60,7 @@ class ConnectionWatch {
   void Accepted(std::function<void()> serve, const Dispatch& dispatch);
 
   // The request of the connection from this peer has its headers; is being
-  // handled; has been answered (the next request's headers are now due).
+  // handled; has been answered (the library then closes it).
   void HeadersRead(const std::string& peerAddress, int peerPort);
   void Handling(const std::string& peerAddress, int peerPort);
   void Replied(const std::string& peerAddress, int peerPort);
