@@ -125,18 +125,17 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// A settings file that must be (re)written: missing, empty (a start that
-// ran out of room left it so) or our own file that cannot be read. Anything
-// else is the user's, and a folder or device in the way is reported by the
-// check that reads it.
+// A settings file that must be (re)written: missing, or our own and empty
+// (a start that ran out of room left it so). Anything else is the user's
+// and is never written over, not even when it cannot be read now (a mode
+// or an owner changed by hand): the keys in it would be lost. A folder or
+// device in the way, or an unreadable file, is reported by the check that
+// reads it.
 bool SettingsFileNeedsWriting(const std::string& path, bool* exists) {
   struct stat st {};
   *exists = lstat(path.c_str(), &st) == 0;
   if (!*exists) return true;
-  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
-  if (st.st_size == 0) return true;
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  return !fd && errno == EACCES;
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_size == 0;
 }
 
 // The defaults go into a private temporary file beside the settings file,
@@ -160,7 +159,7 @@ bool WriteSettingsFile(const std::string& path, const std::string& text, std::st
   }
   if (written) {
     // A missing file is claimed without replacing one another start made
-    // meanwhile; an empty or unreadable one is replaced.
+    // meanwhile; an empty one is replaced.
     bool placed = exists ? rename(temp.c_str(), path.c_str()) == 0
                          : link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST;
     err = errno;
