@@ -85,6 +85,23 @@ WhisperRecognizers MakeWhisperRecognizers(const ModelStore& store, int asked) {
   return out;
 }
 
+// The Whisper models the recognizers would take that are there but damaged
+// (a file of the wrong size): said before the work with the command that
+// repairs each, since a damaged model is passed over.
+std::string DamagedWhisperModels(const ModelStore& store) {
+  std::string text;
+  for (const std::string& name : EnglishChoices()) {
+    const ModelEntry* entry = store.Entry(name);
+    if (!entry) continue;
+    const ModelStatus s = store.StatusOf(*entry);
+    if (s.damaged.empty()) continue;
+    std::string why;
+    store.FindModel(name, &why);
+    text += (text.empty() ? "" : "\n") + std::string("warning: ") + why + " (it is not used until then)";
+  }
+  return text;
+}
+
 std::string MissingLanguage(const std::string& language) {
   if (language == "zh") return kNoChineseModelMessage;
   return "the local engine has no speech model for the language \"" + language + "\"";
@@ -112,7 +129,15 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
   if (local) {
     const int asked = AskedRecognizers(config);
     const std::string modelsFolder = ResolveModelsFolder(config.modelsFolder, config.settingsPath);
-    WhisperRecognizers whisper = MakeWhisperRecognizers(ModelStore(modelsFolder, HubEndpoint()), asked);
+    const std::string unusable = ModelsFolderProblem(modelsFolder);
+    if (!unusable.empty()) {
+      // Going on without its models would read with another recognizer
+      // than the one the user set up, with no word about it.
+      *error = unusable + " (--models, or ModelsFolder in " + config.settingsPath + ")";
+      return false;
+    }
+    const ModelStore store(modelsFolder, HubEndpoint());
+    WhisperRecognizers whisper = MakeWhisperRecognizers(store, asked);
     setup->choice.description = Described(whisper);
     LocalEngineOptions options;
     options.recognizers = 1;  // requests through local:// are one at a time here
@@ -145,6 +170,8 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
       recognizers->Add("en", std::make_unique<LocalChunkRecognizer>(*setup->recognizerPool, jobs));
     }
     if (!whisper.englishName.empty()) setup->warning.clear();  // the count was about pocketsphinx
+    const std::string damaged = DamagedWhisperModels(store);
+    if (!damaged.empty()) setup->warning = damaged + (setup->warning.empty() ? "" : "\n" + setup->warning);
     setup->languages = recognizers->Languages();
     setup->recognizer = std::move(recognizers);
   }

@@ -152,6 +152,11 @@ int RunModels(const ModelsOptions& o) {
     return kExitUsage;
   }
   const vl::ModelStore store(vl::ResolveModelsFolder(o.folder, SettingsPathOf(o)), endpoint);
+  const std::string unusable = vl::ModelsFolderProblem(store.folder());
+  if (!unusable.empty()) {
+    std::fprintf(stderr, "vocalith-cli: %s\n", ShownOnTerminal(unusable).c_str());
+    return kExitUsage;
+  }
   if (o.action == "list") return List(o, store);
   if (o.action == "pull") return Pull(o, store);
   return Remove(o, store);

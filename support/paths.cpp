@@ -72,6 +72,16 @@ std::string DesktopFromUserDirs(const std::string& home) {
 constexpr mode_t kPrivateFolder = 0700;
 constexpr mode_t kUserFolder = 0777;
 
+// What stands where a folder should be made: a file, or a link that leads
+// nowhere (to a missing place, or round in a loop).
+std::string WhatIsInTheWay(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) {
+    return errno == ELOOP ? "a link loop is in the way" : "a link to a place that does not exist is in the way";
+  }
+  return "a file of that name is in the way";
+}
+
 bool MakeOneFolder(const std::string& path, mode_t mode, std::string* why) {
   if (mkdir(path.c_str(), mode) == 0) {
     // The umask may have taken the owner's bits away; a private folder
@@ -81,10 +91,7 @@ bool MakeOneFolder(const std::string& path, mode_t mode, std::string* why) {
   }
   int err = errno;
   if (err == EEXIST && IsFolder(path)) return true;
-  if (why) {
-    *why = "cannot create folder " + path + ": " +
-           (err == EEXIST ? std::string("a file of that name is in the way") : std::strerror(err));
-  }
+  if (why) *why = "cannot create folder " + path + ": " + (err == EEXIST ? WhatIsInTheWay(path) : std::strerror(err));
   return false;
 }
 

@@ -3,6 +3,7 @@
 // (it goes on with a range request), Ctrl-C, and refused downloads.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <thread>
@@ -243,6 +244,33 @@ TEST_F(ModelsCliTest, RemovingAModelNeverInstalledSaysSo) {
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_TRUE(Has(r.err, "vocalith-cli: whisper-tiny is not installed in " + folder_ + "; nothing was removed")) << r.err;
   EXPECT_FALSE(Has(r.err, "removed from")) << r.err;
+}
+
+TEST_F(ModelsCliTest, AModelsFolderThatCannotBeUsedIsAnError) {
+  vltest::WriteFile(dir_.file("plain-file"), "x");
+  ASSERT_EQ(symlink(dir_.file("gone").c_str(), dir_.file("dangling").c_str()), 0);
+  ASSERT_EQ(symlink(dir_.file("loop").c_str(), dir_.file("loop").c_str()), 0);
+  struct Case {
+    std::string folder;
+    std::string words;
+  } cases[] = {
+      {dir_.file("plain-file"), "the models folder " + dir_.file("plain-file") + " is a file, not a folder"},
+      {dir_.file("dangling"), "the models folder " + dir_.file("dangling") + " is a link to " + dir_.file("gone") +
+                                  ", which does not exist"},
+      {dir_.file("loop"), "the models folder " + dir_.file("loop") + " is a link loop"},
+  };
+  for (const Case& c : cases) {
+    for (const char* action : {"list", "pull"}) {
+      std::vector<std::string> args = {"models", action};
+      if (std::string(action) == "pull") args.push_back("whisper-tiny");
+      args.insert(args.end(), {"--models", c.folder});
+      const vltest::CliResult r = vltest::RunCli(args);
+      EXPECT_EQ(r.exitCode, 2) << action << " " << c.folder << ": " << r.err;
+      EXPECT_TRUE(Has(r.err, "vocalith-cli: " + c.words)) << r.err;
+      EXPECT_FALSE(Has(r.err, "in the way")) << r.err;
+    }
+  }
+  EXPECT_TRUE(hub_.Requests().empty());
 }
 
 }  // namespace
