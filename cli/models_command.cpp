@@ -147,8 +147,9 @@ int RunModels(const ModelsOptions& o) {
     return kExitUsage;
   }
   const std::string endpoint = vl::HubEndpoint();
-  if (o.action == "pull" && !vl::IsUsableEndpoint(endpoint)) {
-    std::fprintf(stderr, "vocalith-cli: HF_ENDPOINT=%s is no http:// or https:// address\n", endpoint.c_str());
+  const std::string unusableHub = vl::HubEndpointProblem();
+  if (o.action == "pull" && !unusableHub.empty()) {
+    std::fprintf(stderr, "vocalith-cli: %s\n", ShownOnTerminal(unusableHub).c_str());
     return kExitUsage;
   }
   const vl::ModelStore store(vl::ResolveModelsFolder(o.folder, SettingsPathOf(o)), endpoint);

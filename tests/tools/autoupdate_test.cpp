@@ -47,7 +47,7 @@ TEST_F(AutoUpdateTest, OpensThePageWithExactlyTheAddress) {
 TEST_F(AutoUpdateTest, FindsXdgOpenOnTheAbsoluteFoldersOfPath) {
   Settings("DownloadUrl=http://example.com/d\n");
   EXPECT_EQ(Run({"224", "430224001"}, "relative/bin:" + dir_.file("bin") + ":/usr/bin").exitCode, 0);
-  EXPECT_EQ(Opened(), "1\nhttp://example.com/d\n");
+  EXPECT_EQ(Opened(), "1\nhttps://example.com/d\n") << "plain http only to loopback";
 }
 
 TEST_F(AutoUpdateTest, RefusalsTable) {

@@ -152,10 +152,14 @@ TEST_F(ModelsCliTest, RefusedDownloadsExitWithOneAndSayWhy) {
   EXPECT_TRUE(Has(r.err, "HTTP 404: " + hub_.endpoint() + "/openai/whisper-tiny/resolve/main/vocab.json does not exist on the hub"))
       << r.err;
 
-  vltest::ScopedEnv bad("HF_ENDPOINT", std::string("ftp://mirror"));
-  r = Run({"pull", "whisper-tiny"});
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_TRUE(Has(r.err, "HF_ENDPOINT=ftp://mirror is no http:// or https:// address")) << r.err;
+  // The message shows the address as it was given.
+  for (const char* given : {"ftp://mirror", "http://", "HTTP:///x"}) {
+    vltest::ScopedEnv bad("HF_ENDPOINT", std::string(given));
+    r = Run({"pull", "whisper-tiny"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(Has(r.err, "vocalith-cli: HF_ENDPOINT=" + std::string(given) + " is no http:// or https:// address with a host"))
+        << r.err;
+  }
 }
 
 TEST_F(ModelsCliTest, KilledPullGoesOnWithARangeRequest) {
@@ -271,6 +275,16 @@ TEST_F(ModelsCliTest, AModelsFolderThatCannotBeUsedIsAnError) {
     }
   }
   EXPECT_TRUE(hub_.Requests().empty());
+}
+
+// The scheme in any letter case, as for the speech service's addresses.
+TEST_F(ModelsCliTest, AnUpperCaseSchemeInHfEndpointIsTheSameAddress) {
+  std::string endpoint = hub_.endpoint();
+  endpoint.replace(0, 4, "HTTP");
+  vltest::ScopedEnv upper("HF_ENDPOINT", endpoint);
+  const vltest::CliResult r = Run({"pull", "whisper-tiny"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(hub_.Gets("model.safetensors").size(), 1u);
 }
 
 }  // namespace
