@@ -36,8 +36,12 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 // The program knows the real files' sizes and digests, so the loopback hub
 // serves the real whisper-tiny: pulled once from the model hub into the
 // shared test folder (skipped with the reason when it cannot be reached).
+// The hub (or mirror) the test run was given, before a fixture points
+// HF_ENDPOINT at its loopback hub.
+const std::string kRealHub = HubEndpoint();
+
 std::string RealTinyFolder(std::string* why) {
-  const ModelStore store(VL_TEST_MODELS_DIR, HubEndpoint());
+  const ModelStore store(VL_TEST_MODELS_DIR, kRealHub);
   const PullResult r = store.Pull("whisper-tiny", nullptr, nullptr);
   if (!r.ok()) {
     *why = r.reason;
@@ -48,12 +52,15 @@ std::string RealTinyFolder(std::string* why) {
 
 class ModelsCliTest : public ::testing::Test {
  protected:
+  // Cases that pull to the end need the real files; the others run with
+  // made-up ones when the real cannot be had.
   void SetUp() override {
-    std::string why;
-    const std::string real = RealTinyFolder(&why);
-    if (real.empty()) GTEST_SKIP() << "the real whisper-tiny cannot be had: " << why;
-    ASSERT_TRUE(hub_.PutRealModel("whisper-tiny", real));
+    const std::string real = RealTinyFolder(&whyNoRealModel_);
+    if (!real.empty() && hub_.PutRealModel("whisper-tiny", real)) return;
+    if (whyNoRealModel_.empty()) whyNoRealModel_ = real + " lacks a file";
+    hub_.PutModel("whisper-tiny", 3000000);
   }
+  bool RealModel() const { return whyNoRealModel_.empty(); }
 
   vltest::CliResult Run(std::vector<std::string> args) {
     args.insert(args.begin(), "models");
@@ -73,6 +80,7 @@ class ModelsCliTest : public ::testing::Test {
     return false;
   }
 
+  std::string whyNoRealModel_;
   vltest::FakeHub hub_;
   vltest::ScopedEnv endpoint_{"HF_ENDPOINT", hub_.endpoint()};
   vltest::TempDir dir_;
@@ -80,6 +88,7 @@ class ModelsCliTest : public ::testing::Test {
 };
 
 TEST_F(ModelsCliTest, ListPullRemove) {
+  if (!RealModel()) GTEST_SKIP() << "the real whisper-tiny cannot be had: " << whyNoRealModel_;
   vltest::CliResult r = Run({"list"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<std::string> lines = Lines(r.out);
@@ -107,6 +116,7 @@ TEST_F(ModelsCliTest, ListPullRemove) {
 }
 
 TEST_F(ModelsCliTest, TheSettingChoosesTheFolderWhenNoneIsGiven) {
+  if (!RealModel()) GTEST_SKIP() << "the real whisper-tiny cannot be had: " << whyNoRealModel_;
   const std::string ini = dir_.file("config.ini");
   vltest::WriteFile(ini, "[App]\nModelsFolder=" + folder_ + "\n");
   const vltest::CliResult r = vltest::RunCli({"models", "pull", "whisper-tiny", "--settings", ini});
@@ -136,6 +146,7 @@ TEST_F(ModelsCliTest, UsageErrorsExitWithTwo) {
 }
 
 TEST_F(ModelsCliTest, RefusedDownloadsExitWithOneAndSayWhy) {
+  if (!RealModel()) GTEST_SKIP() << "the real whisper-tiny cannot be had: " << whyNoRealModel_;
   hub_.File(kRepo, "model.safetensors").corruptBody = true;
   vltest::CliResult r = Run({"pull", "whisper-tiny"});
   EXPECT_EQ(r.exitCode, 1);
@@ -163,6 +174,7 @@ TEST_F(ModelsCliTest, RefusedDownloadsExitWithOneAndSayWhy) {
 }
 
 TEST_F(ModelsCliTest, KilledPullGoesOnWithARangeRequest) {
+  if (!RealModel()) GTEST_SKIP() << "the real whisper-tiny cannot be had: " << whyNoRealModel_;
   hub_.File(kRepo, "model.safetensors").bytesPerSecond = 2000000;
   vltest::CliProcess first({"models", "pull", "whisper-tiny", "--models", folder_});
   ASSERT_TRUE(first.started());
@@ -185,6 +197,7 @@ TEST_F(ModelsCliTest, KilledPullGoesOnWithARangeRequest) {
 }
 
 TEST_F(ModelsCliTest, TwoProcessesPullingOneModelTakeTurns) {
+  if (!RealModel()) GTEST_SKIP() << "the real whisper-tiny cannot be had: " << whyNoRealModel_;
   hub_.File(kRepo, "model.safetensors").bytesPerSecond = 3000000;  // about a second for the first 3 MB
   hub_.File(kRepo, "model.safetensors").slowBytes = 3000000;
   vltest::CliProcess first({"models", "pull", "whisper-tiny", "--models", folder_});
@@ -203,6 +216,7 @@ TEST_F(ModelsCliTest, TwoProcessesPullingOneModelTakeTurns) {
 // The weights trickle in at 20 kB/s, about 150 s for the whole file, far
 // beyond the guard: a pull that ends within it was ended by the Ctrl-C.
 TEST_F(ModelsCliTest, CtrlCStopsAtOnceAndKeepsThePart) {
+  if (!RealModel()) GTEST_SKIP() << "the real whisper-tiny cannot be had: " << whyNoRealModel_;
   const uint64_t whole = hub_.File(kRepo, "model.safetensors").content.size();
   hub_.File(kRepo, "model.safetensors").bytesPerSecond = 20000;
   vltest::CliProcess pull({"models", "pull", "whisper-tiny", "--models", folder_});
@@ -279,6 +293,7 @@ TEST_F(ModelsCliTest, AModelsFolderThatCannotBeUsedIsAnError) {
 
 // The scheme in any letter case, as for the speech service's addresses.
 TEST_F(ModelsCliTest, AnUpperCaseSchemeInHfEndpointIsTheSameAddress) {
+  if (!RealModel()) GTEST_SKIP() << "the real whisper-tiny cannot be had: " << whyNoRealModel_;
   std::string endpoint = hub_.endpoint();
   endpoint.replace(0, 4, "HTTP");
   vltest::ScopedEnv upper("HF_ENDPOINT", endpoint);
