@@ -12,6 +12,7 @@
 
 #include "app/app_config.h"
 #include "app/session.h"
+#include "engine/models/model_catalogue.h"
 #include "model/prompter.h"
 #include "model/window_sink.h"
 #include "ui/c_test_adapter_fix.h"
@@ -64,6 +65,9 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
     std::function<bool(const QString& program, const QStringList& args)> startProgram;  // the updater
     UpdateOffer update;
     QString sampleFile;  // default: program folder + "/vlwelcome.mp3"
+    // The models the models dialog offers, living as long as the window;
+    // unset: the built-in catalogue (tests: a hub's made-up files).
+    std::function<const std::vector<vl::ModelEntry>&()> modelCatalogue;
   };
 
   explicit CMainDlg(Options options = {});

@@ -2,6 +2,7 @@
 
 #include "cloud/http_text.h"
 #include "cloud/service_endpoints.h"
+#include "cloud/web_address.h"
 #include "support/strings.h"
 #include "update/curl_http_post.h"
 #include "update/start_texts.h"
@@ -55,7 +56,12 @@ CBLLDumpCatchUpload::CBLLDumpCatchUpload(CrashUploadSettings settings, NoticeFn 
 
 int32_t CBLLDumpCatchUpload::OnDumpCaught(const char* text) {
   if (!settings_.enabled || settings_.logUrl.empty() || cancelled_ || !text) return 1;
-  CCurlHttpPost post(HttpsUnlessLoopback(settings_.logUrl), settings_.caFile, settings_.connectTimeoutMs,
+  const WebAddress form = CheckWebAddress(settings_.logUrl, "LogUrl");
+  if (!form.problem.empty()) {
+    if (notice_) notice_(kErrorTitle, form.problem);
+    return 1;
+  }
+  CCurlHttpPost post(form.url, settings_.caFile, settings_.connectTimeoutMs,
                      settings_.totalTimeoutSeconds, false);
   post.SetAbortFlag(&cancelled_);
   post.SetBody(CrashLogForm(text, settings_.versionInfo));

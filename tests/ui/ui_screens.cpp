@@ -71,7 +71,7 @@ int AnswerOk(const vl::TipText&) { return vl::kTipOk; }
 void ShootModels(QWidget* owner, const std::string& folder) {
   vltest::FakeHub hub;
   hub.PutModel("whisper-tiny");
-  const vl::PullResult tiny = vl::ModelStore(folder, hub.endpoint()).Pull("whisper-tiny", nullptr, nullptr);
+  const vl::PullResult tiny = vl::ModelStore(folder, hub.endpoint(), hub.Catalogue()).Pull("whisper-tiny", nullptr, nullptr);
   if (!tiny.ok()) std::fprintf(stderr, "whisper-tiny: %s\n", tiny.reason.c_str());
   // After the pull: the hub finds large files by content, and whisper-base's
   // made-up weights start as whisper-tiny's.
@@ -91,6 +91,7 @@ void ShootModels(QWidget* owner, const std::string& folder) {
   vlui::ModelsDlg::Options o;
   o.folder = folder;
   o.endpoint = hub.endpoint();
+  o.catalogue = &hub.Catalogue();
   vlui::ModelsDlg dlg(o, owner);
   dlg.show();
   auto* table = dlg.findChild<QTableWidget*>(QStringLiteral("tbl_models"));
