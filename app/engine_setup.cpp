@@ -13,7 +13,7 @@
 #include "engine/models/hub_address.h"
 #include "engine/models/model_store.h"
 #include "engine/models/models_folder.h"
-#include "engine/server/local_endpoint.h"
+#include "engine/server/in_process_transport.h"
 #ifdef VOCALITH_NEURAL_VOICES
 #include "engine/local/neural/neural_voices.h"
 #endif
@@ -130,6 +130,9 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
     *error = "cloud service chosen but no APIKey/SecretKey set in " + config.settingsPath;
     return false;
   }
+  // The in-process engine that answers this run's local:// requests; the
+  // clients built below are handed it.
+  std::shared_ptr<ILocalTransport> localTransport;
   if (local) {
     const int asked = AskedRecognizers(config);
     const std::string modelsFolder = ResolveModelsFolder(config.modelsFolder, config.settingsPath);
@@ -156,7 +159,7 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
     voices.threads = std::min(2, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     options.voices = LoadNeuralVoices(voices, nullptr);
 #endif
-    SetLocalBackend(MakeLocalSpeechBackend(options));
+    localTransport = std::make_shared<InProcessTransport>(MakeLocalSpeechBackend(options));
     const int budget = static_cast<int>(DefaultRecognizerCount());
     const int jobs = asked > 0 ? asked : budget;
     if (asked > budget) {
@@ -195,6 +198,7 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
   limits.connectTimeoutMs = config.user.networkTimeoutSeconds * 1000;
   limits.totalTimeoutMs = limits.connectTimeoutMs;
   limits.lowSpeedSeconds = config.user.networkTimeoutSeconds;
+  limits.local = localTransport;
   setup->clients = std::make_unique<SpeechClients>(ServiceClientFactory(credentials, endpoints, limits));
   return true;
 }
