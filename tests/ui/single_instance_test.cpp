@@ -33,6 +33,7 @@
 #include "tests/common/test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/ui/qt_app_environment.h"
+#include "ui/path_text.h"
 
 namespace {
 
@@ -97,6 +98,33 @@ TEST(SingleInstanceMessage, RoundTripsAndRefusesWhatDoesNotAddUp) {
       {"entry header cut", Be32(2) + QByteArray(2, '\0'), 1 << 20},
   };
   for (const auto& c : bad) EXPECT_EQ(DecodeArguments(c.bytes, c.maxBytes, &out), DecodeResult::kBad) << c.what;
+}
+
+// A name is bytes: one that is not UTF-8 keeps them from the command line
+// through the hand-over message and back, and still names its file.
+TEST(SingleInstanceMessage, NamesThatAreNotUtf8KeepTheirBytes) {
+  const std::string names[] = {
+      "plain.txt",          "中文.txt",       "caf\xE9.txt",        "\xFF\xFE\x80",
+      "\xC0\xAF.txt",       "\xED\xA0\x80.txt", "a\xE4\xB8",          "real \xEF\xBF\xBD.txt",
+      "emoji \xF0\x9F\x98\x80\x80", "live\xE2\x80\xAEtxt.exe.txt",
+  };
+  for (const std::string& name : names) {
+    const QString text = vlui::PathText(name);
+    EXPECT_EQ(vlui::PathBytes(text), name);
+    QStringList back;
+    ASSERT_EQ(DecodeArguments(EncodeArguments({text}), 1 << 20, &back), DecodeResult::kDone);
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(vlui::PathBytes(back[0]), name);
+    const QStringList absolute = vlui::AbsoluteArguments({text});
+    EXPECT_EQ(vlui::PathBytes(absolute[0]), vlui::PathBytes(QDir::currentPath()) + "/" + name);
+  }
+  // The arguments come from argv itself.
+  std::string program = "vocalith", first = "caf\xE9.txt", second = "/tmp/b.txt";
+  char* argv[] = {program.data(), first.data(), second.data(), nullptr};
+  const QStringList arguments = vlui::PathArguments(3, argv);
+  ASSERT_EQ(arguments.size(), 2);
+  EXPECT_EQ(vlui::PathBytes(arguments[0]), first);
+  EXPECT_EQ(arguments[1], QStringLiteral("/tmp/b.txt"));
 }
 
 TEST(SingleInstanceMessage, RelativeArgumentsBecomeAbsolute) {

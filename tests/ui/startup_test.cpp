@@ -34,6 +34,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/ui/qt_app_environment.h"
 #include "tests/update/form_server.h"
+#include "ui/path_text.h"
 #include "ui/qt_startup_steps.h"
 #include "ui/single_instance.h"
 #include "ui/start_texts_qt.h"
@@ -296,6 +297,103 @@ TEST_F(StartupTest, SecondLaunchHandsItsFilesToTheRunningWindow) {
   EXPECT_TRUE(restored);
   EXPECT_TRUE(keptFile) << "the second launch emptied the temporary folder";
   EXPECT_EQ(windows, 1);
+}
+
+// Names as bytes: one that is not UTF-8 and one whose controls would show
+// it in another order ("live" U+202E "txt.exe.txt" reads "livetxt.exe.txt"
+// backwards as "...exe.txt"), beside plain ones.
+struct OddNames {
+  std::vector<std::string> names{"plain.txt", "caf\xE9.txt", "live\xE2\x80\xAEtxt.exe.txt", "tab\tname.txt"};
+  std::vector<std::string> shown{"plain.txt", "caf\\xe9.txt", "live\\u202etxt.exe.txt", "tab\\tname.txt"};
+};
+
+// The list's names once every row has been read.
+std::vector<std::string> ShownNames(vlui::CMainDlg& w) {
+  std::vector<std::string> names;
+  for (int i = 0; i < w.adapter().rowCount(); ++i) {
+    const QModelIndex at = w.adapter().index(i, vlui::CTestAdapterFix::kName);
+    names.push_back(w.adapter().data(at, Qt::DisplayRole).toString().toStdString());
+  }
+  return names;
+}
+
+// Started with such names, the window lists every one, by its bytes, and
+// shows each escaped, as the command line does, never reordered.
+TEST_F(StartupTest, NamesThatAreNotUtf8OrHoldControlsAreListedAndShownEscaped) {
+  const OddNames odd;
+  std::vector<std::string> argv{"vocalith"};
+  for (const std::string& n : odd.names) {
+    WriteFile(files_.file(n), "Hello there.\n");
+    argv.push_back(files_.file(n));
+  }
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::vector<std::string> sources, names, tips;
+  const int code = RunFirstInstance(
+      Options(vlui::PathArguments(static_cast<int>(argv.size()), args.data())), [&](vlui::CMainDlg& w) {
+        WaitFor(
+            [&] {
+              const std::vector<std::string> now = ShownNames(w);
+              return now.size() == odd.names.size() && std::count(now.begin(), now.end(), "加载中...") == 0;
+            },
+            60000);
+        WaitFor([&] { return !w.session().Running(); }, 60000);
+        names = ShownNames(w);
+        for (int i = 0; i < w.adapter().rowCount(); ++i) {
+          sources.push_back(vlui::PathBytes(w.adapter().Row(i).source));
+          const QModelIndex at = w.adapter().index(i, vlui::CTestAdapterFix::kName);
+          tips.push_back(w.adapter().data(at, Qt::ToolTipRole).toString().toStdString());
+        }
+      });
+  EXPECT_EQ(code, 0);
+  std::vector<std::string> expected;
+  for (const std::string& n : odd.names) expected.push_back(files_.file(n));
+  EXPECT_EQ(sources, expected) << "a name was dropped or changed";
+  EXPECT_EQ(names, odd.shown);
+  ASSERT_EQ(tips.size(), odd.shown.size());
+  for (size_t i = 0; i < tips.size(); ++i) EXPECT_NE(tips[i].find(odd.shown[i]), std::string::npos) << tips[i];
+}
+
+// Handed to a running window by a later start, the same names arrive with
+// their bytes.
+TEST_F(StartupTest, ALaterStartHandsOverNamesThatAreNotUtf8) {
+  const OddNames odd;
+  for (const std::string& n : odd.names) WriteFile(files_.file(n), "Hello there.\n");
+  bool secondEnded = false;
+  int secondExit = -1;
+  std::vector<std::string> sources;
+  const int code = RunFirstInstance(Options(), [&](vlui::CMainDlg& w) {
+    // A QProcess argument is text; the shell turns each printf octal form
+    // back into the name's bytes and starts the program with them.
+    const QString script = QStringLiteral(
+        "dir=$1; prog=$2; shift 2; cd \"$dir\" || exit 9; n=$#; i=0; "
+        "while [ $i -lt $n ]; do a=$(printf \"$1\"; printf x); set -- \"$@\" \"${a%x}\"; shift; i=$((i+1)); done; "
+        "exec \"$prog\" \"$@\"");
+    QStringList args{QStringLiteral("-c"), script, QStringLiteral("sh"), Q(files_.path()),
+                     Q(vltest::BinDir() + "/vocalith")};
+    for (const std::string& n : odd.names) {
+      std::string octal;
+      for (unsigned char c : n) octal += "\\" + std::to_string(c / 64) + std::to_string(c / 8 % 8) + std::to_string(c % 8);
+      args << Q(octal);
+    }
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral("/bin/sh"), args);
+    p->waitForStarted(10000);
+    processes_.push_back(std::move(p));
+    QProcess* second = processes_.back().get();
+    secondEnded = Finished(second);
+    secondExit = second->exitStatus() == QProcess::NormalExit ? second->exitCode() : -1;
+    WaitFor([&] { return w.adapter().rowCount() == static_cast<int>(odd.names.size()); }, 60000);
+    for (int i = 0; i < w.adapter().rowCount(); ++i) sources.push_back(vlui::PathBytes(w.adapter().Row(i).source));
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(secondEnded);
+  EXPECT_EQ(secondExit, 0);
+  std::vector<std::string> expected;
+  for (const std::string& n : odd.names) expected.push_back(files_.file(n));
+  EXPECT_EQ(sources, expected) << "a name was dropped or changed on the way";
 }
 
 // The socket of an instance killed with SIGKILL stays behind; the next
