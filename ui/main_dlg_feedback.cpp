@@ -175,6 +175,11 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void CMainDlg::SetUpdateOffer(const vlui::UpdateOffer& offer) {
+  options_.update = offer;
+  ui_->btn_update->setVisible(offer.newer);
+}
+
 void CMainDlg::LaunchUpdater() {
   const QString program = Q(vl::GetProgramFolder()) + QStringLiteral("/AutoUpdate");
   if (!QFileInfo(program).isExecutable()) return;

@@ -104,9 +104,9 @@ class RecordingSteps : public vlui::QtStartupSteps {
 
   void RegisterCrashReporting() override { Note("crash", [&] { QtStartupSteps::RegisterCrashReporting(); }); }
   void PrepareToolkit() override { Note("toolkit", [&] { QtStartupSteps::PrepareToolkit(); }); }
-  bool CheckForUpdate() override {
+  void StartUpdateCheck() override {
     calls.push_back("update check");
-    return QtStartupSteps::CheckForUpdate();
+    QtStartupSteps::StartUpdateCheck();
   }
   bool OfferUpdate() override {
     calls.push_back("offer");
@@ -535,34 +535,77 @@ TEST_F(StartupTest, CleanUpKeepsSubFoldersAndTheRunFolderOfARunningBatch) {
   EXPECT_EQ(running->state(), QProcess::Running) << "the batch was disturbed";
 }
 
-// An updater that cannot start is named and the start goes on in order,
-// cleaning only after the single instance was won.
+// The window comes up while the update service has not answered; the
+// offer comes once it does. A service that never answers holds nothing up,
+// not even the close.
+TEST_F(StartupTest, TheWindowComesUpWhileTheUpdateServiceIsSilent) {
+  vltest::FormServer server;
+  server.SetReply(UpdateReply("225", "late"));
+  server.HoldReplies();
+  SetSetting("UpdateUrl", server.base() + "/info");
+  answers = {vl::kTipCancel};
+  bool upWhileWaiting = false, asked = false, offered = false, button = false;
+  int code = RunFirstInstance(Options(), [&](vlui::CMainDlg& w) {
+    upWhileWaiting = w.isVisible() && steps->UpdateCheckRunning() && prompts.empty();
+    asked = server.WaitSeen(1);
+    server.ReleaseReplies();
+    offered = WaitFor([&] { return !prompts.empty(); }, 60000);
+    button = w.findChild<QPushButton*>(QStringLiteral("btn_update"))->isVisible();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(upWhileWaiting) << "the window waited for the update service";
+  EXPECT_TRUE(asked);
+  ASSERT_TRUE(offered) << "the late answer brought no offer";
+  EXPECT_EQ(prompts[0].title, "更新");
+  EXPECT_EQ(prompts[0].line2, "late");
+  EXPECT_TRUE(button) << "the update button did not come with the answer";
+
+  vltest::FormServer silent;
+  silent.HoldReplies();
+  SetSetting("UpdateUrl", silent.base() + "/info");
+  prompts.clear();
+  bool waiting = false;
+  code = RunFirstInstance(Options(), [&](vlui::CMainDlg&) {
+    waiting = silent.WaitSeen(1) && steps->UpdateCheckRunning();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(loopForced);
+  EXPECT_TRUE(waiting);
+  EXPECT_FALSE(steps->UpdateCheckRunning()) << "the check outlived the window";
+  EXPECT_TRUE(prompts.empty());
+}
+
+// An updater that cannot start is named and the window stays; the check
+// starts only once the single instance was won.
 TEST_F(StartupTest, UpdaterThatCannotStartIsReportedAndTheStartGoesOn) {
   vltest::FormServer server;
   server.SetReply(UpdateReply("225", ""));
   SetSetting("UpdateUrl", server.base() + "/info");
   vlui::QtStartupSteps::Options o = Options();
-  bool shown = false;
+  bool shown = false, answered = false;
   o.windowShown = [&](vlui::CMainDlg& w) {
     shown = true;
-    QTimer::singleShot(0, &w, [&w] { w.RequestClose(); });
+    QTimer::singleShot(0, &w, [&] {
+      answered = WaitFor([&] { return prompts.size() >= 2; }, 60000);
+      w.RequestClose();
+    });
   };
   RecordingSteps steps(*App(), std::move(o));
   steps.updaterFails = true;
   EXPECT_EQ(vl::RunStartup(steps), 0);
   EXPECT_TRUE(shown);
-  EXPECT_EQ(steps.calls, (std::vector<std::string>{"crash", "toolkit", "update check", "offer", "updater", "claim",
-                                                   "clean", "window", "disk", "loop", "shutdown"}));
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(steps.calls, (std::vector<std::string>{"crash", "toolkit", "claim", "update check", "clean", "window", "disk",
+                                                   "loop", "offer", "updater", "shutdown"}));
   ASSERT_EQ(prompts.size(), 2u);
   EXPECT_EQ(prompts[1].title, "提示");
   EXPECT_EQ(prompts[1].line1, "无法启动升级程序");
   EXPECT_EQ(prompts[1].line2, "AutoUpdate is missing");
 }
 
-// Accepting the start-up's offer starts AutoUpdate (which here opens its
-// page with a recording opener) and ends the start before the single
-// instance, the clean-up and the window.
-TEST_F(StartupTest, AcceptedUpdateStartsTheUpdaterAndEndsWithoutAWindow) {
+// Accepting the offer starts AutoUpdate (which here opens its page with a
+// recording opener) and closes the window the way a close does.
+TEST_F(StartupTest, AcceptedUpdateStartsTheUpdaterAndClosesTheWindow) {
   vltest::FormServer server;
   server.SetReply(UpdateReply("225", "a,b"));
   const std::string opener = files_.file("opener.sh");
@@ -572,16 +615,22 @@ TEST_F(StartupTest, AcceptedUpdateStartsTheUpdaterAndEndsWithoutAWindow) {
   SetSetting("UpdateUrl", server.base() + "/info");
   SetSetting("DownloadUrl", "https://vocalith.example/download");
   SetSetting("UrlOpener", opener);
-  WriteFile(temp_ + "old.pcm", "x");
 
   bool windowShown = false;
   vlui::QtStartupSteps::Options o = Options();
-  o.windowShown = [&](vlui::CMainDlg&) { windowShown = true; };
+  o.windowShown = [&](vlui::CMainDlg&) {
+    windowShown = true;
+    // Only the accepted update closes the window; this keeps a broken one
+    // from hanging the test.
+    QTimer::singleShot(120000, [this] {
+      loopForced = true;
+      QApplication::quit();
+    });
+  };
   steps = std::make_unique<vlui::QtStartupSteps>(*App(), std::move(o));
   EXPECT_EQ(vl::RunStartup(*steps), 0);
-  EXPECT_FALSE(windowShown);
-  EXPECT_EQ(steps->instance(), nullptr) << "the single-instance step ran";
-  EXPECT_TRUE(Exists(temp_ + "old.pcm")) << "the clean-up ran on the early exit";
+  EXPECT_TRUE(windowShown);
+  EXPECT_FALSE(loopForced) << "the accepted update did not close the window";
   ASSERT_EQ(prompts.size(), 1u);
   const vl::TipText& offer = prompts[0];
   EXPECT_EQ(offer.title, "更新");
@@ -620,7 +669,8 @@ TEST_F(StartupTest, UpdateDuringAJobAsksBeforeEndingIt) {
   answers = {vl::kTipCancel};  // the start-up's offer
   const int code = RunFirstInstance(std::move(o), [&](vlui::CMainDlg& w) {
     auto* button = w.findChild<QPushButton*>(QStringLiteral("btn_update"));
-    buttonShown = button && button->isVisible();
+    // The start-up's offer comes with the check's answer.
+    buttonShown = WaitFor([&] { return button && button->isVisible() && !prompts.empty(); }, 60000);
     if (!WaitFor([&] { return w.adapter().rowCount() == 1 && !w.session().Running(); }, 10000)) return;
     w.findChild<QPushButton*>(QStringLiteral("btn_start"))->click();
     jobRan = WaitFor([] { return HoldingJobs::running.load(); }, 5000);

@@ -70,6 +70,19 @@ class FormServer {
     delayMs_ = delayMs;
     cut_ = false;
   }
+  // Replies wait until ReleaseReplies (or Stop): a service that never
+  // answers for as long as a test wants.
+  void HoldReplies() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = true;
+  }
+  void ReleaseReplies() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      held_ = false;
+    }
+    wake_.notify_all();
+  }
   // Replies announce 100 bytes, send two and close the connection.
   void CutReplies() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -125,6 +138,10 @@ class FormServer {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait_for(lock, std::chrono::milliseconds(delay), [this] { return stopping_; });
     }
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !held_; });
+    }
     res.status = status;
     res.set_content(body, type);
   }
@@ -137,6 +154,7 @@ class FormServer {
   std::condition_variable wake_;
   std::condition_variable seenChanged_;
   bool cut_ = false;
+  bool held_ = false;
   bool stopping_ = false;
   std::string body_ = "ok";
   std::string type_ = "text/plain";
