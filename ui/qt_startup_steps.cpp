@@ -109,7 +109,9 @@ void QtStartupSteps::UpdateAnswered(const vl::AppInfo& checked) {
 void QtStartupSteps::TakeUpdateAnswer(const vl::AppInfo& checked) {
   vl::AppInfo& info = vl::GetMutableAppInfo();
   vl::TakeUpdateFields(checked, info);
-  if (!window_ || terminated_ || !info.updateAvailable) return;
+  // A window that is closing (hidden first) takes no offer: the button and
+  // the next start have it.
+  if (!window_ || terminated_ || !window_->isVisible() || !info.updateAvailable) return;
   window_->SetUpdateOffer(OfferFrom(info));
   if (vl::AnswerUpdate(*this)) window_->RequestClose();
 }
