@@ -5,9 +5,24 @@
 namespace vl {
 namespace {
 
-// The code point of the well-formed UTF-8 sequence at p and its length
-// (1-4), or length 0 when the bytes there are not one.
-size_t Decode(const unsigned char* p, size_t left, char32_t* cp) {
+// Characters that change how the text around them is ordered or broken
+// into lines without being seen themselves.
+bool Reorders(char32_t cp) {
+  return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069) || cp == 0x2028 || cp == 0x2029;
+}
+
+std::string Escaped(const char* format, unsigned value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, format, value);
+  return buf;
+}
+
+}  // namespace
+
+size_t Utf8SequenceAt(const std::string& bytes, size_t at, char32_t* cp) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+  const size_t left = bytes.size() - at;
   const unsigned char c = p[0];
   if (c < 0x80) {
     *cp = c;
@@ -41,27 +56,12 @@ size_t Decode(const unsigned char* p, size_t left, char32_t* cp) {
   return n;
 }
 
-// Characters that change how the text around them is ordered or broken
-// into lines without being seen themselves.
-bool Reorders(char32_t cp) {
-  return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
-         (cp >= 0x2066 && cp <= 0x2069) || cp == 0x2028 || cp == 0x2029;
-}
-
-std::string Escaped(const char* format, unsigned value) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, format, value);
-  return buf;
-}
-
-}  // namespace
-
 std::string ShownText(const std::string& bytes) {
   std::string out;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   for (size_t i = 0; i < bytes.size();) {
     char32_t cp = 0;
-    const size_t n = Decode(p + i, bytes.size() - i, &cp);
+    const size_t n = Utf8SequenceAt(bytes, i, &cp);
     if (n == 0) {
       out += Escaped("\\x%02x", p[i]);
       ++i;

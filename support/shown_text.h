@@ -14,4 +14,9 @@ namespace vl {
 // The result is valid UTF-8 and reads in the order of the bytes.
 std::string ShownText(const std::string& bytes);
 
+// The length (1-4) of the well-formed UTF-8 sequence at bytes[at] and its
+// code point in *cp, or 0 when the bytes there are not one (overlong forms,
+// surrogates and values past U+10FFFF are not).
+size_t Utf8SequenceAt(const std::string& bytes, size_t at, char32_t* cp);
+
 }  // namespace vl

@@ -8,46 +8,16 @@ namespace {
 
 constexpr char16_t kByteBase = 0xDC00;
 
-// The code point of the well-formed UTF-8 sequence at p and its length
-// (1-4), or 0 when the bytes there are not one.
-int DecodeOne(const unsigned char* p, size_t left, char32_t* cp) {
-  const unsigned char c = p[0];
-  int n = 0;
-  char32_t value = 0, min = 0;
-  if (c < 0x80) {
-    *cp = c;
-    return 1;
-  }
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, value = c & 0x1F, min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, value = c & 0x0F, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, value = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (left < static_cast<size_t>(n)) return 0;
-  for (int i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (p[i] & 0x3F);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *cp = value;
-  return n;
-}
-
 }  // namespace
 
 QString PathText(const std::string& bytes) {
   QString out;
   out.reserve(static_cast<qsizetype>(bytes.size()));
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   for (size_t i = 0; i < bytes.size();) {
     char32_t cp = 0;
-    const int n = DecodeOne(p + i, bytes.size() - i, &cp);
+    const size_t n = vl::Utf8SequenceAt(bytes, i, &cp);
     if (n == 0) {
-      out += QChar(static_cast<char16_t>(kByteBase + p[i]));
+      out += QChar(static_cast<char16_t>(kByteBase + static_cast<unsigned char>(bytes[i])));
       ++i;
       continue;
     }
@@ -57,7 +27,7 @@ QString PathText(const std::string& bytes) {
     } else {
       out += QChar(static_cast<char16_t>(cp));
     }
-    i += static_cast<size_t>(n);
+    i += n;
   }
   return out;
 }

@@ -33,6 +33,20 @@
 
 #include "update/crash_reporting.h"
 
+// A sanitizer's runtime owns the allocator and its interceptors; the guard
+// would mix two allocators there, so those builds go without it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VL_PROBE_ALLOCATION_GUARD 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VL_PROBE_ALLOCATION_GUARD 0
+#endif
+#endif
+#ifndef VL_PROBE_ALLOCATION_GUARD
+#define VL_PROBE_ALLOCATION_GUARD 1
+#endif
+
+#if VL_PROBE_ALLOCATION_GUARD
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -85,6 +99,7 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
   return 0;
 }
 }
+#endif  // VL_PROBE_ALLOCATION_GUARD
 
 namespace {
 
@@ -126,6 +141,7 @@ __attribute__((noinline)) void CrashOnPurpose(const std::string& mode) {
   if (mode == "bus") ReadPastTheFile();
   if (mode == "overflow") std::printf("%d\n", Recurse(0));
   if (mode == "alloc-on-signal-stack") {
+    if (!VL_PROBE_ALLOCATION_GUARD) std::printf("NO ALLOCATION GUARD\n");
     struct sigaction action {};
     action.sa_handler = [](int) {
       void* volatile p = malloc(16);

@@ -149,6 +149,8 @@ TEST(CrashReportTest, AStackOverflowIsWrittenFromTheAlternateStack) {
 TEST(CrashReportTest, TheAllocationGuardCatchesAHandlerThatAllocates) {
   vltest::TempDir dir;
   const vltest::ChildEnd end = vltest::RunChild({Probe(), Library(), dir.path(), "alloc-on-signal-stack"});
+  if (end.out.find("NO ALLOCATION GUARD") != std::string::npos)
+    GTEST_SKIP() << "a sanitizer build: its runtime owns the allocator, and the probe has no guard";
   EXPECT_EQ(end.exitCode, 97) << end.out;
   EXPECT_NE(end.out.find(kAllocationInHandler), std::string::npos) << end.out;
 }
