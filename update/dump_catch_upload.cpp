@@ -54,8 +54,8 @@ CBLLDumpCatchUpload::CBLLDumpCatchUpload(CrashUploadSettings settings, NoticeFn 
     : settings_(std::move(settings)), notice_(std::move(notice)) {}
 
 int32_t CBLLDumpCatchUpload::OnDumpCaught(const char* text) {
-  if (!settings_.enabled || settings_.logUrl.empty() || !text) return kDumpHandled;
-  if (cancelled_) return kDumpNotDelivered;
+  if (cancelled_) return kDumpNotDelivered;  // cut short by the exit: the text waits for a later start
+  if (!settings_.enabled || settings_.logUrl.empty() || cancelled_ || !text) return 1;
   CCurlHttpPost post(HttpsUnlessLoopback(settings_.logUrl), settings_.caFile, settings_.connectTimeoutMs,
                      settings_.totalTimeoutSeconds, false);
   post.SetAbortFlag(&cancelled_);
