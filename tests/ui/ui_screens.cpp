@@ -155,6 +155,10 @@ int main(int argc, char** argv) {
   main.adapter().SetFailed(2, QStringLiteral("the output folder is not writable"));
   Save(&main, QStringLiteral("main_text_list"));
 
+  main.ShowBusyOverlay(0, 1);
+  Save(&main, QStringLiteral("main_loading"));
+  main.HideBusyOverlay();
+
   // Names that are not UTF-8 or hold controls: listed, and shown escaped in
   // the order of their bytes.
   const std::string odd[] = {"caf\xE9.txt", "live\xE2\x80\xAEtxt.exe.txt", "tab\tname.txt"};
@@ -165,10 +169,6 @@ int main(int argc, char** argv) {
   }
   vltest::WaitFor([&] { return main.adapter().rowCount() == 6 && main.adapter().Row(5).sizeText != QCoreApplication::translate("vlui::CMainDlg", "加载中..."); }, 10000);
   Save(&main, QStringLiteral("main_text_odd_names"));
-
-  main.ShowBusyOverlay(0, 1);
-  Save(&main, QStringLiteral("main_loading"));
-  main.HideBusyOverlay();
 
   main.findChild<QAbstractButton*>(QStringLiteral("btn_audio"))->click();
   Save(&main, QStringLiteral("main_speech_home"));
