@@ -81,6 +81,8 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   void OnFileDrop(const QStringList& paths) override;
   // Files handed over on the command line: the mode follows the first file.
   void OpenPaths(const QStringList& paths);
+  // What an update check that answered after the window came up found.
+  void SetUpdateOffer(const vlui::UpdateOffer& offer);
 
   // Overlay while the typed text is converted.
   void ShowBusyOverlay(int done, int total);

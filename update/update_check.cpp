@@ -18,11 +18,11 @@ std::string UpdateRequestUrl(const std::string& updateUrl, const std::string& ve
   return url + joint + "version_information=" + EscapeComponent(versionInfo);
 }
 
-bool CheckForUpdate(const std::string& updateUrl, AppInfo& info) {
+bool CheckForUpdate(const std::string& updateUrl, AppInfo& info, const std::atomic<bool>* stop) {
   const std::string url = UpdateRequestUrl(updateUrl, info.versionInfo);
   if (url.empty()) return false;
   std::string reply;
-  ServiceHttp().Fetch(url, reply);  // a failed transfer leaves a reply that does not parse
+  ServiceHttp().Fetch(url, reply, stop);  // a failed transfer leaves a reply that does not parse
   return ApplyUpdateReply(reply, info);
 }
 

@@ -15,6 +15,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <fstream>
 
 #include "cloud/service_notice.h"
 #include "engine/models/file_download.h"
@@ -28,6 +29,7 @@
 #include "ui/loading_dlg.h"
 #include "ui/models_dlg.h"
 #include "ui/notice_texts_qt.h"
+#include "ui/path_text.h"
 #include "ui/start_texts_qt.h"
 #include "ui/tip_dlg.h"
 #include "ui/wechat_dlg.h"
@@ -157,6 +159,17 @@ int main(int argc, char** argv) {
   main.ShowBusyOverlay(0, 1);
   Save(&main, QStringLiteral("main_loading"));
   main.HideBusyOverlay();
+
+  // Names that are not UTF-8 or hold controls: listed, and shown escaped in
+  // the order of their bytes.
+  const std::string odd[] = {"caf\xE9.txt", "live\xE2\x80\xAEtxt.exe.txt", "tab\tname.txt"};
+  for (const std::string& n : odd) {
+    const std::string path = files.path().toStdString() + "/" + n;
+    std::ofstream(path) << "Spring is here.\n";
+    main.AddFile(vlui::PathText(path));
+  }
+  vltest::WaitFor([&] { return main.adapter().rowCount() == 6 && main.adapter().Row(5).sizeText != QCoreApplication::translate("vlui::CMainDlg", "加载中..."); }, 10000);
+  Save(&main, QStringLiteral("main_text_odd_names"));
 
   main.findChild<QAbstractButton*>(QStringLiteral("btn_audio"))->click();
   Save(&main, QStringLiteral("main_speech_home"));
