@@ -59,8 +59,9 @@ int32_t CBLLDumpCatchUpload::OnDumpCaught(const char* text) {
   if (!settings_.enabled || settings_.logUrl.empty() || cancelled_ || !text) return 1;
   const WebAddress form = CheckWebAddress(settings_.logUrl, "LogUrl");
   if (!form.problem.empty()) {
+    // Nothing was sent: the text stays, as after a failed upload.
     if (notice_) notice_(kErrorTitle, form.problem);
-    return 1;
+    return kDumpNotDelivered;
   }
   CCurlHttpPost post(form.url, settings_.caFile, settings_.connectTimeoutMs,
                      settings_.totalTimeoutSeconds, false);

@@ -151,6 +151,19 @@ TEST(CrashUploadTest, NothingIsSentWhenTurnedOffOrWithoutAnAddress) {
   EXPECT_TRUE(rec.notices.empty());
 }
 
+// A LogUrl the address rule refuses sends nothing, says why, and keeps
+// the text for a later start.
+TEST(CrashUploadTest, ARefusedAddressSendsNothingAndKeepsTheText) {
+  for (const char* given : {"file:///tmp/log", "http://"}) {
+    CrashUploadSettings refused;
+    refused.logUrl = given;
+    Recorder rec;
+    EXPECT_EQ(CBLLDumpCatchUpload(refused, rec.fn()).OnDumpCaught("x"), kDumpNotDelivered) << given;
+    ASSERT_EQ(rec.notices.size(), 1u) << given;
+    EXPECT_NE(rec.notices[0].text.find(given), std::string::npos) << rec.notices[0].text;
+  }
+}
+
 TEST(CrashUploadTest, TlsIsVerified) {
   ASSERT_TRUE(vltest::HaveTool("openssl"));
   vltest::TempDir dir;
