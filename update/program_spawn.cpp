@@ -62,7 +62,7 @@ bool StartUpdater(const AppInfo& info, std::string* why, const std::string& prog
   return out.started;
 }
 
-bool StartUpdater(std::string* why) { return StartUpdater(GetAppInfo(), why, GetProgramFolder()); }
+bool StartUpdater(std::string* why) { return StartUpdater(GetAppInfo(), why, GetHelperFolder()); }
 
 bool IsWebAddress(const std::string& url) {
   size_t rest = 0;
