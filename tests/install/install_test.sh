@@ -46,8 +46,7 @@ done
 mkdir -p "$work/home" "$work/run" "$work/nobin" "$work/files" "$work/out"
 chmod 700 "$work/run"
 run() {
-  env -i HOME="$work/home" PATH="$work/nobin" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 \
-    timeout 300 "$@"
+  timeout 300 env -i HOME="$work/home" PATH="$work/nobin" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 "$@"
 }
 cd "$work/files"
 
@@ -67,10 +66,11 @@ for f in speech.wav letter.wav; do
   [ "$(head -c 4 "$work/out/$f")" = RIFF ] || fail "tts wrote no $f"
 done
 
-# Speech to text, with the Whisper model when the build fetched it.
+# Speech to text: with whisper-tiny when the build's models folder holds it
+# (the Whisper tests pull it there), else with pocketsphinx.
 espeak-ng -w hello.wav "hello world, this is a test"
 models_option=()
-[ -f "$models/openai/whisper-tiny/model.safetensors" ] && models_option=(--models "$models")
+[ -f "$models/whisper-tiny/model.safetensors" ] && models_option=(--models "$models")
 run "$prefix/bin/vocalith-cli" stt --service local --language en "${models_option[@]}" --quiet \
   --out "$work/out" hello.wav || fail "installed stt"
 [ -s "$work/out/hello.txt" ] || fail "stt wrote no text"
