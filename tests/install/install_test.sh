@@ -79,9 +79,11 @@ if [ ${#models_option[@]} -gt 0 ]; then
 fi
 
 # --- the window: on a private Xvfb display, converting a file ------------
-coproc XVFB { exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1280x800x24 2>/dev/null; }
-pids+=("$XVFB_PID")
-read -r -t 60 -u "${XVFB[0]}" display || fail "Xvfb did not start"
+# Xvfb names the display it took on the pipe once it listens.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>/dev/null &
+pids+=("$!")
+read -r -t 60 display <"$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$display"
 
 printf 'The window speaks this.\n' >"$work/files/window.txt"
