@@ -171,11 +171,12 @@ int RunConversion(const CliOptions& o) {
   live = nullptr;
   session.reset();
 
-  sink.ReportSummary(std::chrono::steady_clock::now() - started);
+  const auto took = std::chrono::steady_clock::now() - started;
   if (stopped) {
-    ReportStop(files, o.textGiven, sink, stderr);
+    ReportStop(files, o.textGiven, sink, stderr, took);
     return kExitFailed;
   }
+  sink.ReportSummary(took);
   const bool anyFailed = unlisted > 0 || probe.failed > 0 || converted.failed > 0 || typed.failed > 0;
   return anyFailed ? kExitFailed : kExitOk;
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/cli_options.h"
 #include "cli/progress_bar.h"
 #include "cli/batch_report.h"
@@ -121,11 +123,48 @@ TEST(StopReport, OneClosingLineThatMatchesTheFilesLines) {
     for (size_t at = 0; (at = json.find("\"error\":\"not started: stopped\"", at)) != std::string::npos; ++at) ++notStarted;
     for (char ch : json) lines += ch == '\n';
     EXPECT_EQ(notStarted, static_cast<size_t>(c.notStartedLines)) << json;
-    EXPECT_EQ(lines, 3u) << "every named file has exactly one line:\n" << json;
+    EXPECT_EQ(lines, 4u) << "every named file has exactly one line, then the summary:\n" << json;
+    EXPECT_EQ(json.substr(json.rfind('\n', json.size() - 2) + 1).rfind("{\"summary\":true,", 0), 0u) << json;
     EXPECT_EQ(messages.substr(messages.rfind('\n', messages.size() - 2) + 1), c.closing + "\n") << messages;
     std::fclose(out);
     std::fclose(err);
   }
+}
+
+// Each short option gives what its long one gives (declaring them all at
+// once already fails when two share a name).
+TEST(CliOptionsParse, ShortOptionsMeanTheirLongOnes) {
+  auto parse = [](const std::string& line) {
+    CLI::App app;
+    vlcli::CliOptions o;
+    vlcli::DeclareOptions(app, o);
+    app.parse(line, false);
+    vlcli::ResolveCommand(app, o);
+    return o;
+  };
+  struct Case {
+    const char* shortForm;
+    const char* longForm;
+  } cases[] = {
+      {"tts -f wav -v 2 -o out -q a.txt", "tts --format wav --voice 2 --out out --quiet a.txt"},
+      {"stt -f srt -l en -j 3 -o out -q a.wav", "stt --format srt --language en --jobs 3 --out out --quiet a.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shortForm);
+    const vlcli::CliOptions s = parse(c.shortForm), l = parse(c.longForm);
+    EXPECT_EQ(s.command, l.command);
+    EXPECT_EQ(s.audioFormat, l.audioFormat);
+    EXPECT_EQ(s.textFormat, l.textFormat);
+    EXPECT_EQ(s.voice, l.voice);
+    EXPECT_EQ(s.language, l.language);
+    EXPECT_EQ(s.jobs, l.jobs);
+    EXPECT_EQ(s.outFolder, "out");
+    EXPECT_EQ(s.outFolder, l.outFolder);
+    EXPECT_TRUE(s.quiet);
+    EXPECT_EQ(s.paths, l.paths);
+  }
+  EXPECT_EQ(parse("tts -v 2 a.txt").voice, 2);
+  EXPECT_THROW(parse("tts -v 4 a.txt"), CLI::ValidationError) << "the CLI's voices are 0..3";
 }
 
 }  // namespace
