@@ -20,6 +20,7 @@
 #include "cli/terminal_sink.h"
 #include "cloud/service_codes.h"
 #include "jobs/command_codes.h"
+#include "jobs/progress_forwarder.h"
 #include "support/paths.h"
 #include "support/files.h"
 
@@ -90,6 +91,10 @@ int RunConversion(const CliOptions& o) {
   sinkOptions.json = o.json;
   sinkOptions.quiet = o.quiet;
   sinkOptions.progress = isatty(STDERR_FILENO) == 1;
+  // Recognised text is shown as it comes only to a person; a pipe or a file
+  // gets the output file's name alone.
+  sinkOptions.liveText = mode == vl::ConversionMode::kSpeechToText && isatty(STDOUT_FILENO) == 1;
+  if (mode == vl::ConversionMode::kSpeechToText) sinkOptions.secondStageFrom = vl::kRecognitionDecodeShare;
   // The sink and the prompter outlive the session (declared after them):
   // its end still reports to them.
   vl::Session* live = nullptr;

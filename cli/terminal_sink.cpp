@@ -16,7 +16,8 @@ void TerminalSink::NameSource(const std::string& workPath, const std::string& so
 
 void TerminalSink::BeginBatch(int files) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (options_.progress && !options_.quiet) bar_ = std::make_unique<ProgressBar>(err_, files);
+  if (options_.progress && !options_.quiet)
+    bar_ = std::make_unique<ProgressBar>(err_, files, options_.secondStageFrom);
   currentRow_ = -2;
 }
 
@@ -58,6 +59,22 @@ void TerminalSink::OnItemProgress(int row, int percent) {
     bar_->StartFile(row < 0 ? "typed text" : ShownOnTerminal(name));
   }
   bar_->SetPercent(percent);
+}
+
+void TerminalSink::OnItemText(int, const std::string& text) {
+  if (!options_.liveText || options_.json || options_.quiet) return;
+  // One line per recognised piece; the progress line is drawn below it.
+  const size_t from = text.find_first_not_of(" \t\r\n");
+  if (from == std::string::npos) return;
+  const size_t to = text.find_last_not_of(" \t\r\n");
+  std::string line = text.substr(from, to - from + 1);
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (bar_) bar_->Clear();
+  std::fprintf(out_, "%s\n", ShownOnTerminal(line).c_str());
+  std::fflush(out_);
+  if (bar_) bar_->Redraw();
 }
 
 void TerminalSink::OnItemDone(int row, const vl::ItemOutcome& outcome) {

@@ -23,6 +23,8 @@ struct SinkOptions {
   bool json = false;
   bool quiet = false;
   bool progress = false;  // draw the progress line (stderr is a terminal)
+  bool liveText = false;  // print recognised text as it comes (stdout is a terminal)
+  int secondStageFrom = 0;  // where a file's second stage begins, for the estimate
 };
 
 class TerminalSink : public vl::IWindowSink {
@@ -41,6 +43,7 @@ class TerminalSink : public vl::IWindowSink {
   void OnCommandDone(int argument, int code, const vl::CommandOutcome& outcome) override;
   void OnItemProgress(int row, int percent) override;
   void OnItemDone(int row, const vl::ItemOutcome& outcome) override;
+  void OnItemText(int row, const std::string& text) override;
 
   // Waits for the completion of a command with this code; false on
   // time-out. The outcome of the last such completion is returned in *out.

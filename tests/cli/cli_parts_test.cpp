@@ -131,6 +131,62 @@ TEST(StopReport, OneClosingLineThatMatchesTheFilesLines) {
   }
 }
 
+// A recording's row passes its decode share in a moment; the estimate then
+// comes from the recognition's own pace, not from the time spent decoding.
+TEST(ProgressLine, TheEstimateFollowsTheSecondStagesRate) {
+  FILE* sink = std::tmpfile();
+  ASSERT_NE(sink, nullptr);
+  struct Case {
+    int files;
+    const char* shown;  // at 54 %, 60 s after the start
+  } cases[] = {
+      // 50 points in the 50 s since the recognition's first report: 46 s left.
+      {1, "ETA 00:46 | 1/1  54% ETA 00:46"},
+      // The two files to come are guessed to take as long as this one, 106 s.
+      {3, "ETA 00:46 | 1/3  18% ETA 04:18"},
+  };
+  for (const Case& c : cases) {
+    vlcli::ProgressBar bar(sink, c.files, 2);
+    bar.StartFile("long.wav");
+    const auto t0 = vlcli::ProgressBar::Clock::now();
+    bar.SetPercent(2, t0);  // the decode's end; 10 s of conversions follow
+    bar.SetPercent(4, t0 + std::chrono::seconds(10));
+    const std::string early = bar.Line(t0 + std::chrono::seconds(11));
+    EXPECT_NE(early.find("ETA --:-- |"), std::string::npos) << "no pace known yet: " << early;
+    bar.SetPercent(54, t0 + std::chrono::seconds(60));
+    const std::string line = bar.Line(t0 + std::chrono::seconds(60));
+    EXPECT_NE(line.find(c.shown), std::string::npos) << line;
+  }
+  std::fclose(sink);
+}
+
+// Recognised text is shown as it comes only when asked (stdout is a
+// terminal), one trimmed line per piece, and never in JSON.
+TEST(LiveText, OneLinePerPieceOnlyForATerminal) {
+  struct Case {
+    bool live, json;
+    std::string shown;
+  } cases[] = {{true, false, "hello world\nsecond  piece\n"}, {false, false, ""}, {true, true, ""}};
+  for (const Case& c : cases) {
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    vlcli::SinkOptions options;
+    options.liveText = c.live;
+    options.json = c.json;
+    vlcli::TerminalSink sink(options, {}, out, err);
+    sink.OnItemText(0, "  hello world \n");
+    sink.OnItemText(0, " \n ");
+    sink.OnItemText(0, "second\n piece");
+    std::fflush(out);
+    std::rewind(out);
+    std::string all;
+    for (int ch; (ch = std::fgetc(out)) != EOF;) all += static_cast<char>(ch);
+    EXPECT_EQ(all, c.shown) << c.live << c.json;
+    std::fclose(out);
+    std::fclose(err);
+  }
+}
+
 // Each short option gives what its long one gives (declaring them all at
 // once already fails when two share a name).
 TEST(CliOptionsParse, ShortOptionsMeanTheirLongOnes) {

@@ -34,6 +34,39 @@ TEST(ProgressForwarder, StagesMapToHalvesOfTheRow) {
         << c.done << "/" << c.total << (c.second ? " second" : " first");
 }
 
+// A recording's decode takes a second where its recognition takes minutes:
+// it gets a small share of the row, and the recognition the rest.
+TEST(ProgressForwarder, ARecordingsDecodeIsASmallShareOfItsRow) {
+  const int share = vl::kRecognitionDecodeShare;
+  struct Case {
+    int64_t done, total;
+    bool second;
+    int percent;
+  } cases[] = {
+      {0, 100, false, 0}, {100, 100, false, share}, {0, 100, true, share}, {50, 100, true, share + (100 - share) / 2},
+      {100, 100, true, 100}, {3, 0, false, share},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vl::ProgressForwarder::Percent(c.done, c.total, c.second, share), c.percent)
+        << c.done << "/" << c.total << (c.second ? " second" : " first");
+
+  vl::FileList list;
+  vltest::TempDir dir;
+  const std::string a = dir.file("a.wav");
+  vltest::WriteFile(a, "x");
+  list.Add(a, vl::ConversionMode::kSpeechToText);
+  vltest::RecordingWindowSink sink;
+  vl::ProgressForwarder forwarder(list);
+  forwarder.SetSink(&sink);
+  forwarder.SetFirstStageShare(share);
+  forwarder.OnDecodeProgress(a, 100, 100);
+  forwarder.OnEncodeProgress(a, 1, 2);
+  const auto events = sink.Events(vl::MSG_ITEM_PROGRESS);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].b, share);
+  EXPECT_EQ(events[1].b, share + (100 - share) / 2);
+}
+
 TEST(ProgressForwarder, SendsEvenPercentsOnceForTheListedRow) {
   vl::FileList list;
   vltest::TempDir dir;
