@@ -48,7 +48,10 @@ void ProgressForwarder::OnRecognisedText(const std::string& path, const std::str
 }
 
 void ProgressForwarder::Forward(const std::string& path, int percent) {
-  if (percent % 2 != 0) return;
+  // An odd percentage is shown as the even one below it: dropped, a file
+  // whose every step lands on an odd number (17 equal chunks past a 4
+  // percent decode) would show no progress until its end.
+  percent -= percent % 2;
   const int row = list_.IndexOf(path);
   IWindowSink* sink = nullptr;
   {

@@ -2,8 +2,8 @@
 // Turns the two progress stages of one file into row percentages for the
 // window: the first stage (decoding, or synthesis) covers 0 to its share
 // (50 percent unless set), the second (encoding, or recognition) the rest up
-// to 100. Only even percentages are sent, and never the same one twice in a
-// row for a row.
+// to 100. Only even percentages are sent (an odd one as the even one below
+// it), and never the same one twice in a row for a row.
 #include <atomic>
 #include <mutex>
 #include <string>
