@@ -63,7 +63,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
     std::function<void(const QString& folder)> openFolder;    // default: the desktop's file manager
     std::function<bool(const QString& program, const QStringList& args)> startProgram;  // the updater
     UpdateOffer update;
-    QString sampleFile;  // default: shared data folder + "/vlwelcome.mp3"
+    QString sampleFile;  // default: program folder + "/vlwelcome.mp3"
   };
 
   explicit CMainDlg(Options options = {});
