@@ -26,6 +26,9 @@ PACKAGES=(
   libcli11-dev
   # AutoUpdate opens the download page with xdg-open
   xdg-utils
+  # the install test: the desktop entry's check, and driving the installed
+  # window on Xvfb (a key press, the output's arrival)
+  desktop-file-utils xdotool inotify-tools
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg sox libsox-fmt-mp3 lame openssl time procps

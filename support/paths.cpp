@@ -204,6 +204,33 @@ std::string GetTempFolder() {
   return data + "temp/";
 }
 
+namespace {
+
+// The installed folder at `relative` from the program folder when it is
+// there, else the program folder. Both come from the program's own place on
+// disk, never from the environment.
+std::string InstalledOrProgramFolder(const std::string& programFolder, const char* relative) {
+  if (programFolder.empty()) return std::string();
+  const std::string installed = programFolder + "/" + relative;
+  struct stat st {};
+  if (stat(installed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return installed;
+  return programFolder;
+}
+
+}  // namespace
+
+std::string HelperFolderFor(const std::string& programFolder) {
+  return InstalledOrProgramFolder(programFolder, VOCALITH_HELPER_DIR_FROM_BIN);
+}
+
+std::string SharedDataFolderFor(const std::string& programFolder) {
+  return InstalledOrProgramFolder(programFolder, VOCALITH_DATA_DIR_FROM_BIN);
+}
+
+std::string GetHelperFolder() { return HelperFolderFor(GetProgramFolder()); }
+
+std::string GetSharedDataFolder() { return SharedDataFolderFor(GetProgramFolder()); }
+
 std::string GetProgramFolder() {
   std::string buf(256, '\0');
   for (int tries = 0; tries < 8; ++tries) {

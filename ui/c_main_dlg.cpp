@@ -56,7 +56,7 @@ CMainDlg::CMainDlg(Options options)
   setWindowIcon(QIcon(QStringLiteral(":/art/vocalith.svg")));
   resize(1010, 660);
   if (options_.sampleFile.isEmpty())
-    options_.sampleFile = QString::fromStdString(vl::GetProgramFolder()) + QStringLiteral("/vlwelcome.mp3");
+    options_.sampleFile = QString::fromStdString(vl::GetSharedDataFolder()) + QStringLiteral("/vlwelcome.mp3");
   if (!options_.openFolder)
     options_.openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
   if (!options_.startProgram)
@@ -186,6 +186,12 @@ void CMainDlg::Connect() {
   });
   auto* addKey = new QShortcut(QKeySequence::Open, this);
   connect(addKey, &QShortcut::activated, this, &CMainDlg::AddFilesDialog);
+  // Ctrl+Return starts the conversion from the keyboard, as the button does
+  // (and only while the button could be pressed).
+  auto* startKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+  connect(startKey, &QShortcut::activated, this, [this] {
+    if (ui_->btn_start->isEnabled()) Start();
+  });
 }
 
 // The engine in use, and the recognition languages it has.

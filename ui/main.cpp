@@ -3,15 +3,23 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/app_config.h"
 #include "ui/app_setup.h"
 #include "ui/path_text.h"
 #include "ui/qt_startup_steps.h"
 #include "ui/termination_watcher.h"
+#include "support/version.h"
 #include "update/startup_sequence.h"
 
 int main(int argc, char** argv) {
+  // Answered before any window, display or single-instance hand-over: a
+  // script asks this on a machine without a desktop too.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vocalith %s\n", vl::kProgramVersion);
+    return 0;
+  }
   vlui::ChooseMediaBackend();
   QApplication app(argc, argv);
 

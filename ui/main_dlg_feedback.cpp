@@ -181,7 +181,7 @@ void CMainDlg::SetUpdateOffer(const vlui::UpdateOffer& offer) {
 }
 
 void CMainDlg::LaunchUpdater() {
-  const QString program = Q(vl::GetProgramFolder()) + QStringLiteral("/AutoUpdate");
+  const QString program = Q(vl::GetHelperFolder()) + QStringLiteral("/AutoUpdate");
   if (!QFileInfo(program).isExecutable()) return;
   options_.startProgram(program, {Q(options_.update.currentVersion), Q(options_.update.versionInfo)});
 }

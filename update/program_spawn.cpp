@@ -64,7 +64,7 @@ bool StartUpdater(const AppInfo& info, std::string* why, const std::string& prog
   return out.started;
 }
 
-bool StartUpdater(std::string* why) { return StartUpdater(GetAppInfo(), why, GetProgramFolder()); }
+bool StartUpdater(std::string* why) { return StartUpdater(GetAppInfo(), why, GetHelperFolder()); }
 
 bool IsWebAddress(const std::string& url) {
   if (!CheckWebAddress(url, "").problem.empty()) return false;

@@ -25,7 +25,7 @@ SpawnOutcome SpawnProgram(const std::string& path, const std::vector<std::string
 // still running (it is left to run) or ended by a signal.
 int WaitForChild(pid_t pid, int timeoutMs);
 
-// Starts the program folder's AutoUpdate with the two values of
+// Starts the helper folder's AutoUpdate with the two values of
 // UpdaterArguments(info). True once it has started: only then may the
 // caller end itself.
 bool StartUpdater(const AppInfo& info, std::string* why, const std::string& programFolder);

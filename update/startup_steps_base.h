@@ -14,7 +14,7 @@ namespace vl {
 
 class StartupStepsBase : public IStartupSteps {
  public:
-  // The crash-report options default to the program's own (program folder,
+  // The crash-report options default to the program's own (helper folder,
   // data folder, settings).
   StartupStepsBase();
   explicit StartupStepsBase(CrashReportingOptions crashOptions);

@@ -14,6 +14,7 @@
 #include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
 #include "engine/local/recognizer_pool.h"
+#include "jobs/progress_forwarder.h"
 #include "support/files.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
@@ -457,7 +458,7 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   jobs.StartConvertList(vl::FormatCode::kTxt, out.path());
   auto recognising = [&] {
     for (const auto& e : jobs.sink.Events(vl::MSG_ITEM_PROGRESS))
-      if (e.b > 50) return true;
+      if (e.b > vl::kRecognitionDecodeShare) return true;
     return false;
   };
   auto highestPercent = [&] {
@@ -472,7 +473,9 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   ASSERT_TRUE(jobs.StopList(60s));
   // Counted in work, not seconds, so a busy machine cannot decide it: after the stop the chunks
   // already on the two recognizers end where they are, and nothing of the rest is recognised.
-  EXPECT_LE(highestPercent(), percentAtStop + 12) << "recognition went on after the stop";
+  // Twelve points of the old half-row recognition stage, in the share it has now.
+  EXPECT_LE(highestPercent(), percentAtStop + 12 * (100 - vl::kRecognitionDecodeShare) / 50)
+      << "recognition went on after the stop";
   ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
   EXPECT_FALSE(jobs.ItemOutcomes().at(0).ok);
   EXPECT_TRUE(FilesIn(out.path()).empty());

@@ -222,7 +222,7 @@ TEST(CrashUploadTest, StartUpOptionsComeFromTheSettings) {
   EXPECT_EQ(o.version, "430224001 (V 2.2.4)");
   EXPECT_EQ(o.crashFolder, GetProgramDataFolder() + "crashes/");
   EXPECT_EQ(FileNameOf(o.libraryPath), "libcatchhelper.so");
-  EXPECT_EQ(FolderOf(o.libraryPath), GetProgramFolder() + "/");
+  EXPECT_EQ(FolderOf(o.libraryPath), GetHelperFolder() + "/");
 }
 
 }  // namespace
