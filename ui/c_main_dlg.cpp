@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -34,6 +35,7 @@
 #include "ui/qt_prompter.h"
 #include "ui/qt_window_sink.h"
 #include "ui/row_delegate.h"
+#include "ui/run_notice.h"
 #include "ui/tip_dlg.h"
 #include "ui/wechat_dlg.h"
 
@@ -57,8 +59,6 @@ CMainDlg::CMainDlg(Options options)
   resize(1010, 660);
   if (options_.sampleFile.isEmpty())
     options_.sampleFile = QString::fromStdString(vl::GetProgramFolder()) + QStringLiteral("/vlwelcome.mp3");
-  if (!options_.openFolder)
-    options_.openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
   if (!options_.startProgram)
     options_.startProgram = [](const QString& p, const QStringList& a) { return QProcess::startDetached(p, a); };
 
@@ -81,6 +81,9 @@ CMainDlg::CMainDlg(Options options)
     view->setColumnWidth(c, widths[c]);
   }
   connect(view, &QTableView::clicked, this, [this](const QModelIndex& i) { adapter_->RowClicked(i.row()); });
+  connect(view, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { OpenRowOutput(i.row()); });
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view, &QWidget::customContextMenuRequested, this, &CMainDlg::ShowRowMenu);
   view->installEventFilter(this);
 
   ui_->tab_main->tabBar()->hide();
@@ -91,6 +94,8 @@ CMainDlg::CMainDlg(Options options)
   sink_ = std::make_unique<QtWindowSink>(this, *this);
   prompter_ = std::make_unique<QtPrompter>(this);
   if (!options_.config) options_.config = vl::LoadAppConfig("");
+  if (!options_.openFolder) options_.openFolder = DesktopOpener(options_.config->user.urlOpener);
+  if (!options_.openFile) options_.openFile = options_.openFolder;
   std::string why;
   session_ = vl::Session::Open(*options_.config, *sink_, *prompter_, &why);
   if (!session_) {
@@ -109,7 +114,12 @@ CMainDlg::CMainDlg(Options options)
   }
   session_->ReplaceJobs(options_.makeJobs);
 
-  loading_ = new LoadingDlg(this);
+  loading_ = new LoadingDlg(this, [this] {
+    stopRequested_ = true;
+    session_->Stop();
+  });
+  notice_ = new RunNotice(this, [this](const QString& folder) { options_.openFolder(folder); });
+  ui_->work_column->insertWidget(1, notice_);
   player_ = new PreviewPlayer(this);
   ui_->bkgnd_hm->hide();
 
@@ -175,6 +185,7 @@ void CMainDlg::Connect() {
   connect(ui_->btn_addFolder, &QPushButton::clicked, this, &CMainDlg::AddFolderDialog);
   connect(ui_->btn_empty, &QPushButton::clicked, this, &CMainDlg::Clear);
   connect(ui_->btn_start, &QPushButton::clicked, this, &CMainDlg::Start);
+  connect(ui_->btn_stop, &QPushButton::clicked, this, &CMainDlg::StopRun);
   connect(attr_->win_audition, &QPushButton::clicked, this, &CMainDlg::TryListen);
   connect(ui_->btn_web, &QPushButton::clicked, this,
           [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://vocalith.org/"))); });
@@ -305,12 +316,15 @@ void CMainDlg::Start() {
     }
     lastWritten_.clear();
     session_->SetOutputFolder(RunOutputFolder().toStdString());
+    BeginListRun();
     session_->ConvertList();
     SetCommandButtonsEnabled(false);
     return;
   }
   if (!textPage || typed.isEmpty()) return;
   typedConversion_ = true;
+  stopRequested_ = false;
+  notice_->hide();
   if (!TextHandOff(typed, false)) {
     Prompt(Notice(tr("临时文件夹无法写入，文字没有转换。")));
     return;
@@ -382,6 +396,15 @@ void CMainDlg::ShowWechat() {
   dlg->adjustSize();
   dlg->move(geometry().center() - QPoint(dlg->width() / 2, dlg->height() / 2));
   dlg->show();
+}
+
+// The settings' UrlOpener (an absolute program) when it is set, else the
+// desktop's own choice for the file or folder.
+std::function<void(const QString&)> DesktopOpener(const std::string& urlOpener) {
+  const QString program = QString::fromStdString(urlOpener);
+  if (program.isEmpty() || !QDir::isAbsolutePath(program))
+    return [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  return [program](const QString& path) { QProcess::startDetached(program, {path}); };
 }
 
 QString SupportChatLink(const std::string& account) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/app_config.h"
 #include "app/session.h"
@@ -40,6 +41,7 @@ class AttributePanel;
 namespace vlui {
 
 class LoadingDlg;
+class RunNotice;
 class PreviewPlayer;
 class QtPrompter;
 class QtWindowSink;
@@ -61,6 +63,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
     vl::Session::JobsFactory makeJobs;                        // tests: recorded jobs
     std::function<int(const vl::TipText&)> prompt;            // tests: answer the window's prompts
     std::function<void(const QString& folder)> openFolder;    // default: the desktop's file manager
+    std::function<void(const QString& file)> openFile;        // default: the desktop's program for it
     std::function<bool(const QString& program, const QStringList& args)> startProgram;  // the updater
     UpdateOffer update;
     QString sampleFile;  // default: program folder + "/vlwelcome.mp3"
@@ -165,6 +168,18 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
 
   int Prompt(const vl::TipText& tip);
   void OpenFolderOf(const std::string& path);
+
+  // A list run from start to end, and what its rows offer (main_dlg_run.cpp).
+  void BeginListRun();
+  void StopRun();
+  void ShowStopButton(bool on);
+  bool NoteItemDone(int row, const vl::ItemOutcome& outcome);
+  void EndListRun();
+  void EndTextRun(const vl::CommandOutcome& outcome);
+  void OpenRowOutput(int row);
+  void ShowRowMenu(const QPoint& at);
+  void ShowRowReason(int row);
+  void ShowRecognisedText(int row);
   void LaunchUpdater();
 
   Options options_;
@@ -181,6 +196,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   LoadingDlg* loading_ = nullptr;
   PreviewPlayer* player_ = nullptr;
   CDropTarget* drops_ = nullptr;
+  RunNotice* notice_ = nullptr;
   QPointer<QDialog> models_;  // the speech models dialog while it is open
 
   // Window state.
@@ -195,8 +211,15 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   QString language_ = QStringLiteral("zh");
   QString outputFolder_;
   std::string lastWritten_;  // the list's last written output
+  // The list run under way: which rows have their outcome, and the counts.
+  std::vector<char> reported_;
+  bool stopRequested_ = false;
+  int runConverted_ = 0, runFailed_ = 0, runStopped_ = 0;
 };
 
+// How the window opens a file or a folder: with the settings' UrlOpener
+// (an absolute program, given the path) when set, else the desktop's way.
+std::function<void(const QString& path)> DesktopOpener(const std::string& urlOpener);
 // The support chat link for an account number: digits only, else empty.
 QString SupportChatLink(const std::string& account);
 // The add-files dialog's filter for a mode, every extension in both cases.

@@ -7,11 +7,12 @@
 
 namespace vlui {
 
-LoadingDlg::LoadingDlg(QWidget* owner) : QWidget(owner), ui_(new Ui::LoadingDlg) {
+LoadingDlg::LoadingDlg(QWidget* owner, std::function<void()> stop) : QWidget(owner), ui_(new Ui::LoadingDlg) {
   ui_->setupUi(this);
-  connect(ui_->btn_close, &QPushButton::clicked, this, [this] {
+  connect(ui_->btn_close, &QPushButton::clicked, this, [this, stop] {
     ui_->text_describe->setText(tr("正在结束当前操作..."));
     ui_->btn_close->setVisible(false);
+    if (stop) stop();
   });
   owner->installEventFilter(this);
   hide();

@@ -99,14 +99,17 @@ void CMainDlg::OnCommandDone(int argument, int value, const vl::CommandOutcome& 
     if (typedConversion_) {
       ShowBusyOverlay(1, 1);
       HideBusyOverlay();
+      EndTextRun(outcome);
       if (outcome.succeeded > 0) OpenFolderOf(session_->TypedTextOutput());
     } else if (outcome.succeeded > 0) {
       player_->PlayPreviewFile(Q(session_->TypedTextOutput()));
     }
     return;
   }
+  if (code != CommandCode::kConvertList) return;
+  EndListRun();
   // The folder opens only when something was written there.
-  if (code == CommandCode::kConvertList && outcome.succeeded > 0) OpenFolderOf(lastWritten_);
+  if (outcome.succeeded > 0) OpenFolderOf(lastWritten_);
 }
 
 void CMainDlg::OnItemProgress(int row, int percent) {
@@ -121,6 +124,7 @@ void CMainDlg::OnItemDone(int row, const vl::ItemOutcome& outcome) {
     return;
   }
   if (row >= adapter_->rowCount()) return;
+  if (NoteItemDone(row, outcome)) return;
   if (outcome.ok) {
     adapter_->SetProgress(row, 1.0);
     if (!outcome.outputPath.empty()) lastWritten_ = outcome.outputPath;

@@ -29,6 +29,7 @@
 #include "ui/models_dlg.h"
 #include "ui/notice_texts_qt.h"
 #include "ui/start_texts_qt.h"
+#include "ui/text_view_dlg.h"
 #include "ui/tip_dlg.h"
 #include "ui/wechat_dlg.h"
 #include "update/start_texts.h"
@@ -157,6 +158,14 @@ int main(int argc, char** argv) {
   Save(&main, QStringLiteral("main_loading"));
   main.HideBusyOverlay();
 
+  // A run under way with its stop button, then the bar once it stopped.
+  main.findChild<QAbstractButton*>(QStringLiteral("btn_start"))->click();
+  Save(&main, QStringLiteral("main_running"));
+  main.findChild<QAbstractButton*>(QStringLiteral("btn_stop"))->click();
+  QWidget* start = main.findChild<QWidget*>(QStringLiteral("btn_start"));
+  vltest::WaitFor([&] { return start->isVisible() && start->isEnabled(); }, 60000);
+  Save(&main, QStringLiteral("main_run_stopped"));
+
   main.findChild<QAbstractButton*>(QStringLiteral("btn_audio"))->click();
   Save(&main, QStringLiteral("main_speech_home"));
   const QStringList recordings = {QStringLiteral("会议录音.wav"), QStringLiteral("interview.wav")};
@@ -254,6 +263,12 @@ int main(int argc, char** argv) {
 
   vlui::CTipWnd* tip = vlui::CTipWnd::Show(400, 400, vlui::CTipWnd::kBottomLeft, QObject::tr("音频文件加载中，请稍等..."));
   Save(tip, QStringLiteral("trylisten_tip"));
+
+  vlui::TextViewDlg recognised(QStringLiteral("会议录音.wav"),
+                               QObject::tr("春天来了，万物复苏。\nSpring is here, and everything wakes up.\n"), &main);
+  recognised.show();
+  Save(&recognised, QStringLiteral("recognised_text"));
+  recognised.hide();
 
   vlui::WechatDlg wechat(&main, {});
   wechat.show();
