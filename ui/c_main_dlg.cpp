@@ -297,7 +297,7 @@ void CMainDlg::SetCommandButtonsEnabled(bool on) {
 
 void CMainDlg::Start() {
   const QString typed = text_->richedit_words->toPlainText();
-  if (session_->Running()) return;
+  if (session_->Running() || closing_) return;
   const bool listPage = ui_->tab_main->currentWidget() == ui_->page_settings &&
                         ui_->tab_set->currentWidget() == ui_->page_list;
   const bool textPage = !speechMode_ && ui_->tab_main->currentWidget() == ui_->page_settings &&
@@ -343,7 +343,7 @@ bool CMainDlg::TextHandOff(const QString& typed, bool preview) {
 // One path per page: the selected row on the list page, the typed text (or
 // the sample) on the editor page.
 void CMainDlg::TryListen() {
-  if (session_->Running()) return;
+  if (session_->Running() || closing_) return;
   const QRect r(attr_->win_audition->mapToGlobal(QPoint(0, 0)), attr_->win_audition->size());
   const int tipX = r.right() - 215, tipY = r.top() + 110;
   const bool listPage = ui_->tab_main->currentWidget() == ui_->page_settings &&

@@ -181,6 +181,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   void ShowRowReason(int row);
   void ShowRecognisedText(int row);
   void LaunchUpdater();
+  bool WaitForWorkers();  // true once none is left
 
   Options options_;
   Ui::MainWnd* ui_;

@@ -26,6 +26,12 @@ void LoadingDlg::SetCounter(int done, int total) {
   ui_->btn_close->setVisible(true);
 }
 
+void LoadingDlg::ShowClosing(const QString& text) {
+  ui_->text_loading->clear();
+  ui_->text_describe->setText(text);
+  ui_->btn_close->setVisible(false);
+}
+
 void LoadingDlg::CenterOnOwner() {
   if (parentWidget()) setGeometry(parentWidget()->rect());
   raise();

@@ -22,6 +22,8 @@ class LoadingDlg : public QWidget {
   ~LoadingDlg() override;
 
   void SetCounter(int done, int total);
+  // The wait at close: the turning picture and `text`, no counter, no close.
+  void ShowClosing(const QString& text);
   void CenterOnOwner();
 
  protected:

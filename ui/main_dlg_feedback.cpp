@@ -1,7 +1,13 @@
 // The window's answers to the workers, the busy cover, closing and the
 // update prompts.
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 #include <optional>
 
@@ -148,12 +154,13 @@ void CMainDlg::HideBusyOverlay() {
 
 bool CMainDlg::RequestClose() {
   if (closed_) return true;
+  if (closing_) return false;  // the wait for the workers is under way
   if (session_->ActiveCommandCount() > 0 || session_->Running()) {
     const vl::TipText ask = Titled(tr("提示"), QString(), {tr("软件正处于转换状态，"), tr("是否立即退出？")},
                                    tr("确定"), tr("取消"), 2);
     if (Prompt(ask) != vl::kTipOk) return false;
   }
-  closed_ = true;
+  closing_ = true;
   CloseModels();
   // Workers waiting on the window are let go first, then stopped and
   // waited for, and only then do the list and its files go.
@@ -163,11 +170,43 @@ bool CMainDlg::RequestClose() {
   session_->Stop();
   // The rows' files go only once no worker uses them; the run folder with
   // everything else goes with the session.
-  if (session_->WaitUntilIdle(std::chrono::seconds(10))) RemoveAllRows();
+  if (WaitForWorkers()) RemoveAllRows();
+  closed_ = true;
   hide();
   if (launchUpdaterOnClose_) LaunchUpdater();
   close();
   return true;
+}
+
+// The window keeps painting while the workers end: the wait runs on a
+// thread of its own and the cover says what is being waited for, and how
+// long it has been. Only the close's own cover takes clicks meanwhile.
+bool CMainDlg::WaitForWorkers() {
+  if (session_->ActiveCommandCount() == 0 && !session_->Running()) return session_->WaitUntilIdle(std::chrono::seconds(10));
+  SetOverlay(true);
+  loading_->ShowClosing(tr("正在结束转换，请稍候..."));
+  loading_->CenterOnOwner();
+  loading_->show();
+  QEventLoop loop;
+  QElapsedTimer waited;
+  waited.start();
+  QTimer tick;
+  connect(&tick, &QTimer::timeout, this, [this, &waited] {
+    loading_->ShowClosing(tr("正在结束转换，请稍候...（已等待 %1 秒）").arg(waited.elapsed() / 1000));
+  });
+  tick.start(500);
+  std::atomic<bool> idle{false};
+  vl::Session* session = session_.get();
+  std::thread waiter([session, &idle, &loop] {
+    idle = session->WaitUntilIdle(std::chrono::seconds(10));
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+  });
+  loop.exec();
+  waiter.join();
+  tick.stop();
+  loading_->hide();
+  SetOverlay(false);
+  return idle.load();
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {

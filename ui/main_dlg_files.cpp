@@ -94,6 +94,7 @@ int CMainDlg::CountRejected(const QStringList& paths) {
 }
 
 void CMainDlg::AddFilesDialog() {
+  if (closing_) return;
   if (session_->Running()) {
     Prompt(Busy());
     return;
@@ -110,6 +111,7 @@ void CMainDlg::AddFilesDialog() {
 }
 
 void CMainDlg::AddFolderDialog() {
+  if (closing_) return;
   const QString folder = QFileDialog::getExistingDirectory(this, tr("请选择要添加的文件夹"));
   if (!folder.isEmpty()) AddFolder(folder);
 }

@@ -158,6 +158,14 @@ int main(int argc, char** argv) {
   Save(&main, QStringLiteral("main_loading"));
   main.HideBusyOverlay();
 
+  // The cover of the wait for the workers at close.
+  auto* cover = main.findChild<vlui::LoadingDlg*>();
+  cover->ShowClosing(QCoreApplication::translate("vlui::CMainDlg", "正在结束转换，请稍候...（已等待 %1 秒）").arg(3));
+  cover->CenterOnOwner();
+  cover->show();
+  Save(&main, QStringLiteral("main_closing"));
+  cover->hide();
+
   // A run under way with its stop button, then the bar once it stopped.
   main.findChild<QAbstractButton*>(QStringLiteral("btn_start"))->click();
   Save(&main, QStringLiteral("main_running"));

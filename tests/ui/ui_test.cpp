@@ -70,6 +70,8 @@ class RecordingJobs : public vl::ICommandJobs {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     sawStop = ctx.StopRequested();
+    // A job slow to end after its stop, as one in the middle of a long chunk.
+    while (holdAfterStop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return vl::CommandOutcome{};
   }
   vl::CommandOutcome PreviewItem(int, const vl::JobContext& ctx) override {
@@ -96,6 +98,7 @@ class RecordingJobs : public vl::ICommandJobs {
   }
   static inline std::atomic<bool> hold{false};
   static inline std::atomic<bool> sawStop{false};
+  static inline std::atomic<bool> holdAfterStop{false};
   static inline RecordingJobs* last = nullptr;
 
  private:
@@ -662,6 +665,45 @@ TEST(UiWindow, CloseDuringAJobAsksThenStopsAndWaitsForTheWorker) {
   EXPECT_EQ(f.window->session().ItemCount(), 0) << "the close gave up waiting for the worker";
   EXPECT_FALSE(f.window->isVisible());
   RecordingJobs::hold = false;
+}
+
+// A job slow to end after the stop: the window goes on painting while it
+// waits, its cover says what it waits for, and the close completes once
+// the worker has ended. A wait that held the window would run no event
+// before the job ended, and this one ends only from an event.
+TEST(UiWindow, CloseWaitsForASlowWorkerWithoutHoldingTheWindow) {
+  vltest::TempDir dir;
+  RecordingJobs::hold = true;
+  RecordingJobs::holdAfterStop = true;
+  RecordingJobs::sawStop = false;
+  WindowFixture f(Recorded());
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
+  f.click("btn_start");
+  ASSERT_TRUE(WaitFor([&] { return !RecordingJobs::last->Seen().empty(); }, kHangGuardMs));
+
+  bool ranDuringTheWait = false, coverShown = false, windowShown = false;
+  QString coverText;
+  QTimer::singleShot(0, f.window.get(), [&] {
+    ranDuringTheWait = true;
+    QWidget* cover = f.window->findChild<QWidget*>(QStringLiteral("LoadingDlg"));
+    coverShown = cover && cover->isVisible();
+    windowShown = f.window->isVisible();
+    if (cover) coverText = cover->findChild<QLabel*>(QStringLiteral("text_describe"))->text();
+    RecordingJobs::holdAfterStop = false;  // the worker may end now
+  });
+  f.answers = {vl::kTipOk};
+  EXPECT_TRUE(f.window->RequestClose());
+  RecordingJobs::holdAfterStop = false;
+  RecordingJobs::hold = false;
+  EXPECT_TRUE(ranDuringTheWait) << "the window ran no event while it waited";
+  EXPECT_TRUE(coverShown);
+  EXPECT_TRUE(windowShown);
+  EXPECT_TRUE(coverText.startsWith(QStringLiteral("正在结束转换"))) << coverText.toStdString();
+  EXPECT_TRUE(RecordingJobs::sawStop.load());
+  EXPECT_EQ(f.window->session().ActiveCommandCount(), 0);
+  EXPECT_EQ(f.window->session().ItemCount(), 0) << "the close gave up waiting for the worker";
+  EXPECT_FALSE(f.window->isVisible());
 }
 
 // Try-listen marks the row's copy as a preview (whose progress is not

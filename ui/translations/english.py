@@ -161,4 +161,6 @@ M = {
 "查看失败原因":"Show why it failed",
 "识别的文字：%1":"Recognised text: %1",
 "复制全部":"Copy all",
+"正在结束转换，请稍候...":"Ending the conversion, please wait...",
+"正在结束转换，请稍候...（已等待 %1 秒）":"Ending the conversion, please wait... (%1 s so far)",
 }

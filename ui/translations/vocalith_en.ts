@@ -419,16 +419,16 @@
     <message>
         <location filename="../c_main_dlg.cpp" line="268"/>
         <location filename="../c_main_dlg.cpp" line="284"/>
-        <location filename="../main_dlg_feedback.cpp" line="64"/>
-        <location filename="../main_dlg_feedback.cpp" line="68"/>
-        <location filename="../main_dlg_files.cpp" line="195"/>
+        <location filename="../main_dlg_feedback.cpp" line="70"/>
+        <location filename="../main_dlg_feedback.cpp" line="74"/>
+        <location filename="../main_dlg_files.cpp" line="197"/>
         <source>清空列表</source>
         <translation>Clear list</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="284"/>
-        <location filename="../main_dlg_feedback.cpp" line="68"/>
-        <location filename="../main_dlg_files.cpp" line="195"/>
+        <location filename="../main_dlg_feedback.cpp" line="74"/>
+        <location filename="../main_dlg_files.cpp" line="197"/>
         <source>清空文本</source>
         <translation>Clear text</translation>
     </message>
@@ -458,115 +458,125 @@
         <translation>Speech models…</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="63"/>
+        <location filename="../main_dlg_feedback.cpp" line="69"/>
         <source>时长(s)</source>
         <translation>Duration</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="67"/>
+        <location filename="../main_dlg_feedback.cpp" line="73"/>
         <source>字数</source>
         <translation>Characters</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="74"/>
+        <location filename="../main_dlg_feedback.cpp" line="80"/>
         <source>读取该文件失败，如需要帮助请联系客服！</source>
         <translation>The file could not be read. Contact support if you need help!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="123"/>
+        <location filename="../main_dlg_feedback.cpp" line="129"/>
         <source>转换失败：</source>
         <translation>Conversion failed:</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="133"/>
+        <location filename="../main_dlg_feedback.cpp" line="139"/>
         <source>转换失败</source>
         <translation>Conversion failed</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="152"/>
-        <location filename="../main_dlg_feedback.cpp" line="191"/>
-        <location filename="../main_dlg_feedback.cpp" line="205"/>
+        <location filename="../main_dlg_feedback.cpp" line="159"/>
+        <location filename="../main_dlg_feedback.cpp" line="230"/>
+        <location filename="../main_dlg_feedback.cpp" line="244"/>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="152"/>
+        <location filename="../main_dlg_feedback.cpp" line="159"/>
         <source>软件正处于转换状态，</source>
         <translation>A conversion is running.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="152"/>
+        <location filename="../main_dlg_feedback.cpp" line="159"/>
         <source>是否立即退出？</source>
         <translation>Quit now?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="153"/>
-        <location filename="../main_dlg_feedback.cpp" line="191"/>
-        <location filename="../main_dlg_feedback.cpp" line="205"/>
+        <location filename="../main_dlg_feedback.cpp" line="160"/>
+        <location filename="../main_dlg_feedback.cpp" line="230"/>
+        <location filename="../main_dlg_feedback.cpp" line="244"/>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="153"/>
-        <location filename="../main_dlg_feedback.cpp" line="191"/>
-        <location filename="../main_dlg_feedback.cpp" line="197"/>
-        <location filename="../main_dlg_feedback.cpp" line="210"/>
+        <location filename="../main_dlg_feedback.cpp" line="160"/>
+        <location filename="../main_dlg_feedback.cpp" line="230"/>
+        <location filename="../main_dlg_feedback.cpp" line="236"/>
+        <location filename="../main_dlg_feedback.cpp" line="249"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="191"/>
-        <location filename="../main_dlg_feedback.cpp" line="205"/>
+        <location filename="../main_dlg_feedback.cpp" line="187"/>
+        <source>正在结束转换，请稍候...</source>
+        <translation>Ending the conversion, please wait...</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_feedback.cpp" line="195"/>
+        <source>正在结束转换，请稍候...（已等待 %1 秒）</source>
+        <translation>Ending the conversion, please wait... (%1 s so far)</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_feedback.cpp" line="230"/>
+        <location filename="../main_dlg_feedback.cpp" line="244"/>
         <source>当前已是最新版！</source>
         <translation>You have the latest version!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="194"/>
+        <location filename="../main_dlg_feedback.cpp" line="233"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="194"/>
+        <location filename="../main_dlg_feedback.cpp" line="233"/>
         <source>发现新版本，是否立即升级到最新版本？</source>
         <translation>A new version is available. Update now?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="195"/>
+        <location filename="../main_dlg_feedback.cpp" line="234"/>
         <source>1、修复预览偶尔导致程序崩溃的问题；</source>
         <translation>1. Fixes an occasional crash during preview;</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="195"/>
+        <location filename="../main_dlg_feedback.cpp" line="234"/>
         <source>2、优化程序,提升程序的运行效率；</source>
         <translation>2. Makes the program faster;</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="196"/>
+        <location filename="../main_dlg_feedback.cpp" line="235"/>
         <source>3、修复其他累积的bug。</source>
         <translation>3. Fixes other known bugs.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="197"/>
+        <location filename="../main_dlg_feedback.cpp" line="236"/>
         <source>下载更新</source>
         <translation>Download</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="208"/>
+        <location filename="../main_dlg_feedback.cpp" line="247"/>
         <source>软件更新</source>
         <translation>Software update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="209"/>
+        <location filename="../main_dlg_feedback.cpp" line="248"/>
         <source>下载最新版本需先关闭应用程序！</source>
         <translation>The program must close to download the new version!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="209"/>
+        <location filename="../main_dlg_feedback.cpp" line="248"/>
         <source>是否关闭并更新到最新版本？</source>
         <translation>Close and update to the latest version?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="210"/>
+        <location filename="../main_dlg_feedback.cpp" line="249"/>
         <source>关闭软件更新</source>
         <translation>Close and update</translation>
     </message>
@@ -577,7 +587,7 @@
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="81"/>
-        <location filename="../main_dlg_files.cpp" line="109"/>
+        <location filename="../main_dlg_files.cpp" line="110"/>
         <source>已过滤掉%1个不支持的格式文件！</source>
         <translation>Filtered out %1 unsupported files!</translation>
     </message>
@@ -587,47 +597,47 @@
         <translation>This folder holds no supported files!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="104"/>
+        <location filename="../main_dlg_files.cpp" line="105"/>
         <source>不支持此文件格式！</source>
         <translation>This file format is not supported!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="108"/>
+        <location filename="../main_dlg_files.cpp" line="109"/>
         <source>选中的文件均为不支持的格式文件！</source>
         <translation>None of the chosen files is supported!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="113"/>
+        <location filename="../main_dlg_files.cpp" line="115"/>
         <source>请选择要添加的文件夹</source>
         <translation>Choose a folder to add</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="124"/>
+        <location filename="../main_dlg_files.cpp" line="126"/>
         <source>已过滤掉</source>
         <translation>Filtered out </translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="124"/>
+        <location filename="../main_dlg_files.cpp" line="126"/>
         <source>个不支持的格式文件。</source>
         <translation> unsupported files were filtered out.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="138"/>
+        <location filename="../main_dlg_files.cpp" line="140"/>
         <source>源文件 (%1个)</source>
         <translation>Source files (%1)</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="155"/>
+        <location filename="../main_dlg_files.cpp" line="157"/>
         <source>是否从列表中移除该文件？</source>
         <translation>Remove this file from the list?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="175"/>
+        <location filename="../main_dlg_files.cpp" line="177"/>
         <source>是否从列表中移除所有文件?</source>
         <translation>Remove all files from the list?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="179"/>
+        <location filename="../main_dlg_files.cpp" line="181"/>
         <source>是否清空编辑框中的所有内容？</source>
         <translation>Clear all text in the editor?</translation>
     </message>
