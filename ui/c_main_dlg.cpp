@@ -298,6 +298,7 @@ void CMainDlg::SetCommandButtonsEnabled(bool on) {
 void CMainDlg::Start() {
   const QString typed = text_->richedit_words->toPlainText();
   if (session_->Running() || closing_) return;
+  ReloadEngineIfIdle();
   const bool listPage = ui_->tab_main->currentWidget() == ui_->page_settings &&
                         ui_->tab_set->currentWidget() == ui_->page_list;
   const bool textPage = !speechMode_ && ui_->tab_main->currentWidget() == ui_->page_settings &&
@@ -344,6 +345,7 @@ bool CMainDlg::TextHandOff(const QString& typed, bool preview) {
 // the sample) on the editor page.
 void CMainDlg::TryListen() {
   if (session_->Running() || closing_) return;
+  ReloadEngineIfIdle();
   const QRect r(attr_->win_audition->mapToGlobal(QPoint(0, 0)), attr_->win_audition->size());
   const int tipX = r.right() - 215, tipY = r.top() + 110;
   const bool listPage = ui_->tab_main->currentWidget() == ui_->page_settings &&

@@ -164,6 +164,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   void ShowWechat();
   void ShowModels();
   void CloseModels();
+  void ReloadEngineIfIdle();
   void SetOverlay(bool on);
 
   int Prompt(const vl::TipText& tip);
@@ -205,6 +206,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   bool typedConversion_ = false;  // the typed-text command converts (not a preview)
   bool launchUpdaterOnClose_ = false;
   bool closing_ = false;
+  bool engineReloadPending_ = false;  // models changed while a command ran
   bool closed_ = false;
   QString voice_ = QStringLiteral("0");
   vl::FormatCode audioFormat_ = vl::FormatCode::kMp3;

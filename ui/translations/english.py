@@ -107,7 +107,6 @@ M = {
 "用途":"Use",
 "语言":"Languages",
 "状态":"State",
-"引擎在程序启动时读取已安装的模型：新下载的模型在下次启动后生效。":"The engine reads the installed models when the program starts: a newly downloaded model takes effect on the next start.",
 "下载":"Download",
 "删除":"Remove",
 "关闭":"Close",
@@ -124,7 +123,6 @@ M = {
 "另一个程序正在下载此模型，等它完成…":"Another program is downloading this model; waiting for it to finish…",
 "%1 / %2（%3%）":"%1 of %2 (%3%)",
 "正在停止…":"Stopping…",
-"%1 已下载并校验完毕，下次启动程序后生效。":"%1 is downloaded and checked. It takes effect the next time the program starts.",
 "%1 的下载已停止。已下载的部分会保留，再次下载时从中断处继续。":"The download of %1 was stopped. What was fetched is kept; downloading again goes on from there.",
 "%1 无法下载：%2":"%1 could not be downloaded: %2",
 "是否删除模型 %1？":"Remove the model %1?",
@@ -163,4 +161,6 @@ M = {
 "复制全部":"Copy all",
 "正在结束转换，请稍候...":"Ending the conversion, please wait...",
 "正在结束转换，请稍候...（已等待 %1 秒）":"Ending the conversion, please wait... (%1 s so far)",
+"%1 已下载并校验完毕，现在就可以使用。":"%1 was downloaded and checked; it can be used now.",
+"下载完成的模型立即生效；转换进行中时，从下一次转换起生效。":"A downloaded model is used at once; during a conversion, from the next one on.",
 }

@@ -259,8 +259,8 @@
     </message>
     <message>
         <location filename="../layouts/models.ui" line="75"/>
-        <source>引擎在程序启动时读取已安装的模型：新下载的模型在下次启动后生效。</source>
-        <translation>The engine reads the installed models when the program starts: a newly downloaded model takes effect on the next start.</translation>
+        <source>下载完成的模型立即生效；转换进行中时，从下一次转换起生效。</source>
+        <translation>A downloaded model is used at once; during a conversion, from the next one on.</translation>
     </message>
     <message>
         <location filename="../layouts/models.ui" line="89"/>
@@ -433,27 +433,27 @@
         <translation>Clear text</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="329"/>
+        <location filename="../c_main_dlg.cpp" line="330"/>
         <source>临时文件夹无法写入，文字没有转换。</source>
         <translation>The temporary folder is not writable; the text was not converted.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="355"/>
+        <location filename="../c_main_dlg.cpp" line="357"/>
         <source>音频文件加载中，请稍等</source>
         <translation>Loading the audio, please wait</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="374"/>
+        <location filename="../c_main_dlg.cpp" line="376"/>
         <source>音频文件加载中，请稍等...</source>
         <translation>Loading the audio, please wait...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="380"/>
+        <location filename="../c_main_dlg.cpp" line="382"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="382"/>
+        <location filename="../c_main_dlg.cpp" line="384"/>
         <source>语音模型…</source>
         <translation>Speech models…</translation>
     </message>
@@ -817,36 +817,36 @@
     </message>
     <message>
         <location filename="../models_dlg.cpp" line="202"/>
-        <source>%1 已下载并校验完毕，下次启动程序后生效。</source>
-        <translation>%1 is downloaded and checked. It takes effect the next time the program starts.</translation>
+        <source>%1 已下载并校验完毕，现在就可以使用。</source>
+        <translation>%1 was downloaded and checked; it can be used now.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="204"/>
+        <location filename="../models_dlg.cpp" line="205"/>
         <source>%1 的下载已停止。已下载的部分会保留，再次下载时从中断处继续。</source>
         <translation>The download of %1 was stopped. What was fetched is kept; downloading again goes on from there.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="206"/>
+        <location filename="../models_dlg.cpp" line="207"/>
         <source>%1 无法下载：%2</source>
         <translation>%1 could not be downloaded: %2</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="224"/>
+        <location filename="../models_dlg.cpp" line="225"/>
         <source>是否删除模型 %1？</source>
         <translation>Remove the model %1?</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="224"/>
+        <location filename="../models_dlg.cpp" line="225"/>
         <source>它的文件将从模型文件夹中删除。</source>
         <translation>Its files are deleted from the models folder.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="234"/>
+        <location filename="../models_dlg.cpp" line="236"/>
         <source>%1 已删除。</source>
         <translation>%1 was removed.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="235"/>
+        <location filename="../models_dlg.cpp" line="239"/>
         <source>%1 无法删除：%2</source>
         <translation>%1 could not be removed: %2</translation>
     </message>
