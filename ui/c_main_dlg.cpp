@@ -121,6 +121,7 @@ CMainDlg::CMainDlg(Options options)
   notice_ = new RunNotice(this, [this](const QString& folder) { options_.openFolder(folder); });
   ui_->work_column->insertWidget(1, notice_);
   player_ = new PreviewPlayer(this);
+  connect(player_, &PreviewPlayer::playFailed, this, &CMainDlg::ShowListenTip);
   ui_->bkgnd_hm->hide();
 
   drops_ = new CDropTarget(*this, this);
@@ -346,15 +347,13 @@ bool CMainDlg::TextHandOff(const QString& typed, bool preview) {
 void CMainDlg::TryListen() {
   if (session_->Running() || closing_) return;
   ReloadEngineIfIdle();
-  const QRect r(attr_->win_audition->mapToGlobal(QPoint(0, 0)), attr_->win_audition->size());
-  const int tipX = r.right() - 215, tipY = r.top() + 110;
   const bool listPage = ui_->tab_main->currentWidget() == ui_->page_settings &&
                         ui_->tab_set->currentWidget() == ui_->page_list;
   if (listPage) {
     int row = adapter_->CurrentRow();
     if (row < 0 || row >= session_->ItemCount()) row = 0;
     if (session_->ItemCount() == 0) return;
-    CTipWnd::Show(tipX, tipY, CTipWnd::kBottomLeft, tr("音频文件加载中，请稍等"));
+    ShowListenTip(tr("音频文件加载中，请稍等..."));
     HandOverText();
     session_->PreviewItem(row);
     SetCommandButtonsEnabled(false);
@@ -363,7 +362,8 @@ void CMainDlg::TryListen() {
   const QString typed = text_->richedit_words->toPlainText();
   if (typed.isEmpty()) {
     // The sample plays while the window goes on; the button waits it out.
-    player_->PlaySample(options_.sampleFile, kSampleMs);
+    const QString silent = player_->PlaySample(options_.sampleFile, kSampleMs);
+    if (!silent.isEmpty()) ShowListenTip(silent);
     attr_->win_audition->setEnabled(false);
     QPointer<QPushButton> button = attr_->win_audition;
     QTimer::singleShot(kSampleMs, this, [this, button] {
@@ -373,8 +373,25 @@ void CMainDlg::TryListen() {
   }
   typedConversion_ = false;
   if (!TextHandOff(typed, true)) return;
-  CTipWnd::Show(tipX, tipY, CTipWnd::kBottomLeft, tr("音频文件加载中，请稍等..."));
+  ShowListenTip(tr("音频文件加载中，请稍等..."));
   SetCommandButtonsEnabled(false);
+}
+
+// One bubble at a time beside the try-listen button: the next replaces it.
+void CMainDlg::ShowListenTip(const QString& text) {
+  if (listenTip_) listenTip_->close();
+  const QRect r(attr_->win_audition->mapToGlobal(QPoint(0, 0)), attr_->win_audition->size());
+  listenTip_ = CTipWnd::Show(r.right() - 215, r.top() + 110, CTipWnd::kBottomLeft, text);
+}
+
+// The try-listen audio is ready: played, or the bubble says why it is not.
+void CMainDlg::PlayListen(const QString& path) {
+  const QString silent = player_->PlayPreviewFile(path);
+  if (!silent.isEmpty()) {
+    ShowListenTip(silent);
+    return;
+  }
+  if (listenTip_) listenTip_->close();
 }
 
 void CMainDlg::ShowMenu() {

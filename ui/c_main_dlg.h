@@ -40,6 +40,7 @@ class AttributePanel;
 
 namespace vlui {
 
+class CTipWnd;
 class LoadingDlg;
 class RunNotice;
 class PreviewPlayer;
@@ -137,6 +138,8 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   // Commands.
   void Start();
   void TryListen();
+  void ShowListenTip(const QString& text);
+  void PlayListen(const QString& path);
   bool TextHandOff(const QString& typed, bool preview);
   void HandOverList();
   void HandOverText();
@@ -200,6 +203,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   CDropTarget* drops_ = nullptr;
   RunNotice* notice_ = nullptr;
   QPointer<QDialog> models_;  // the speech models dialog while it is open
+  QPointer<CTipWnd> listenTip_;  // the try-listen bubble while it shows
 
   // Window state.
   bool speechMode_ = false;

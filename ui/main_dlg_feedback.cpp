@@ -18,6 +18,7 @@
 #include "jobs/command_codes.h"
 #include "support/paths.h"
 #include "ui/c_main_dlg.h"
+#include "ui/c_tip_wnd.h"
 #include "ui/loading_dlg.h"
 #include "ui/preview_player.h"
 #include "ui/qt_prompter.h"
@@ -98,7 +99,8 @@ void CMainDlg::OnCommandDone(int argument, int value, const vl::CommandOutcome& 
       item.previewItem = false;
       session_->UpdateItem(item);
     }
-    if (outcome.succeeded > 0) player_->PlayPreviewFile(Q(item.previewPath));
+    if (outcome.succeeded > 0) PlayListen(Q(item.previewPath));
+    else if (listenTip_) listenTip_->close();  // the row says why
     return;
   }
   if (code == CommandCode::kConvertText) {
@@ -108,7 +110,9 @@ void CMainDlg::OnCommandDone(int argument, int value, const vl::CommandOutcome& 
       EndTextRun(outcome);
       if (outcome.succeeded > 0) OpenFolderOf(session_->TypedTextOutput());
     } else if (outcome.succeeded > 0) {
-      player_->PlayPreviewFile(Q(session_->TypedTextOutput()));
+      PlayListen(Q(session_->TypedTextOutput()));
+    } else if (listenTip_) {
+      listenTip_->close();
     }
     return;
   }

@@ -271,6 +271,10 @@ int main(int argc, char** argv) {
 
   vlui::CTipWnd* tip = vlui::CTipWnd::Show(400, 400, vlui::CTipWnd::kBottomLeft, QObject::tr("音频文件加载中，请稍等..."));
   Save(tip, QStringLiteral("trylisten_tip"));
+  vlui::CTipWnd* silent = vlui::CTipWnd::Show(
+      400, 400, vlui::CTipWnd::kBottomLeft,
+      QCoreApplication::translate("vlui::PreviewPlayer", "没有可用的音频输出设备，无法试听。"));
+  Save(silent, QStringLiteral("trylisten_no_device"));
 
   vlui::TextViewDlg recognised(QStringLiteral("会议录音.wav"),
                                QObject::tr("春天来了，万物复苏。\nSpring is here, and everything wakes up.\n"), &main);

@@ -1,6 +1,7 @@
 // The window's widgets, offscreen: controls and texts, modes, adding and
 // removing, the settings handed over, the message box, the worker bridge
 // and closing during a job.
+#include <QApplication>
 #include <QAudioOutput>
 #include <QComboBox>
 #include <QFileDialog>
@@ -36,6 +37,7 @@
 #include "tests/common/test_support.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/c_test_adapter_fix.h"
+#include "ui/c_tip_wnd.h"
 #include "ui/preview_player.h"
 #include "ui/qt_prompter.h"
 #include "ui/qt_window_sink.h"
@@ -833,6 +835,61 @@ TEST(UiParts, SupportChatLinkTakesDigitsOnly) {
 
 // Without an audio device the media backend, whose start can stall on a
 // machine without sound, is never loaded: each call only records its file.
+// The try-listen bubble showing now, else "".
+QString ListenBubble() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* tip = qobject_cast<vlui::CTipWnd*>(w); tip && tip->isVisible())
+      return tip->findChild<QLabel*>(QStringLiteral("txt_tip"))->text();
+  return {};
+}
+
+// Without a sound output each way of listening says so, instead of a
+// "loading" bubble and then silence.
+TEST(UiWindow, TryListenWithoutAnAudioDeviceSaysSo) {
+  ASSERT_FALSE(vlui::PreviewPlayer().HasAudioDevice()) << "this case needs a machine without sound output";
+  const std::string noDevice = "没有可用的音频输出设备，无法试听。";
+  struct Case {
+    const char* what;
+    std::function<void(WindowFixture&, const vltest::TempDir&)> prepare;
+  } cases[] = {
+      {"the sample", [](WindowFixture&, const vltest::TempDir&) {}},
+      {"typed text",
+       [](WindowFixture& f, const vltest::TempDir&) {
+         f.get<QTextEdit>("richedit_words")->setPlainText(QStringLiteral("Listen to this."));
+       }},
+      {"a listed file",
+       [](WindowFixture& f, const vltest::TempDir& dir) {
+         ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
+         ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, kHangGuardMs));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vltest::TempDir dir;
+    WindowFixture f;
+    c.prepare(f, dir);
+    f.click("win_audition");
+    ASSERT_TRUE(WaitFor([&] { return f.get("btn_start")->isEnabled() && ListenBubble().toStdString() == noDevice; },
+                        kHangGuardMs))
+        << ListenBubble().toStdString();
+  }
+}
+
+// The bubble is drawn alone: its corners and the space beside its tail are
+// clear, not a grey box round it, and the window is cut to its shape.
+TEST(UiParts, TryListenBubbleHasNoBoxRoundIt) {
+  vlui::CTipWnd* tip = vlui::CTipWnd::Show(300, 300, vlui::CTipWnd::kBottomLeft, QStringLiteral("音频文件加载中，请稍等..."));
+  const QImage shot = tip->grab().toImage();
+  const QRect r = tip->rect();
+  for (const QPoint& outside : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight() - QPoint(2, 2)}) {
+    EXPECT_EQ(qAlpha(shot.pixel(outside)), 0) << outside.x() << "," << outside.y();
+    EXPECT_FALSE(tip->mask().contains(outside)) << outside.x() << "," << outside.y();
+  }
+  EXPECT_EQ(qAlpha(shot.pixel(r.center())), 255);
+  EXPECT_TRUE(tip->mask().contains(r.center()));
+  tip->close();
+}
+
 TEST(UiParts, PlaybackWithoutAudioDeviceIsSilentAndQuick) {
   vlui::PreviewPlayer player;
   ASSERT_FALSE(player.HasAudioDevice()) << "this case needs a machine without sound output";

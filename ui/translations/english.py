@@ -163,4 +163,7 @@ M = {
 "正在结束转换，请稍候...（已等待 %1 秒）":"Ending the conversion, please wait... (%1 s so far)",
 "%1 已下载并校验完毕，现在就可以使用。":"%1 was downloaded and checked; it can be used now.",
 "下载完成的模型立即生效；转换进行中时，从下一次转换起生效。":"A downloaded model is used at once; during a conversion, from the next one on.",
+"试听的音频没有生成，无法播放。":"The try-listen audio was not made; there is nothing to play.",
+"没有可用的音频输出设备，无法试听。":"There is no audio output device; nothing can be played.",
+"试听的音频无法播放：%1":"The try-listen audio cannot be played: %1",
 }

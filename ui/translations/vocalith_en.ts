@@ -376,7 +376,7 @@
 <context>
     <name>vlui::CMainDlg</name>
     <message>
-        <location filename="../c_main_dlg.cpp" line="147"/>
+        <location filename="../c_main_dlg.cpp" line="148"/>
         <source>云端服务无法使用，现用本机引擎：</source>
         <translation>The cloud service cannot be used; the local engine serves instead:</translation>
     </message>
@@ -386,197 +386,193 @@
         <translation>Vocalith text and speech converter</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="205"/>
+        <location filename="../c_main_dlg.cpp" line="206"/>
         <source>语音引擎：本机</source>
         <translation>Engine: this computer</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="205"/>
+        <location filename="../c_main_dlg.cpp" line="206"/>
         <source>语音引擎：云端服务</source>
         <translation>Engine: cloud service</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="213"/>
+        <location filename="../c_main_dlg.cpp" line="214"/>
         <source>本机引擎只能识别英文</source>
         <translation>The local engine recognises English only</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="225"/>
+        <location filename="../c_main_dlg.cpp" line="226"/>
         <source>请在此输入文字...</source>
         <translation>Type your text here...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="226"/>
+        <location filename="../c_main_dlg.cpp" line="227"/>
         <source>点击添加文件或拖拽文件到此处</source>
         <translation>Click to add files, or drop files here</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="261"/>
-        <location filename="../c_main_dlg.cpp" line="277"/>
+        <location filename="../c_main_dlg.cpp" line="262"/>
+        <location filename="../c_main_dlg.cpp" line="278"/>
         <source>您选择了其他转换功能，是否清空当前列表？</source>
         <translation>You chose the other conversion. Clear the current list?</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="268"/>
-        <location filename="../c_main_dlg.cpp" line="284"/>
-        <location filename="../main_dlg_feedback.cpp" line="70"/>
-        <location filename="../main_dlg_feedback.cpp" line="74"/>
+        <location filename="../c_main_dlg.cpp" line="269"/>
+        <location filename="../c_main_dlg.cpp" line="285"/>
+        <location filename="../main_dlg_feedback.cpp" line="71"/>
+        <location filename="../main_dlg_feedback.cpp" line="75"/>
         <location filename="../main_dlg_files.cpp" line="197"/>
         <source>清空列表</source>
         <translation>Clear list</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="284"/>
-        <location filename="../main_dlg_feedback.cpp" line="74"/>
+        <location filename="../c_main_dlg.cpp" line="285"/>
+        <location filename="../main_dlg_feedback.cpp" line="75"/>
         <location filename="../main_dlg_files.cpp" line="197"/>
         <source>清空文本</source>
         <translation>Clear text</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="330"/>
+        <location filename="../c_main_dlg.cpp" line="331"/>
         <source>临时文件夹无法写入，文字没有转换。</source>
         <translation>The temporary folder is not writable; the text was not converted.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="357"/>
-        <source>音频文件加载中，请稍等</source>
-        <translation>Loading the audio, please wait</translation>
-    </message>
-    <message>
+        <location filename="../c_main_dlg.cpp" line="356"/>
         <location filename="../c_main_dlg.cpp" line="376"/>
         <source>音频文件加载中，请稍等...</source>
         <translation>Loading the audio, please wait...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="382"/>
+        <location filename="../c_main_dlg.cpp" line="399"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="384"/>
+        <location filename="../c_main_dlg.cpp" line="401"/>
         <source>语音模型…</source>
         <translation>Speech models…</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="69"/>
+        <location filename="../main_dlg_feedback.cpp" line="70"/>
         <source>时长(s)</source>
         <translation>Duration</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="73"/>
+        <location filename="../main_dlg_feedback.cpp" line="74"/>
         <source>字数</source>
         <translation>Characters</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="80"/>
+        <location filename="../main_dlg_feedback.cpp" line="81"/>
         <source>读取该文件失败，如需要帮助请联系客服！</source>
         <translation>The file could not be read. Contact support if you need help!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="129"/>
+        <location filename="../main_dlg_feedback.cpp" line="133"/>
         <source>转换失败：</source>
         <translation>Conversion failed:</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="139"/>
+        <location filename="../main_dlg_feedback.cpp" line="143"/>
         <source>转换失败</source>
         <translation>Conversion failed</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="159"/>
-        <location filename="../main_dlg_feedback.cpp" line="230"/>
-        <location filename="../main_dlg_feedback.cpp" line="244"/>
+        <location filename="../main_dlg_feedback.cpp" line="163"/>
+        <location filename="../main_dlg_feedback.cpp" line="234"/>
+        <location filename="../main_dlg_feedback.cpp" line="248"/>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="159"/>
+        <location filename="../main_dlg_feedback.cpp" line="163"/>
         <source>软件正处于转换状态，</source>
         <translation>A conversion is running.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="159"/>
+        <location filename="../main_dlg_feedback.cpp" line="163"/>
         <source>是否立即退出？</source>
         <translation>Quit now?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="160"/>
-        <location filename="../main_dlg_feedback.cpp" line="230"/>
-        <location filename="../main_dlg_feedback.cpp" line="244"/>
+        <location filename="../main_dlg_feedback.cpp" line="164"/>
+        <location filename="../main_dlg_feedback.cpp" line="234"/>
+        <location filename="../main_dlg_feedback.cpp" line="248"/>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="160"/>
-        <location filename="../main_dlg_feedback.cpp" line="230"/>
-        <location filename="../main_dlg_feedback.cpp" line="236"/>
-        <location filename="../main_dlg_feedback.cpp" line="249"/>
+        <location filename="../main_dlg_feedback.cpp" line="164"/>
+        <location filename="../main_dlg_feedback.cpp" line="234"/>
+        <location filename="../main_dlg_feedback.cpp" line="240"/>
+        <location filename="../main_dlg_feedback.cpp" line="253"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="187"/>
+        <location filename="../main_dlg_feedback.cpp" line="191"/>
         <source>正在结束转换，请稍候...</source>
         <translation>Ending the conversion, please wait...</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="195"/>
+        <location filename="../main_dlg_feedback.cpp" line="199"/>
         <source>正在结束转换，请稍候...（已等待 %1 秒）</source>
         <translation>Ending the conversion, please wait... (%1 s so far)</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="230"/>
-        <location filename="../main_dlg_feedback.cpp" line="244"/>
+        <location filename="../main_dlg_feedback.cpp" line="234"/>
+        <location filename="../main_dlg_feedback.cpp" line="248"/>
         <source>当前已是最新版！</source>
         <translation>You have the latest version!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="233"/>
+        <location filename="../main_dlg_feedback.cpp" line="237"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="233"/>
+        <location filename="../main_dlg_feedback.cpp" line="237"/>
         <source>发现新版本，是否立即升级到最新版本？</source>
         <translation>A new version is available. Update now?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="234"/>
+        <location filename="../main_dlg_feedback.cpp" line="238"/>
         <source>1、修复预览偶尔导致程序崩溃的问题；</source>
         <translation>1. Fixes an occasional crash during preview;</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="234"/>
+        <location filename="../main_dlg_feedback.cpp" line="238"/>
         <source>2、优化程序,提升程序的运行效率；</source>
         <translation>2. Makes the program faster;</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="235"/>
+        <location filename="../main_dlg_feedback.cpp" line="239"/>
         <source>3、修复其他累积的bug。</source>
         <translation>3. Fixes other known bugs.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="236"/>
+        <location filename="../main_dlg_feedback.cpp" line="240"/>
         <source>下载更新</source>
         <translation>Download</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="247"/>
+        <location filename="../main_dlg_feedback.cpp" line="251"/>
         <source>软件更新</source>
         <translation>Software update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="248"/>
+        <location filename="../main_dlg_feedback.cpp" line="252"/>
         <source>下载最新版本需先关闭应用程序！</source>
         <translation>The program must close to download the new version!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="248"/>
+        <location filename="../main_dlg_feedback.cpp" line="252"/>
         <source>是否关闭并更新到最新版本？</source>
         <translation>Close and update to the latest version?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="249"/>
+        <location filename="../main_dlg_feedback.cpp" line="253"/>
         <source>关闭软件更新</source>
         <translation>Close and update</translation>
     </message>
@@ -849,6 +845,24 @@
         <location filename="../models_dlg.cpp" line="239"/>
         <source>%1 无法删除：%2</source>
         <translation>%1 could not be removed: %2</translation>
+    </message>
+</context>
+<context>
+    <name>vlui::PreviewPlayer</name>
+    <message>
+        <location filename="../preview_player.cpp" line="24"/>
+        <source>试听的音频没有生成，无法播放。</source>
+        <translation>The try-listen audio was not made; there is nothing to play.</translation>
+    </message>
+    <message>
+        <location filename="../preview_player.cpp" line="25"/>
+        <source>没有可用的音频输出设备，无法试听。</source>
+        <translation>There is no audio output device; nothing can be played.</translation>
+    </message>
+    <message>
+        <location filename="../preview_player.cpp" line="33"/>
+        <source>试听的音频无法播放：%1</source>
+        <translation>The try-listen audio cannot be played: %1</translation>
     </message>
 </context>
 <context>
