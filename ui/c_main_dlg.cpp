@@ -49,6 +49,9 @@ CMainDlg::CMainDlg(Options options)
       listUi_(new Ui::ListPage),
       attr_(new Ui::AttributePanel) {
   ui_->setupUi(this);
+  // The window's texts are Chinese unless the English ones were installed:
+  // then the core's reasons are said in Chinese as well.
+  if (tr("清空列表") == QStringLiteral("清空列表")) reasons_.Load(QStringLiteral(":/i18n/reasons_zh.ts"));
   text_->setupUi(ui_->page_text);
   listUi_->setupUi(ui_->page_list);
   attr_->setupUi(ui_->host_attribute);

@@ -17,6 +17,7 @@
 #include "model/window_sink.h"
 #include "ui/c_test_adapter_fix.h"
 #include "ui/drop_target.h"
+#include "ui/reason_texts.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -95,6 +96,8 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   // Why the settings' engine could not serve (the cloud service without its
   // keys) and the local engine does instead; said once the window shows.
   const std::string& engineNotice() const { return engineNotice_; }
+  // A core reason as the window shows it.
+  QString ReasonText(const std::string& reason) const { return reasons_.Say(reason); }
   vl::Session& session() { return *session_; }
   CTestAdapterFix& adapter() { return *adapter_; }
   PreviewPlayer& player() { return *player_; }
@@ -202,6 +205,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   PreviewPlayer* player_ = nullptr;
   CDropTarget* drops_ = nullptr;
   RunNotice* notice_ = nullptr;
+  ReasonTexts reasons_;  // the core's reasons in the window's language
   QPointer<QDialog> models_;  // the speech models dialog while it is open
   QPointer<CTipWnd> listenTip_;  // the try-listen bubble while it shows
 

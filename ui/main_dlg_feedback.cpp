@@ -128,7 +128,7 @@ void CMainDlg::OnItemProgress(int row, int percent) {
 }
 
 void CMainDlg::OnItemDone(int row, const vl::ItemOutcome& outcome) {
-  const QString reason = Q(outcome.error);
+  const QString reason = reasons_.Say(outcome.error);
   if (row < 0) {
     if (!outcome.ok) Prompt(Notice(tr("转换失败："), reason));
     return;

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QLocale>
 #include <QTranslator>
 
 #include <cstdio>
@@ -105,6 +106,8 @@ void QtStartupSteps::PrepareToolkit() {
   if (!options_.translate) return;
   english_ = std::make_unique<QTranslator>();
   InstallTranslation(*english_);
+  toolkit_ = std::make_unique<QTranslator>();
+  InstallToolkitTranslation(*toolkit_, QLocale::system());
 }
 
 bool QtStartupSteps::OfferUpdate() {

@@ -76,6 +76,7 @@ class QtStartupSteps : public vl::StartupStepsBase {
   Options options_;
   std::unique_ptr<QObject> noticeContext_;  // notices posted from other threads
   std::unique_ptr<QTranslator> english_;
+  std::unique_ptr<QTranslator> toolkit_;  // Qt's own dialogs
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<CMainDlg> window_;
   bool openFailed_ = false;

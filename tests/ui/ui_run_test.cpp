@@ -155,6 +155,8 @@ TEST(UiRun, TheEndOfARunIsSaidAndEachRowOffersWhatItHas) {
   f.click("btn_start");
   ASSERT_TRUE(WaitFor([&] { return RunEnded(f); }, kHangGuardMs));
   ASSERT_TRUE(f.window->adapter().Row(1).failed) << "the blank text was converted";
+  // The core's reason, in the window's language.
+  EXPECT_EQ(f.window->adapter().Row(1).reason.toStdString(), "文本是空的");
   EXPECT_EQ(f.get<QLabel>("txt_run_notice")->text().toStdString(), "转换结束：1 个已转换，1 个失败");
   const QString folder = QString::fromStdString(dir.path() + "/");
   ASSERT_EQ(f.opened.size(), 1u);  // the folder opens by itself, as before
@@ -264,6 +266,32 @@ TEST(UiRun, ASpeechRowsRecognisedTextShowsAndCopies) {
   EXPECT_TRUE(edit->isReadOnly());
   dlg->findChild<QPushButton*>(QStringLiteral("btn_copy_text"))->click();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "the recognised words\n");
+}
+
+// The core's reasons come out whole in Chinese, however the core built
+// them: a known piece, then its detail; places kept as the core filled them.
+TEST(UiRun, CoreReasonsAreSaidInChinese) {
+  vlui::ReasonTexts zh;
+  ASSERT_TRUE(zh.Load(QStringLiteral(":/i18n/reasons_zh.ts")));
+  EXPECT_GT(zh.size(), 50u);
+  const std::pair<const char*, const char*> cases[] = {
+      {"the text is empty", "文本是空的"},
+      {"stopped before the file was finished", "文件完成前已停止"},
+      {"the audio file could not be written: the disk holding /tmp/out is full",
+       "音频文件无法写入：/tmp/out 所在的磁盘已满"},
+      {"the disk holding /data is too full: about 3.2 MB are needed, 1.0 MB are free",
+       "/data 所在的磁盘空间不足：约需 3.2 MB，可用 1.0 MB"},
+      {"the recognised text could not be written: /out/a b is not writable (permission denied)",
+       "识别的文字无法写入：/out/a b 无法写入（权限不足）"},
+      {"the folder /x%1y does not exist", "文件夹 /x%1y 不存在"},
+      {"the speech service refused the text (error 216100)", "语音服务拒绝了这段文字（错误 216100）"},
+      {"something nobody wrote down", "something nobody wrote down"},
+      {"", ""},
+  };
+  for (const auto& [english, chinese] : cases) EXPECT_EQ(zh.Say(english).toStdString(), chinese) << english;
+  vlui::ReasonTexts none;  // the English window: as the core wrote them
+  EXPECT_FALSE(none.Load(QStringLiteral(":/i18n/missing.ts")));
+  EXPECT_EQ(none.Say("the text is empty").toStdString(), "the text is empty");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
+#include <QLocale>
 #include <QTranslator>
 
 #include <cstdio>
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
   QTranslator english;
   vlui::InstallLook(app);
   vlui::InstallTranslation(english);
+  QTranslator toolkit;
+  vlui::InstallToolkitTranslation(toolkit, QLocale::system());
   g_out = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(g_out);
   QTemporaryDir files;

@@ -21,6 +21,7 @@
 #include <QTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +38,7 @@
 #include "tests/common/test_support.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/c_test_adapter_fix.h"
+#include "ui/app_setup.h"
 #include "ui/c_tip_wnd.h"
 #include "ui/preview_player.h"
 #include "ui/qt_prompter.h"
@@ -888,6 +890,20 @@ TEST(UiParts, TryListenBubbleHasNoBoxRoundIt) {
   EXPECT_EQ(qAlpha(shot.pixel(r.center())), 255);
   EXPECT_TRUE(tip->mask().contains(r.center()));
   tip->close();
+}
+
+// Qt's own dialogs (file choosers, standard buttons) speak the Chinese
+// window's language; the English window keeps Qt's English.
+TEST(UiParts, QtsOwnTextsFollowTheChineseWindow) {
+  QTranslator chinese;
+  ASSERT_TRUE(vlui::InstallToolkitTranslation(chinese, QLocale(QLocale::Chinese, QLocale::China)))
+      << "Qt's Chinese translations are missing (qt6-translations-l10n)";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "取消");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open").toStdString(), "打开");
+  QCoreApplication::removeTranslator(&chinese);
+  QTranslator english;
+  EXPECT_FALSE(vlui::InstallToolkitTranslation(english, QLocale(QLocale::English, QLocale::UnitedStates)));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Cancel");
 }
 
 TEST(UiParts, PlaybackWithoutAudioDeviceIsSilentAndQuick) {
