@@ -123,7 +123,7 @@ void CMainDlg::OnFileDrop(const QStringList& paths) {
     if (info.isDir()) AddFolder(p);
     else if (info.isFile() && !AddFile(p)) ++rejected;
   }
-  if (rejected > 0) Prompt(Notice(tr("已过滤掉") + QString::number(rejected) + tr("个不支持的格式文件。")));
+  if (rejected > 0) Prompt(Notice(tr("已过滤掉%1个不支持的格式文件。").arg(rejected)));
 }
 
 void CMainDlg::OpenPaths(const QStringList& paths) {

@@ -266,6 +266,18 @@ int main(int argc, char** argv) {
   offerDlg.show();
   Save(&offerDlg, QStringLiteral("tip_update_offer"));
   offerDlg.hide();
+  // The window's own offer to close for the update: its buttons fit their texts.
+  vl::TipText closeFor;
+  closeFor.title = QCoreApplication::translate("vlui::CMainDlg", "软件更新").toStdString();
+  closeFor.line1 = QCoreApplication::translate("vlui::CMainDlg", "下载最新版本需先关闭应用程序！").toStdString();
+  closeFor.line2 = QCoreApplication::translate("vlui::CMainDlg", "是否关闭并更新到最新版本？").toStdString();
+  closeFor.okText = QCoreApplication::translate("vlui::CMainDlg", "关闭软件更新").toStdString();
+  closeFor.cancelText = QCoreApplication::translate("vlui::CMainDlg", "取消").toStdString();
+  closeFor.mode = 2;
+  vlui::TipDlg closeDlg(closeFor, &main);
+  closeDlg.show();
+  Save(&closeDlg, QStringLiteral("tip_close_and_update"));
+  closeDlg.hide();
   // A worker's notice, as the window shows it.
   vlui::TipDlg keysDlg(vlui::NoticeInWindowLanguage(vl::ServiceFailureNotice(vl::ServiceFailure::kKeysRefused)), &main);
   keysDlg.show();

@@ -389,6 +389,44 @@ TEST(UiWindow, FoldersAddWhatTheyHoldAndSayWhatTheyFiltered) {
   EXPECT_EQ(f.prompts.back().mode, 1);
 }
 
+// One language on screen: the English window says a count in one sentence
+// (never two translated pieces glued), keeps the core's reasons in English,
+// and its message box buttons are as wide as their texts; the Chinese
+// window says the reasons in Chinese.
+TEST(UiWindow, EachWindowSpeaksOneLanguage) {
+  {
+    WindowFixture chinese;
+    EXPECT_EQ(chinese.window->ReasonText("the text is empty").toStdString(), "文本是空的");
+  }
+  QTranslator english;
+  ASSERT_TRUE(english.load(QStringLiteral(":/i18n/vocalith_en.qm")));
+  QCoreApplication::installTranslator(&english);
+  {
+    vltest::TempDir dir;
+    WindowFixture f;
+    EXPECT_EQ(f.get<QAbstractButton>("btn_start")->text().toStdString(), "Start");
+    vltest::WriteFile(dir.file("x.bin"), "x");
+    f.window->OnFileDrop({QString::fromStdString(dir.file("x.bin"))});
+    EXPECT_EQ(f.lastPromptText(), "|Filtered out 1 unsupported files.||");
+    EXPECT_EQ(f.window->ReasonText("the text is empty").toStdString(), "the text is empty");
+
+    vl::TipText ask;
+    ask.line1 = "The program must close to download the new version!";
+    ask.okText = QCoreApplication::translate("vlui::CMainDlg", "关闭软件更新").toStdString();
+    ask.cancelText = "Cancel";
+    ask.mode = 2;
+    EXPECT_EQ(ask.okText, "Close and update");
+    vlui::TipDlg dlg(ask, f.window.get());
+    dlg.show();
+    for (const char* name : {"btn_dir_ok", "btn_dir_cancel"}) {
+      auto* b = dlg.findChild<QPushButton*>(QString::fromLatin1(name));
+      ASSERT_NE(b, nullptr) << name;
+      EXPECT_GE(b->width(), b->sizeHint().width()) << name << ": " << b->text().toStdString() << " is clipped";
+    }
+  }
+  QCoreApplication::removeTranslator(&english);
+}
+
 TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
   vltest::TempDir dir;
   WindowFixture f(Recorded());

@@ -8,7 +8,6 @@ M = {
 "下载更新":"Download",
 "下载最新版本需先关闭应用程序！":"The program must close to download the new version!",
 "不支持此文件格式！":"This file format is not supported!",
-"个不支持的格式文件。":" unsupported files were filtered out.",
 "临时文件夹无法写入，文字没有转换。":"The temporary folder is not writable; the text was not converted.",
 "关闭软件更新":"Close and update",
 "初始化设置":"Reset",
@@ -22,7 +21,6 @@ M = {
 "字数":"Characters",
 "官方网站":"Website",
 "客服QQ":"QQ support",
-"已过滤掉":"Filtered out ",
 "已过滤掉%1个不支持的格式文件！":"Filtered out %1 unsupported files!",
 "开始转换":"Start",
 "当前已是最新版！":"You have the latest version!",
@@ -166,4 +164,5 @@ M = {
 "试听的音频没有生成，无法播放。":"The try-listen audio was not made; there is nothing to play.",
 "没有可用的音频输出设备，无法试听。":"There is no audio output device; nothing can be played.",
 "试听的音频无法播放：%1":"The try-listen audio cannot be played: %1",
+"已过滤掉%1个不支持的格式文件。":"Filtered out %1 unsupported files.",
 }

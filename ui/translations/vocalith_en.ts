@@ -281,7 +281,7 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../qt_startup_steps.cpp" line="156"/>
+        <location filename="../qt_startup_steps.cpp" line="159"/>
         <source>无法开始：</source>
         <translation>Vocalith cannot start:</translation>
     </message>
@@ -376,49 +376,50 @@
 <context>
     <name>vlui::CMainDlg</name>
     <message>
-        <location filename="../c_main_dlg.cpp" line="148"/>
+        <location filename="../c_main_dlg.cpp" line="151"/>
         <source>云端服务无法使用，现用本机引擎：</source>
         <translation>The cloud service cannot be used; the local engine serves instead:</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="57"/>
+        <location filename="../c_main_dlg.cpp" line="60"/>
         <source>Vocalith 文字语音转换</source>
         <translation>Vocalith text and speech converter</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="206"/>
+        <location filename="../c_main_dlg.cpp" line="209"/>
         <source>语音引擎：本机</source>
         <translation>Engine: this computer</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="206"/>
+        <location filename="../c_main_dlg.cpp" line="209"/>
         <source>语音引擎：云端服务</source>
         <translation>Engine: cloud service</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="214"/>
+        <location filename="../c_main_dlg.cpp" line="217"/>
         <source>本机引擎只能识别英文</source>
         <translation>The local engine recognises English only</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="226"/>
+        <location filename="../c_main_dlg.cpp" line="229"/>
         <source>请在此输入文字...</source>
         <translation>Type your text here...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="227"/>
+        <location filename="../c_main_dlg.cpp" line="230"/>
         <source>点击添加文件或拖拽文件到此处</source>
         <translation>Click to add files, or drop files here</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="262"/>
-        <location filename="../c_main_dlg.cpp" line="278"/>
+        <location filename="../c_main_dlg.cpp" line="265"/>
+        <location filename="../c_main_dlg.cpp" line="281"/>
         <source>您选择了其他转换功能，是否清空当前列表？</source>
         <translation>You chose the other conversion. Clear the current list?</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="269"/>
-        <location filename="../c_main_dlg.cpp" line="285"/>
+        <location filename="../c_main_dlg.cpp" line="54"/>
+        <location filename="../c_main_dlg.cpp" line="272"/>
+        <location filename="../c_main_dlg.cpp" line="288"/>
         <location filename="../main_dlg_feedback.cpp" line="71"/>
         <location filename="../main_dlg_feedback.cpp" line="75"/>
         <location filename="../main_dlg_files.cpp" line="197"/>
@@ -426,30 +427,30 @@
         <translation>Clear list</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="285"/>
+        <location filename="../c_main_dlg.cpp" line="288"/>
         <location filename="../main_dlg_feedback.cpp" line="75"/>
         <location filename="../main_dlg_files.cpp" line="197"/>
         <source>清空文本</source>
         <translation>Clear text</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="331"/>
+        <location filename="../c_main_dlg.cpp" line="334"/>
         <source>临时文件夹无法写入，文字没有转换。</source>
         <translation>The temporary folder is not writable; the text was not converted.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="356"/>
-        <location filename="../c_main_dlg.cpp" line="376"/>
+        <location filename="../c_main_dlg.cpp" line="359"/>
+        <location filename="../c_main_dlg.cpp" line="379"/>
         <source>音频文件加载中，请稍等...</source>
         <translation>Loading the audio, please wait...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="399"/>
+        <location filename="../c_main_dlg.cpp" line="402"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="401"/>
+        <location filename="../c_main_dlg.cpp" line="404"/>
         <source>语音模型…</source>
         <translation>Speech models…</translation>
     </message>
@@ -609,13 +610,8 @@
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="126"/>
-        <source>已过滤掉</source>
-        <translation>Filtered out </translation>
-    </message>
-    <message>
-        <location filename="../main_dlg_files.cpp" line="126"/>
-        <source>个不支持的格式文件。</source>
-        <translation> unsupported files were filtered out.</translation>
+        <source>已过滤掉%1个不支持的格式文件。</source>
+        <translation>Filtered out %1 unsupported files.</translation>
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="140"/>
