@@ -99,6 +99,10 @@ CMainDlg::CMainDlg(Options options)
   if (!options_.config) options_.config = vl::LoadAppConfig("");
   if (!options_.openFolder) options_.openFolder = DesktopOpener(options_.config->user.urlOpener);
   if (!options_.openFile) options_.openFile = options_.openFolder;
+  const std::string settingsFolder =
+      options_.config->settingsPath.empty() ? "" : vl::FolderOf(options_.config->settingsPath);
+  folders_ = std::make_unique<LastFolders>(
+      settingsFolder.empty() ? QString() : QString::fromStdString(vl::JoinPath(settingsFolder, "window.ini")));
   std::string why;
   session_ = vl::Session::Open(*options_.config, *sink_, *prompter_, &why);
   if (!session_) {

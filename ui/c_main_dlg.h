@@ -17,6 +17,7 @@
 #include "model/window_sink.h"
 #include "ui/c_test_adapter_fix.h"
 #include "ui/drop_target.h"
+#include "ui/last_folders.h"
 #include "ui/reason_texts.h"
 
 class QAbstractButton;
@@ -161,6 +162,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   void ChooseOriginalFolder();
   void ChooseCustomFolder();
   void SelectFolderDialog();
+  QString StartFolder(LastFolders::Dialog dialog) const;
 
   // Links and menu.
   void ShowMenu();
@@ -206,6 +208,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   CDropTarget* drops_ = nullptr;
   RunNotice* notice_ = nullptr;
   ReasonTexts reasons_;  // the core's reasons in the window's language
+  std::unique_ptr<LastFolders> folders_;  // where the file dialogs open
   QPointer<QDialog> models_;  // the speech models dialog while it is open
   QPointer<CTipWnd> listenTip_;  // the try-listen bubble while it shows
 

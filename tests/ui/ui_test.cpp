@@ -363,6 +363,59 @@ TEST(UiWindow, AddFilesDialogFiltersEachModesTypesInBothCases) {
   EXPECT_EQ(f.window->adapter().rowCount(), 0);
 }
 
+// The file dialogs open where they were last used, after a restart too:
+// the folder of the files added, and the output folder chosen.
+TEST(UiWindow, FileDialogsOpenWhereTheyWereLastUsed) {
+  vltest::TempDir dir;
+  const std::string settings = dir.file("config.ini");
+  vltest::WriteFile(settings, "[App]\n");
+  std::filesystem::create_directories(dir.file("texts"));
+  std::filesystem::create_directories(dir.file("out"));
+  MakeText(dir, "texts/a.txt");
+  const QString texts = QString::fromStdString(dir.file("texts")), out = QString::fromStdString(dir.file("out"));
+  auto window = [&] {
+    return std::make_unique<WindowFixture>(vl::Session::JobsFactory{}, [&](vlui::CMainDlg::Options& o) {
+      o.config = vl::LoadAppConfig(settings);
+    });
+  };
+  QString addOpenedIn, outputOpenedIn;
+  {
+    auto f = window();
+    OnFileDialog([&](QFileDialog& d) {
+      addOpenedIn = d.directory().absolutePath();
+      d.setDirectory(texts);
+      d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("\"a.txt\""));
+      QMetaObject::invokeMethod(&d, "accept");
+    });
+    f->click("btn_addFile");
+    EXPECT_EQ(f->window->adapter().rowCount(), 1);
+    EXPECT_NE(addOpenedIn, texts);
+    f->click("custom_folder");
+    OnFileDialog([&](QFileDialog& d) {
+      d.setDirectory(out);
+      QMetaObject::invokeMethod(&d, "accept");
+    });
+    f->click("btn_selectFolder");
+    EXPECT_EQ(f->get<QLineEdit>("edit_outpath")->text(), out + QLatin1Char('/'));
+  }
+  auto f = window();
+  OnFileDialog([&](QFileDialog& d) {
+    addOpenedIn = d.directory().absolutePath();
+    d.reject();
+  });
+  f->click("btn_addFile");
+  EXPECT_EQ(addOpenedIn, texts);
+  // Only the folders were kept: the output choice starts as always.
+  EXPECT_TRUE(f->get<QRadioButton>("original_folder")->isChecked());
+  f->click("custom_folder");
+  OnFileDialog([&](QFileDialog& d) {
+    outputOpenedIn = d.directory().absolutePath();
+    d.reject();
+  });
+  f->click("btn_selectFolder");
+  EXPECT_EQ(outputOpenedIn, out);
+}
+
 TEST(UiWindow, FoldersAddWhatTheyHoldAndSayWhatTheyFiltered) {
   vltest::TempDir dir;
   WindowFixture f;
