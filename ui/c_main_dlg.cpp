@@ -444,7 +444,11 @@ QString SupportChatLink(const std::string& account) {
 
 void CMainDlg::OpenSupportChat() {
   const QString link = SupportChatLink(options_.update.supportAccount);
-  if (!link.isEmpty()) QDesktopServices::openUrl(QUrl(link));
+  if (link.isEmpty()) {
+    Prompt(Notice(tr("暂时没有客服QQ账号。"), tr("请通过官方网站或微信客服联系我们。")));
+    return;
+  }
+  QDesktopServices::openUrl(QUrl(link));
 }
 
 int CMainDlg::Prompt(const vl::TipText& tip) {

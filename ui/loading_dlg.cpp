@@ -37,9 +37,20 @@ void LoadingDlg::CenterOnOwner() {
   raise();
 }
 
+// The window dims; the counter and its line sit on a solid card, so what is
+// typed beneath never shows through them.
 void LoadingDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor(0, 0, 0, 110));
+  QRect card;
+  for (QWidget* part : {static_cast<QWidget*>(ui_->gif_loading), static_cast<QWidget*>(ui_->text_describe),
+                        static_cast<QWidget*>(ui_->btn_close)})
+    if (part->isVisible()) card |= part->geometry();
+  if (card.isEmpty()) return;
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(38, 50, 56));
+  p.drawRoundedRect(card.adjusted(-28, -20, 28, 20), 12, 12);
 }
 
 bool LoadingDlg::eventFilter(QObject* watched, QEvent* event) {

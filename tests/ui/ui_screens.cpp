@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPixmap>
 #include <QAbstractButton>
@@ -301,6 +302,13 @@ int main(int argc, char** argv) {
   wechat.show();
   Save(&wechat, QStringLiteral("wechat"));
   wechat.hide();
+
+  // Qt's own file dialog, in the window's language.
+  QFileDialog chooser(&main, QCoreApplication::translate("vlui::CMainDlg", "请选择要添加的文件夹"), files.path());
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  chooser.show();
+  Save(&chooser, QStringLiteral("file_dialog"));
+  chooser.hide();
 
   ShootModels(&main, files.filePath(QStringLiteral("models")).toStdString());
 

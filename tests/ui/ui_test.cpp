@@ -469,12 +469,18 @@ TEST(UiWindow, EachWindowSpeaksOneLanguage) {
     ask.cancelText = "Cancel";
     ask.mode = 2;
     EXPECT_EQ(ask.okText, "Close and update");
-    vlui::TipDlg dlg(ask, f.window.get());
-    dlg.show();
-    for (const char* name : {"btn_dir_ok", "btn_dir_cancel"}) {
-      auto* b = dlg.findChild<QPushButton*>(QString::fromLatin1(name));
-      ASSERT_NE(b, nullptr) << name;
-      EXPECT_GE(b->width(), b->sizeHint().width()) << name << ": " << b->text().toStdString() << " is clipped";
+    vl::TipText one = ask;  // one button, with a long text of its own
+    one.mode = 1;
+    one.cancelText = "Download the new version now";
+    for (const vl::TipText& tip : {ask, one}) {
+      vlui::TipDlg dlg(tip, f.window.get());
+      dlg.show();
+      for (const char* name : {"btn_dir_ok", "btn_dir_cancel"}) {
+        auto* b = dlg.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        if (!b->isVisible()) continue;
+        EXPECT_GE(b->width(), b->sizeHint().width()) << name << ": " << b->text().toStdString() << " is clipped";
+      }
     }
   }
   QCoreApplication::removeTranslator(&english);
@@ -598,6 +604,50 @@ TEST(UiWindow, ProgressReachesOnlyItsRowAndFailuresShowTheirReason) {
   EXPECT_EQ(a.data(a.index(0, vlui::CTestAdapterFix::kProgress), Qt::DisplayRole).toString().toStdString(), "失败");
   EXPECT_EQ(a.data(a.index(0, vlui::CTestAdapterFix::kProgress), Qt::ToolTipRole).toString().toStdString(),
             "<p>&lt;b&gt;disk full&lt;/b&gt;</p>");
+}
+
+// With the program's look: the message box's frame runs round the whole
+// box, not only round its button bar.
+TEST(UiDialogs, TipDlgFrameRunsRoundTheWholeBox) {
+  const QString before = qApp->styleSheet();
+  vlui::InstallLook(*qApp);
+  vlui::TipDlg dlg(vlui::Notice(QStringLiteral("正在执行转换操作中！"), QStringLiteral("请在转换完成后再执行此操作。")));
+  dlg.show();
+  const QImage shot = dlg.grab().toImage();
+  const QColor frame(QStringLiteral("#b0bec5"));
+  const int w = shot.width(), h = shot.height();
+  for (const QPoint& at : {QPoint(0, 10), QPoint(0, h / 2), QPoint(w - 1, 10), QPoint(w - 1, h / 2), QPoint(w / 2, 0),
+                           QPoint(w / 2, h - 1)})
+    EXPECT_EQ(QColor(shot.pixel(at)).name().toStdString(), frame.name().toStdString()) << at.x() << "," << at.y();
+  qApp->setStyleSheet(before);
+}
+
+// The busy cover's counter reads the same over an empty editor and over a
+// page of typed text: nothing beneath shows through it.
+TEST(UiDialogs, BusyCounterIsReadableOverTypedText) {
+  WindowFixture f;
+  auto centre = [&] {
+    f.window->ShowBusyOverlay(3, 7);
+    QWidget* cover = f.window->findChild<QWidget*>(QStringLiteral("LoadingDlg"));
+    QLabel* describe = cover->findChild<QLabel*>(QStringLiteral("text_describe"));
+    // The whole window, so what lies beneath the cover is drawn too.
+    const QImage shot = f.window->grab().toImage();
+    f.window->HideBusyOverlay();
+    return shot.copy(QRect(describe->mapTo(f.window.get(), QPoint(0, 0)), describe->size()));
+  };
+  const QImage empty = centre();
+  QString page;
+  for (int i = 0; i < 60; ++i) page += QStringLiteral("打字的内容 typed words over the whole editor ");
+  f.get<QTextEdit>("richedit_words")->setPlainText(page);
+  const QImage typed = centre();
+  EXPECT_TRUE(empty == typed) << "the typed text shows through the cover's line";
+}
+
+// The support link without an account says so instead of doing nothing.
+TEST(UiWindow, SupportLinkWithoutAnAccountSaysSo) {
+  WindowFixture f;  // no account from the update service
+  f.click("btn_qq");
+  EXPECT_EQ(f.lastPromptText(), "|暂时没有客服QQ账号。|请通过官方网站或微信客服联系我们。|");
 }
 
 TEST(UiDialogs, TipDlgModesAndResults) {

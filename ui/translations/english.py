@@ -165,4 +165,6 @@ M = {
 "没有可用的音频输出设备，无法试听。":"There is no audio output device; nothing can be played.",
 "试听的音频无法播放：%1":"The try-listen audio cannot be played: %1",
 "已过滤掉%1个不支持的格式文件。":"Filtered out %1 unsupported files.",
+"暂时没有客服QQ账号。":"There is no QQ support account yet.",
+"请通过官方网站或微信客服联系我们。":"Please reach us through the website or WeChat support.",
 }

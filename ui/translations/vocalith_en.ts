@@ -306,18 +306,18 @@
         <translation>Text files</translation>
     </message>
     <message>
-        <location filename="../tip_dlg.cpp" line="121"/>
+        <location filename="../tip_dlg.cpp" line="124"/>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
     <message>
-        <location filename="../tip_dlg.cpp" line="124"/>
-        <location filename="../tip_dlg.cpp" line="125"/>
+        <location filename="../tip_dlg.cpp" line="127"/>
+        <location filename="../tip_dlg.cpp" line="128"/>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../tip_dlg.cpp" line="132"/>
+        <location filename="../tip_dlg.cpp" line="135"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
@@ -358,17 +358,17 @@
 <context>
     <name>TipDlg</name>
     <message>
-        <location filename="../layouts/tip.ui" line="33"/>
+        <location filename="../layouts/tip.ui" line="34"/>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
     <message>
-        <location filename="../layouts/tip.ui" line="92"/>
+        <location filename="../layouts/tip.ui" line="93"/>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../layouts/tip.ui" line="100"/>
+        <location filename="../layouts/tip.ui" line="101"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
@@ -376,7 +376,7 @@
 <context>
     <name>vlui::CMainDlg</name>
     <message>
-        <location filename="../c_main_dlg.cpp" line="151"/>
+        <location filename="../c_main_dlg.cpp" line="155"/>
         <source>云端服务无法使用，现用本机引擎：</source>
         <translation>The cloud service cannot be used; the local engine serves instead:</translation>
     </message>
@@ -386,71 +386,81 @@
         <translation>Vocalith text and speech converter</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="209"/>
+        <location filename="../c_main_dlg.cpp" line="213"/>
         <source>语音引擎：本机</source>
         <translation>Engine: this computer</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="209"/>
+        <location filename="../c_main_dlg.cpp" line="213"/>
         <source>语音引擎：云端服务</source>
         <translation>Engine: cloud service</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="217"/>
+        <location filename="../c_main_dlg.cpp" line="221"/>
         <source>本机引擎只能识别英文</source>
         <translation>The local engine recognises English only</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="229"/>
+        <location filename="../c_main_dlg.cpp" line="233"/>
         <source>请在此输入文字...</source>
         <translation>Type your text here...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="230"/>
+        <location filename="../c_main_dlg.cpp" line="234"/>
         <source>点击添加文件或拖拽文件到此处</source>
         <translation>Click to add files, or drop files here</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="265"/>
-        <location filename="../c_main_dlg.cpp" line="281"/>
+        <location filename="../c_main_dlg.cpp" line="269"/>
+        <location filename="../c_main_dlg.cpp" line="285"/>
         <source>您选择了其他转换功能，是否清空当前列表？</source>
         <translation>You chose the other conversion. Clear the current list?</translation>
     </message>
     <message>
+        <location filename="../c_main_dlg.cpp" line="448"/>
+        <source>暂时没有客服QQ账号。</source>
+        <translation>There is no QQ support account yet.</translation>
+    </message>
+    <message>
+        <location filename="../c_main_dlg.cpp" line="448"/>
+        <source>请通过官方网站或微信客服联系我们。</source>
+        <translation>Please reach us through the website or WeChat support.</translation>
+    </message>
+    <message>
         <location filename="../c_main_dlg.cpp" line="54"/>
-        <location filename="../c_main_dlg.cpp" line="272"/>
-        <location filename="../c_main_dlg.cpp" line="288"/>
+        <location filename="../c_main_dlg.cpp" line="276"/>
+        <location filename="../c_main_dlg.cpp" line="292"/>
         <location filename="../main_dlg_feedback.cpp" line="71"/>
         <location filename="../main_dlg_feedback.cpp" line="75"/>
-        <location filename="../main_dlg_files.cpp" line="197"/>
+        <location filename="../main_dlg_files.cpp" line="211"/>
         <source>清空列表</source>
         <translation>Clear list</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="288"/>
+        <location filename="../c_main_dlg.cpp" line="292"/>
         <location filename="../main_dlg_feedback.cpp" line="75"/>
-        <location filename="../main_dlg_files.cpp" line="197"/>
+        <location filename="../main_dlg_files.cpp" line="211"/>
         <source>清空文本</source>
         <translation>Clear text</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="334"/>
+        <location filename="../c_main_dlg.cpp" line="338"/>
         <source>临时文件夹无法写入，文字没有转换。</source>
         <translation>The temporary folder is not writable; the text was not converted.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="359"/>
-        <location filename="../c_main_dlg.cpp" line="379"/>
+        <location filename="../c_main_dlg.cpp" line="363"/>
+        <location filename="../c_main_dlg.cpp" line="383"/>
         <source>音频文件加载中，请稍等...</source>
         <translation>Loading the audio, please wait...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="402"/>
+        <location filename="../c_main_dlg.cpp" line="406"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="404"/>
+        <location filename="../c_main_dlg.cpp" line="408"/>
         <source>语音模型…</source>
         <translation>Speech models…</translation>
     </message>
@@ -584,7 +594,7 @@
     </message>
     <message>
         <location filename="../main_dlg_files.cpp" line="81"/>
-        <location filename="../main_dlg_files.cpp" line="110"/>
+        <location filename="../main_dlg_files.cpp" line="120"/>
         <source>已过滤掉%1个不支持的格式文件！</source>
         <translation>Filtered out %1 unsupported files!</translation>
     </message>
@@ -594,47 +604,47 @@
         <translation>This folder holds no supported files!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="105"/>
+        <location filename="../main_dlg_files.cpp" line="115"/>
         <source>不支持此文件格式！</source>
         <translation>This file format is not supported!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="109"/>
+        <location filename="../main_dlg_files.cpp" line="119"/>
         <source>选中的文件均为不支持的格式文件！</source>
         <translation>None of the chosen files is supported!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="115"/>
+        <location filename="../main_dlg_files.cpp" line="126"/>
         <source>请选择要添加的文件夹</source>
         <translation>Choose a folder to add</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="126"/>
+        <location filename="../main_dlg_files.cpp" line="140"/>
         <source>已过滤掉%1个不支持的格式文件。</source>
         <translation>Filtered out %1 unsupported files.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="140"/>
+        <location filename="../main_dlg_files.cpp" line="154"/>
         <source>源文件 (%1个)</source>
         <translation>Source files (%1)</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="157"/>
+        <location filename="../main_dlg_files.cpp" line="171"/>
         <source>是否从列表中移除该文件？</source>
         <translation>Remove this file from the list?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="177"/>
+        <location filename="../main_dlg_files.cpp" line="191"/>
         <source>是否从列表中移除所有文件?</source>
         <translation>Remove all files from the list?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="181"/>
+        <location filename="../main_dlg_files.cpp" line="195"/>
         <source>是否清空编辑框中的所有内容？</source>
         <translation>Clear all text in the editor?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_settings.cpp" line="83"/>
+        <location filename="../main_dlg_settings.cpp" line="85"/>
         <source>请选择输出目录</source>
         <translation>Choose the output folder</translation>
     </message>
