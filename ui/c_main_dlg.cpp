@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QTimer>
@@ -399,6 +400,18 @@ void CMainDlg::PlayListen(const QString& path) {
     return;
   }
   if (listenTip_) listenTip_->close();
+}
+
+void CMainDlg::BringToFront() {
+  if (isMinimized()) showNormal();
+  else show();
+  raise();
+  activateWindow();
+  QWidget* above = QApplication::activeModalWidget();
+  if (!above && models_ && models_->isVisible()) above = models_;
+  if (!above) return;
+  above->raise();
+  above->activateWindow();
 }
 
 void CMainDlg::ShowMenu() {

@@ -88,6 +88,10 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   void ShowBusyOverlay(int done, int total);
   void HideBusyOverlay();
 
+  // A hand-over from a second start: the window comes to the front, and a
+  // dialog open over it (a question, the models dialog) stays above it.
+  void BringToFront();
+
   // The close request: asks while a job runs; true when the window closes.
   bool RequestClose();
 

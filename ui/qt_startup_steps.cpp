@@ -175,10 +175,7 @@ void QtStartupSteps::QuitWhenClosed(QWidget& window) {
 
 void QtStartupSteps::Receive(const QStringList& arguments) {
   CMainDlg& w = *window_;
-  if (w.isMinimized()) w.showNormal();
-  else w.show();
-  w.raise();
-  w.activateWindow();
+  w.BringToFront();
   // A file manager's "Open with" on a running window: the files join the
   // list in the mode it is in, refused there as a drop refuses them.
   QStringList paths;

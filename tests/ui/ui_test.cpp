@@ -643,6 +643,25 @@ TEST(UiDialogs, BusyCounterIsReadableOverTypedText) {
   EXPECT_TRUE(empty == typed) << "the typed text shows through the cover's line";
 }
 
+// A hand-over while a question is open brings the window up with the
+// question still above it, to be answered.
+TEST(UiWindow, AHandOverKeepsAnOpenDialogAboveTheWindow) {
+  WindowFixture f({}, [](vlui::CMainDlg::Options& o) { o.prompt = nullptr; });  // the real message box
+  QWidget* activeAfter = nullptr;
+  QWidget* question = nullptr;
+  QTimer::singleShot(0, f.window.get(), [&] {
+    question = QApplication::activeModalWidget();
+    f.window->BringToFront();
+    // The activations asked for are delivered together, as events.
+    WaitFor([] { return QApplication::activeWindow() != nullptr; }, kHangGuardMs);
+    activeAfter = QApplication::activeWindow();
+    if (question) static_cast<QDialog*>(question)->reject();
+  });
+  f.click("btn_qq");  // no account: a notice, shown modal
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(activeAfter, question) << "the window came up over the open question";
+}
+
 // The support link without an account says so instead of doing nothing.
 TEST(UiWindow, SupportLinkWithoutAnAccountSaysSo) {
   WindowFixture f;  // no account from the update service
