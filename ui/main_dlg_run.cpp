@@ -53,9 +53,11 @@ void CMainDlg::ShowStopButton(bool on) {
   ui_->btn_start->setVisible(!on);
 }
 
-// True when the row is marked here (a stopped one).
+// Counts a list run's rows; true when the row is marked here (a stopped one).
 bool CMainDlg::NoteItemDone(int row, const vl::ItemOutcome& outcome) {
-  if (row >= 0 && static_cast<size_t>(row) < reported_.size()) reported_[static_cast<size_t>(row)] = 1;
+  // A try-listen's copy is no output of the row.
+  if (row < 0 || static_cast<size_t>(row) >= reported_.size()) return false;
+  reported_[static_cast<size_t>(row)] = 1;
   if (outcome.ok) {
     ++runConverted_;
     adapter_->SetOutput(row, Q(outcome.outputPath));

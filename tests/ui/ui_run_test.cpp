@@ -152,6 +152,10 @@ TEST(UiRun, TheEndOfARunIsSaidAndEachRowOffersWhatItHas) {
   ASSERT_TRUE(f.window->AddFile(QString::fromStdString(dir.file("good.txt"))));
   ASSERT_TRUE(f.window->AddFile(QString::fromStdString(dir.file("blank.txt"))));
   ASSERT_TRUE(WaitFor([&] { return f.Probed(2); }, kHangGuardMs));
+  // A try-listen first: its audio is no output of the row.
+  f.click("win_audition");
+  ASSERT_TRUE(WaitFor([&] { return f.get("btn_start")->isEnabled(); }, kHangGuardMs));
+  EXPECT_TRUE(f.window->adapter().Row(0).output.isEmpty()) << f.window->adapter().Row(0).output.toStdString();
   f.click("btn_start");
   ASSERT_TRUE(WaitFor([&] { return RunEnded(f); }, kHangGuardMs));
   ASSERT_TRUE(f.window->adapter().Row(1).failed) << "the blank text was converted";
