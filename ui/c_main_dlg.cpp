@@ -153,7 +153,7 @@ CMainDlg::CMainDlg(Options options)
   text_->richedit_words->setFocus();
   if (!engineNotice_.empty()) {
     QTimer::singleShot(0, this, [this] {
-      Prompt(Notice(tr("云端服务无法使用，现用本机引擎："), QString::fromStdString(engineNotice_)));
+      Prompt(Notice(tr("云端服务无法使用，现用本机引擎："), reasons_.Say(engineNotice_)));
     });
   }
 }

@@ -191,7 +191,7 @@ TEST(UiWindow, TheCloudWithoutKeysIsSaidAndTheLocalEngineServes) {
   EXPECT_NE(f.get<QLabel>("txt_engine")->text().toStdString().find("本机"), std::string::npos);
   ASSERT_TRUE(WaitFor([&] { return !f.prompts.empty(); }, 5000));
   EXPECT_EQ(f.prompts.back().line1, "云端服务无法使用，现用本机引擎：");
-  EXPECT_NE(f.prompts.back().line2.find("no APIKey/SecretKey set in "), std::string::npos) << f.prompts.back().line2;
+  EXPECT_NE(f.prompts.back().line2.find("中没有设置 APIKey/SecretKey"), std::string::npos) << f.prompts.back().line2;
 
   WindowFixture plain;  // the defaults: no notice
   WaitFor([] { return false; }, 100);

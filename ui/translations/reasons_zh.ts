@@ -447,5 +447,45 @@
         <source>the local engine has no speech model for the language "%1"</source>
         <translation>本机引擎没有语言“%1”的语音模型</translation>
     </message>
+    <message>
+        <source>the speech service kept failing; try again later</source>
+        <translation>语音服务一再出错，请稍后重试</translation>
+    </message>
+    <message>
+        <source>the local speech engine cannot be started</source>
+        <translation>本机语音引擎无法启动</translation>
+    </message>
+    <message>
+        <source>the local speech engine found no espeak-ng voice data</source>
+        <translation>本机语音引擎找不到 espeak-ng 的语音数据</translation>
+    </message>
+    <message>
+        <source>the local speech engine program cannot be found</source>
+        <translation>找不到本机语音引擎程序</translation>
+    </message>
+    <message>
+        <source>the program folder is unknown</source>
+        <translation>程序所在的文件夹未知</translation>
+    </message>
+    <message>
+        <source>the local speech engine program cannot be started</source>
+        <translation>本机语音引擎程序无法启动</translation>
+    </message>
+    <message>
+        <source>the local speech engine program ended before it was ready</source>
+        <translation>本机语音引擎程序在就绪前结束</translation>
+    </message>
+    <message>
+        <source>the local speech recognizer could not load its English model</source>
+        <translation>本机语音识别器无法加载英文模型</translation>
+    </message>
+    <message>
+        <source>cloud service chosen but no APIKey/SecretKey set in %1</source>
+        <translation>选择了云端服务，但 %1 中没有设置 APIKey/SecretKey</translation>
+    </message>
+    <message>
+        <source>the run folder %1 cannot be locked</source>
+        <translation>运行文件夹 %1 无法锁定</translation>
+    </message>
 </context>
 </TS>
