@@ -215,11 +215,12 @@ int main(int argc, char** argv) {
   found.hide();
 
   // Long texts: the box grows with them, and past 60% of the screen they scroll.
+  // As the window says it: the core's reason in the window's language.
   vl::TipText longError = vlui::Notice(
-      QObject::tr("转换失败："),
-      QStringLiteral("the speech service did not synthesise the text: the service refused the API key or secret "
-                     "key; check APIKey and SecretKey in /home/someone/.local/share/Vocalith/config.ini, then "
-                     "convert /home/someone/Documents/meeting-notes-2024-05-17-quarterly-review.txt again"));
+      QCoreApplication::translate("vlui::CMainDlg", "转换失败："),
+      main.ReasonText("the audio file could not be written: the disk holding /home/someone/Documents/"
+                      "meeting-notes-2024-05-17-quarterly-review/recordings/converted is too full: about 12.4 MB "
+                      "are needed, 1.1 MB are free"));
   vlui::TipDlg errorDlg(longError, &main);
   errorDlg.show();
   Save(&errorDlg, QStringLiteral("tip_long_error"));
