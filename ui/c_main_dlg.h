@@ -13,6 +13,7 @@
 
 #include "app/app_config.h"
 #include "app/session.h"
+#include "engine/models/model_catalogue.h"
 #include "model/prompter.h"
 #include "model/window_sink.h"
 #include "ui/c_test_adapter_fix.h"
@@ -70,6 +71,9 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
     std::function<bool(const QString& program, const QStringList& args)> startProgram;  // the updater
     UpdateOffer update;
     QString sampleFile;  // default: program folder + "/vlwelcome.mp3"
+    // The models the models dialog offers, living as long as the window;
+    // unset: the built-in catalogue (tests: a hub's made-up files).
+    std::function<const std::vector<vl::ModelEntry>&()> modelCatalogue;
   };
 
   explicit CMainDlg(Options options = {});
@@ -83,6 +87,8 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   void OnFileDrop(const QStringList& paths) override;
   // Files handed over on the command line: the mode follows the first file.
   void OpenPaths(const QStringList& paths);
+  // What an update check that answered after the window came up found.
+  void SetUpdateOffer(const vlui::UpdateOffer& offer);
 
   // Overlay while the typed text is converted.
   void ShowBusyOverlay(int done, int total);

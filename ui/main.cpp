@@ -6,6 +6,7 @@
 
 #include "app/app_config.h"
 #include "ui/app_setup.h"
+#include "ui/path_text.h"
 #include "ui/qt_startup_steps.h"
 #include "ui/termination_watcher.h"
 #include "update/startup_sequence.h"
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
 
   vlui::QtStartupSteps::Options startOptions;
   startOptions.window = std::move(options);
-  startOptions.arguments = QApplication::arguments().mid(1);
+  // From argv itself: Qt's own list has the bytes of a name that is not
+  // UTF-8 replaced, and such a file could not be found.
+  startOptions.arguments = vlui::PathArguments(argc, argv);
   vlui::QtStartupSteps steps(app, std::move(startOptions));
   // SIGTERM and SIGINT close the window the normal way: a clean stop exits
   // 0 and leaves no run folder behind.

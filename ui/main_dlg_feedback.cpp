@@ -20,6 +20,7 @@
 #include "ui/c_main_dlg.h"
 #include "ui/c_tip_wnd.h"
 #include "ui/loading_dlg.h"
+#include "ui/path_text.h"
 #include "ui/preview_player.h"
 #include "ui/qt_prompter.h"
 #include "ui/qt_window_sink.h"
@@ -55,14 +56,14 @@ vl::TipText Titled(const QString& title, const QString& headline, const QStringL
 }  // namespace
 
 void CMainDlg::OnProbeDone(const std::string& workPath, bool ok) {
-  const QString key = Q(workPath);
+  const QString key = PathText(workPath);
   const int at = adapter_->FindKey(key);
   if (ok) {
     const std::optional<vl::FileItem> found = session_->ItemByWorkPath(workPath);
     if (!found || at < 0) return;
     const vl::FileItem& item = *found;
     ListRow row = adapter_->Row(at);
-    row.name = Q(item.fileName);
+    row.name = ShownName(item.fileName);
     row.sizeText = Q(item.sizeText);
     row.progress = 0.0;
     if (item.mode == vl::ConversionMode::kSpeechToText) {
@@ -76,7 +77,7 @@ void CMainDlg::OnProbeDone(const std::string& workPath, bool ok) {
     }
     adapter_->ReplaceByKey(row);
   } else {
-    const QString shown = at >= 0 && !adapter_->Row(at).source.isEmpty() ? adapter_->Row(at).source : key;
+    const QString shown = ShownPath(at >= 0 && !adapter_->Row(at).source.isEmpty() ? adapter_->Row(at).source : key);
     adapter_->RemoveByKey(key);
     Prompt(Question(shown, tr("读取该文件失败，如需要帮助请联系客服！")));
   }
@@ -219,6 +220,11 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+}
+
+void CMainDlg::SetUpdateOffer(const vlui::UpdateOffer& offer) {
+  options_.update = offer;
+  ui_->btn_update->setVisible(offer.newer);
 }
 
 void CMainDlg::LaunchUpdater() {

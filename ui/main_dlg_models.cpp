@@ -18,6 +18,7 @@ void CMainDlg::ShowModels() {
     ModelsDlg::Options o;
     o.folder = vl::ResolveModelsFolder(options_.config->modelsFolder, options_.config->settingsPath);
     o.endpoint = vl::HubEndpoint();
+    if (options_.modelCatalogue) o.catalogue = &options_.modelCatalogue();
     o.prompt = options_.prompt;  // unset: the dialog's own message box, over the dialog
     o.changed = [this] {
       engineReloadPending_ = true;

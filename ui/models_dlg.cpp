@@ -61,7 +61,7 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text, cons
 }  // namespace
 
 ModelsDlg::ModelsDlg(Options options, QWidget* parent)
-    : QDialog(parent), options_(std::move(options)), store_(options_.folder, options_.endpoint), ui_(new Ui::ModelsDlg) {
+    : QDialog(parent), options_(std::move(options)), store_(options_.folder, options_.endpoint, *options_.catalogue), ui_(new Ui::ModelsDlg) {
   ui_->setupUi(this);
   setObjectName(QStringLiteral("ModelsDlg"));
   resize(760, 440);

@@ -78,6 +78,7 @@ QtStartupSteps::QtStartupSteps(QApplication& app, Options options)
 // Crash reporting ends first here: its upload may still post notices to
 // the context that goes with this object.
 QtStartupSteps::~QtStartupSteps() {
+  StopUpdateCheck();
   ReleaseCrashReporting();
   instance_.reset();
   window_.reset();
@@ -99,6 +100,21 @@ void QtStartupSteps::ShowCrashNotice(const std::string& title, const std::string
   // waited for here.
   // A notice still queued when this object goes is dropped with its context.
   QMetaObject::invokeMethod(noticeContext_.get(), [this, tip] { Prompt(tip); }, Qt::QueuedConnection);
+}
+
+void QtStartupSteps::UpdateAnswered(const vl::AppInfo& checked) {
+  // A call still queued when this object goes is dropped with its context.
+  QMetaObject::invokeMethod(noticeContext_.get(), [this, checked] { TakeUpdateAnswer(checked); }, Qt::QueuedConnection);
+}
+
+void QtStartupSteps::TakeUpdateAnswer(const vl::AppInfo& checked) {
+  vl::AppInfo& info = vl::GetMutableAppInfo();
+  vl::TakeUpdateFields(checked, info);
+  // A window that is closing (hidden first) takes no offer: the button and
+  // the next start have it.
+  if (!window_ || terminated_ || !window_->isVisible() || !info.updateAvailable) return;
+  window_->SetUpdateOffer(OfferFrom(info));
+  if (vl::AnswerUpdate(*this)) window_->RequestClose();
 }
 
 void QtStartupSteps::PrepareToolkit() {
@@ -213,12 +229,14 @@ int QtStartupSteps::RunMessageLoop() {
 // The name goes first: a launch during the teardown starts a window of its
 // own instead of handing its files to one that is going away.
 void QtStartupSteps::Shutdown() {
+  StopUpdateCheck();
   instance_.reset();
   window_.reset();
   ReleaseCrashReporting();
 }
 
 void QtStartupSteps::EarlyExit() {
+  StopUpdateCheck();
   instance_.reset();
   ReleaseCrashReporting();
 }

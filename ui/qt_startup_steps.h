@@ -62,9 +62,13 @@ class QtStartupSteps : public vl::StartupStepsBase {
 
  protected:
   void ShowCrashNotice(const std::string& title, const std::string& text) override;
+  void UpdateAnswered(const vl::AppInfo& checked) override;
 
  private:
   int Prompt(const vl::TipText& tip);
+  // On the GUI thread: the answer into the record and the window, then the
+  // offer; an accepted update that started closes the window.
+  void TakeUpdateAnswer(const vl::AppInfo& checked);
   // The running window's answer to a later start: to the front, restored,
   // with the files it was given added in the current mode.
   void Receive(const QStringList& arguments);

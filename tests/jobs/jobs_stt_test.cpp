@@ -13,7 +13,6 @@
 #include "audio/audio_converter.h"
 #include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
-#include "engine/server/local_endpoint.h"
 #include "engine/local/recognizer_pool.h"
 #include "support/files.h"
 #include "support/paths.h"
@@ -391,7 +390,7 @@ TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
 // a model; no customer-service notice, since nobody stands behind it.
 TEST_F(SttJobTest, LocalEngineRefusingChineseGivesItsOwnReason) {
   ScriptedService service;
-  vl::SetLocalBackend(vl::MakeLocalSpeechBackend());
+  service.ServeWith(vl::MakeLocalSpeechBackend());
   JobsHarness jobs(/*localEngine=*/true);
   ASSERT_EQ(jobs.AddAndProbe({Tone("chinese.wav", 3)}, vl::ConversionMode::kSpeechToText).succeeded, 1);
   jobs.dispatcher()->SetLanguage("zh");

@@ -60,7 +60,9 @@ struct ModelsFixture {
   vltest::FakeHub hub;
   vltest::TempDir dir;
   std::string folder = dir.path() + "/models";
-  vl::ModelStore store{folder, hub.endpoint()};
+  // The hub's made-up files with their sizes and digests, as the built-in
+  // catalogue knows the real ones'.
+  vl::ModelStore store{folder, hub.endpoint(), hub.Catalogue()};
   std::vector<vl::TipText> asked;
   std::deque<int> answers;  // popped per question; OK when empty
   std::unique_ptr<vlui::ModelsDlg> owned;
@@ -72,6 +74,7 @@ struct ModelsFixture {
     vlui::ModelsDlg::Options o;
     o.folder = folder;
     o.endpoint = endpoint.empty() ? hub.endpoint() : endpoint;
+    o.catalogue = &hub.Catalogue();
     o.prompt = vltest::ScriptedPrompt(asked, answers);
     owned = std::make_unique<vlui::ModelsDlg>(o);
     dlg = owned.get();
@@ -240,6 +243,7 @@ TEST(UiModels, ClosingTheDialogOrTheWindowMidDownloadStopsIt) {
       w = std::make_unique<vltest::WindowFixture>(vl::Session::JobsFactory{}, [&](vlui::CMainDlg::Options& o) {
         o.config = vl::LoadAppConfig("");
         o.config->modelsFolder = f.folder;
+        o.modelCatalogue = [&f]() -> const std::vector<vl::ModelEntry>& { return f.hub.Catalogue(); };
       });
       // From the settings column, or from the menu.
       if (how == kWindowClosed) {
@@ -301,7 +305,7 @@ TEST(UiModels, FailuresAreSaidInPlainWords) {
        "merges.txt"},
       {"weights with a wrong checksum",
        [](ModelsFixture& f) {
-         Spoil(f.hub, kWeights, [](vltest::HubFile& h) { h.wrongChecksum = true; });
+         Spoil(f.hub, kWeights, [](vltest::HubFile& h) { h.corruptBody = true; });
          return f.hub.endpoint();
        },
        {"whisper-tiny 无法下载：", "model.safetensors: checksum mismatch (sha256 "},
@@ -368,6 +372,7 @@ TEST(UiModels, ADownloadedModelServesAtOnceAndARemovedOneNoLonger) {
   vltest::WindowFixture w(vl::Session::JobsFactory{}, [&](vlui::CMainDlg::Options& o) {
     o.config = vl::LoadAppConfig("");
     o.config->modelsFolder = f.folder;
+    o.modelCatalogue = [&f]() -> const std::vector<vl::ModelEntry>& { return f.hub.Catalogue(); };
   });
   auto languages = [&] {
     const std::vector<std::string> l = w.window->session().RecognitionLanguages();

@@ -17,6 +17,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <fstream>
 
 #include "cloud/service_notice.h"
 #include "engine/models/file_download.h"
@@ -30,6 +31,7 @@
 #include "ui/loading_dlg.h"
 #include "ui/models_dlg.h"
 #include "ui/notice_texts_qt.h"
+#include "ui/path_text.h"
 #include "ui/start_texts_qt.h"
 #include "ui/text_view_dlg.h"
 #include "ui/tip_dlg.h"
@@ -74,7 +76,7 @@ int AnswerOk(const vl::TipText&) { return vl::kTipOk; }
 void ShootModels(QWidget* owner, const std::string& folder) {
   vltest::FakeHub hub;
   hub.PutModel("whisper-tiny");
-  const vl::PullResult tiny = vl::ModelStore(folder, hub.endpoint()).Pull("whisper-tiny", nullptr, nullptr);
+  const vl::PullResult tiny = vl::ModelStore(folder, hub.endpoint(), hub.Catalogue()).Pull("whisper-tiny", nullptr, nullptr);
   if (!tiny.ok()) std::fprintf(stderr, "whisper-tiny: %s\n", tiny.reason.c_str());
   // After the pull: the hub finds large files by content, and whisper-base's
   // made-up weights start as whisper-tiny's.
@@ -94,6 +96,7 @@ void ShootModels(QWidget* owner, const std::string& folder) {
   vlui::ModelsDlg::Options o;
   o.folder = folder;
   o.endpoint = hub.endpoint();
+  o.catalogue = &hub.Catalogue();
   vlui::ModelsDlg dlg(o, owner);
   dlg.show();
   auto* table = dlg.findChild<QTableWidget*>(QStringLiteral("tbl_models"));
@@ -177,6 +180,17 @@ int main(int argc, char** argv) {
   QWidget* start = main.findChild<QWidget*>(QStringLiteral("btn_start"));
   vltest::WaitFor([&] { return start->isVisible() && start->isEnabled(); }, 60000);
   Save(&main, QStringLiteral("main_run_stopped"));
+
+  // Names that are not UTF-8 or hold controls: listed, and shown escaped in
+  // the order of their bytes.
+  const std::string odd[] = {"caf\xE9.txt", "live\xE2\x80\xAEtxt.exe.txt", "tab\tname.txt"};
+  for (const std::string& n : odd) {
+    const std::string path = files.path().toStdString() + "/" + n;
+    std::ofstream(path) << "Spring is here.\n";
+    main.AddFile(vlui::PathText(path));
+  }
+  vltest::WaitFor([&] { return main.adapter().rowCount() == 6 && main.adapter().Row(5).sizeText != QCoreApplication::translate("vlui::CMainDlg", "加载中..."); }, 10000);
+  Save(&main, QStringLiteral("main_text_odd_names"));
 
   main.findChild<QAbstractButton*>(QStringLiteral("btn_audio"))->click();
   Save(&main, QStringLiteral("main_speech_home"));

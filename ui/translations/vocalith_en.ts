@@ -281,27 +281,27 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../qt_startup_steps.cpp" line="159"/>
+        <location filename="../qt_startup_steps.cpp" line="175"/>
         <source>无法开始：</source>
         <translation>Vocalith cannot start:</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="24"/>
+        <location filename="../main_dlg_files.cpp" line="27"/>
         <source>正在执行转换操作中！</source>
         <translation>A conversion is running!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="24"/>
+        <location filename="../main_dlg_files.cpp" line="27"/>
         <source>请在转换完成后再执行此操作。</source>
         <translation>Please wait until the conversion has finished.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="33"/>
+        <location filename="../main_dlg_files.cpp" line="66"/>
         <source>音频文件</source>
         <translation>Audio files</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="34"/>
+        <location filename="../main_dlg_files.cpp" line="67"/>
         <source>文本文件</source>
         <translation>Text files</translation>
     </message>
@@ -376,270 +376,270 @@
 <context>
     <name>vlui::CMainDlg</name>
     <message>
-        <location filename="../c_main_dlg.cpp" line="155"/>
+        <location filename="../c_main_dlg.cpp" line="156"/>
         <source>云端服务无法使用，现用本机引擎：</source>
         <translation>The cloud service cannot be used; the local engine serves instead:</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="60"/>
+        <location filename="../c_main_dlg.cpp" line="61"/>
         <source>Vocalith 文字语音转换</source>
         <translation>Vocalith text and speech converter</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="213"/>
+        <location filename="../c_main_dlg.cpp" line="214"/>
         <source>语音引擎：本机</source>
         <translation>Engine: this computer</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="213"/>
+        <location filename="../c_main_dlg.cpp" line="214"/>
         <source>语音引擎：云端服务</source>
         <translation>Engine: cloud service</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="221"/>
+        <location filename="../c_main_dlg.cpp" line="222"/>
         <source>本机引擎只能识别英文</source>
         <translation>The local engine recognises English only</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="233"/>
+        <location filename="../c_main_dlg.cpp" line="234"/>
         <source>请在此输入文字...</source>
         <translation>Type your text here...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="234"/>
+        <location filename="../c_main_dlg.cpp" line="235"/>
         <source>点击添加文件或拖拽文件到此处</source>
         <translation>Click to add files, or drop files here</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="269"/>
-        <location filename="../c_main_dlg.cpp" line="285"/>
+        <location filename="../c_main_dlg.cpp" line="270"/>
+        <location filename="../c_main_dlg.cpp" line="286"/>
         <source>您选择了其他转换功能，是否清空当前列表？</source>
         <translation>You chose the other conversion. Clear the current list?</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="448"/>
+        <location filename="../c_main_dlg.cpp" line="461"/>
         <source>暂时没有客服QQ账号。</source>
         <translation>There is no QQ support account yet.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="448"/>
+        <location filename="../c_main_dlg.cpp" line="461"/>
         <source>请通过官方网站或微信客服联系我们。</source>
         <translation>Please reach us through the website or WeChat support.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="54"/>
-        <location filename="../c_main_dlg.cpp" line="276"/>
-        <location filename="../c_main_dlg.cpp" line="292"/>
-        <location filename="../main_dlg_feedback.cpp" line="71"/>
-        <location filename="../main_dlg_feedback.cpp" line="75"/>
-        <location filename="../main_dlg_files.cpp" line="211"/>
+        <location filename="../c_main_dlg.cpp" line="55"/>
+        <location filename="../c_main_dlg.cpp" line="277"/>
+        <location filename="../c_main_dlg.cpp" line="293"/>
+        <location filename="../main_dlg_feedback.cpp" line="72"/>
+        <location filename="../main_dlg_feedback.cpp" line="76"/>
+        <location filename="../main_dlg_files.cpp" line="242"/>
         <source>清空列表</source>
         <translation>Clear list</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="292"/>
-        <location filename="../main_dlg_feedback.cpp" line="75"/>
-        <location filename="../main_dlg_files.cpp" line="211"/>
+        <location filename="../c_main_dlg.cpp" line="293"/>
+        <location filename="../main_dlg_feedback.cpp" line="76"/>
+        <location filename="../main_dlg_files.cpp" line="242"/>
         <source>清空文本</source>
         <translation>Clear text</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="338"/>
+        <location filename="../c_main_dlg.cpp" line="339"/>
         <source>临时文件夹无法写入，文字没有转换。</source>
         <translation>The temporary folder is not writable; the text was not converted.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="363"/>
-        <location filename="../c_main_dlg.cpp" line="383"/>
+        <location filename="../c_main_dlg.cpp" line="364"/>
+        <location filename="../c_main_dlg.cpp" line="384"/>
         <source>音频文件加载中，请稍等...</source>
         <translation>Loading the audio, please wait...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="406"/>
+        <location filename="../c_main_dlg.cpp" line="419"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="408"/>
+        <location filename="../c_main_dlg.cpp" line="421"/>
         <source>语音模型…</source>
         <translation>Speech models…</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="70"/>
+        <location filename="../main_dlg_feedback.cpp" line="71"/>
         <source>时长(s)</source>
         <translation>Duration</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="74"/>
+        <location filename="../main_dlg_feedback.cpp" line="75"/>
         <source>字数</source>
         <translation>Characters</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="81"/>
+        <location filename="../main_dlg_feedback.cpp" line="82"/>
         <source>读取该文件失败，如需要帮助请联系客服！</source>
         <translation>The file could not be read. Contact support if you need help!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="133"/>
+        <location filename="../main_dlg_feedback.cpp" line="134"/>
         <source>转换失败：</source>
         <translation>Conversion failed:</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="143"/>
+        <location filename="../main_dlg_feedback.cpp" line="144"/>
         <source>转换失败</source>
         <translation>Conversion failed</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="163"/>
-        <location filename="../main_dlg_feedback.cpp" line="234"/>
-        <location filename="../main_dlg_feedback.cpp" line="248"/>
+        <location filename="../main_dlg_feedback.cpp" line="164"/>
+        <location filename="../main_dlg_feedback.cpp" line="240"/>
+        <location filename="../main_dlg_feedback.cpp" line="254"/>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="163"/>
+        <location filename="../main_dlg_feedback.cpp" line="164"/>
         <source>软件正处于转换状态，</source>
         <translation>A conversion is running.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="163"/>
+        <location filename="../main_dlg_feedback.cpp" line="164"/>
         <source>是否立即退出？</source>
         <translation>Quit now?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="164"/>
-        <location filename="../main_dlg_feedback.cpp" line="234"/>
-        <location filename="../main_dlg_feedback.cpp" line="248"/>
+        <location filename="../main_dlg_feedback.cpp" line="165"/>
+        <location filename="../main_dlg_feedback.cpp" line="240"/>
+        <location filename="../main_dlg_feedback.cpp" line="254"/>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="164"/>
-        <location filename="../main_dlg_feedback.cpp" line="234"/>
+        <location filename="../main_dlg_feedback.cpp" line="165"/>
         <location filename="../main_dlg_feedback.cpp" line="240"/>
-        <location filename="../main_dlg_feedback.cpp" line="253"/>
+        <location filename="../main_dlg_feedback.cpp" line="246"/>
+        <location filename="../main_dlg_feedback.cpp" line="259"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="191"/>
+        <location filename="../main_dlg_feedback.cpp" line="192"/>
         <source>正在结束转换，请稍候...</source>
         <translation>Ending the conversion, please wait...</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="199"/>
+        <location filename="../main_dlg_feedback.cpp" line="200"/>
         <source>正在结束转换，请稍候...（已等待 %1 秒）</source>
         <translation>Ending the conversion, please wait... (%1 s so far)</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="234"/>
-        <location filename="../main_dlg_feedback.cpp" line="248"/>
+        <location filename="../main_dlg_feedback.cpp" line="240"/>
+        <location filename="../main_dlg_feedback.cpp" line="254"/>
         <source>当前已是最新版！</source>
         <translation>You have the latest version!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="237"/>
+        <location filename="../main_dlg_feedback.cpp" line="243"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="237"/>
+        <location filename="../main_dlg_feedback.cpp" line="243"/>
         <source>发现新版本，是否立即升级到最新版本？</source>
         <translation>A new version is available. Update now?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="238"/>
+        <location filename="../main_dlg_feedback.cpp" line="244"/>
         <source>1、修复预览偶尔导致程序崩溃的问题；</source>
         <translation>1. Fixes an occasional crash during preview;</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="238"/>
+        <location filename="../main_dlg_feedback.cpp" line="244"/>
         <source>2、优化程序,提升程序的运行效率；</source>
         <translation>2. Makes the program faster;</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="239"/>
+        <location filename="../main_dlg_feedback.cpp" line="245"/>
         <source>3、修复其他累积的bug。</source>
         <translation>3. Fixes other known bugs.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="240"/>
+        <location filename="../main_dlg_feedback.cpp" line="246"/>
         <source>下载更新</source>
         <translation>Download</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="251"/>
+        <location filename="../main_dlg_feedback.cpp" line="257"/>
         <source>软件更新</source>
         <translation>Software update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="252"/>
+        <location filename="../main_dlg_feedback.cpp" line="258"/>
         <source>下载最新版本需先关闭应用程序！</source>
         <translation>The program must close to download the new version!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="252"/>
+        <location filename="../main_dlg_feedback.cpp" line="258"/>
         <source>是否关闭并更新到最新版本？</source>
         <translation>Close and update to the latest version?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="253"/>
+        <location filename="../main_dlg_feedback.cpp" line="259"/>
         <source>关闭软件更新</source>
         <translation>Close and update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="56"/>
+        <location filename="../main_dlg_files.cpp" line="89"/>
         <source>加载中...</source>
         <translation>Loading...</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="81"/>
-        <location filename="../main_dlg_files.cpp" line="120"/>
+        <location filename="../main_dlg_files.cpp" line="112"/>
+        <location filename="../main_dlg_files.cpp" line="151"/>
         <source>已过滤掉%1个不支持的格式文件！</source>
         <translation>Filtered out %1 unsupported files!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="85"/>
+        <location filename="../main_dlg_files.cpp" line="116"/>
         <source>此目录下没可支持的格式文件！</source>
         <translation>This folder holds no supported files!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="115"/>
+        <location filename="../main_dlg_files.cpp" line="146"/>
         <source>不支持此文件格式！</source>
         <translation>This file format is not supported!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="119"/>
+        <location filename="../main_dlg_files.cpp" line="150"/>
         <source>选中的文件均为不支持的格式文件！</source>
         <translation>None of the chosen files is supported!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="126"/>
+        <location filename="../main_dlg_files.cpp" line="157"/>
         <source>请选择要添加的文件夹</source>
         <translation>Choose a folder to add</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="140"/>
+        <location filename="../main_dlg_files.cpp" line="171"/>
         <source>已过滤掉%1个不支持的格式文件。</source>
         <translation>Filtered out %1 unsupported files.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="154"/>
+        <location filename="../main_dlg_files.cpp" line="185"/>
         <source>源文件 (%1个)</source>
         <translation>Source files (%1)</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="171"/>
+        <location filename="../main_dlg_files.cpp" line="202"/>
         <source>是否从列表中移除该文件？</source>
         <translation>Remove this file from the list?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="191"/>
+        <location filename="../main_dlg_files.cpp" line="222"/>
         <source>是否从列表中移除所有文件?</source>
         <translation>Remove all files from the list?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="195"/>
+        <location filename="../main_dlg_files.cpp" line="226"/>
         <source>是否清空编辑框中的所有内容？</source>
         <translation>Clear all text in the editor?</translation>
     </message>
@@ -659,62 +659,62 @@
         <translation>Stop</translation>
     </message>
     <message>
-        <location filename="../main_dlg_run.cpp" line="66"/>
+        <location filename="../main_dlg_run.cpp" line="68"/>
         <source>转换已停止，这个文件没有写入。</source>
         <translation>The conversion was stopped; this file was not written.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_run.cpp" line="66"/>
+        <location filename="../main_dlg_run.cpp" line="68"/>
         <source>已停止</source>
         <translation>Stopped</translation>
     </message>
     <message>
-        <location filename="../main_dlg_run.cpp" line="79"/>
+        <location filename="../main_dlg_run.cpp" line="81"/>
         <source>转换已停止，这个文件没有开始。</source>
         <translation>The conversion was stopped before this file was started.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_run.cpp" line="79"/>
+        <location filename="../main_dlg_run.cpp" line="81"/>
         <source>未开始</source>
         <translation>Not started</translation>
     </message>
     <message>
-        <location filename="../main_dlg_run.cpp" line="99"/>
+        <location filename="../main_dlg_run.cpp" line="101"/>
         <source>文字已转换为：%1</source>
         <translation>The text was converted to: %1</translation>
     </message>
     <message>
-        <location filename="../main_dlg_run.cpp" line="101"/>
+        <location filename="../main_dlg_run.cpp" line="103"/>
         <source>已停止：文字没有转换，没有写入文件。</source>
         <translation>Stopped: the text was not converted and no file was written.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_run.cpp" line="123"/>
+        <location filename="../main_dlg_run.cpp" line="125"/>
         <source>无法读取识别的文字：</source>
         <translation>The recognised text could not be read:</translation>
     </message>
     <message>
-        <location filename="../main_dlg_run.cpp" line="141"/>
+        <location filename="../main_dlg_run.cpp" line="143"/>
         <source>打开文件</source>
         <translation>Open file</translation>
     </message>
     <message>
-        <location filename="../main_dlg_run.cpp" line="144"/>
+        <location filename="../main_dlg_run.cpp" line="146"/>
         <source>打开文件夹</source>
         <translation>Open folder</translation>
     </message>
     <message>
-        <location filename="../main_dlg_run.cpp" line="146"/>
+        <location filename="../main_dlg_run.cpp" line="148"/>
         <source>查看识别文字</source>
         <translation>Show recognised text</translation>
     </message>
     <message>
-        <location filename="../main_dlg_run.cpp" line="149"/>
+        <location filename="../main_dlg_run.cpp" line="151"/>
         <source>查看失败原因</source>
         <translation>Show why it failed</translation>
     </message>
     <message>
-        <location filename="../main_dlg_run.cpp" line="152"/>
+        <location filename="../main_dlg_run.cpp" line="154"/>
         <source>移除</source>
         <translation>Remove</translation>
     </message>
