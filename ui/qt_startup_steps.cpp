@@ -90,21 +90,39 @@ int QtStartupSteps::Prompt(const vl::TipText& tip) {
   return dlg.exec();
 }
 
+void QtStartupSteps::InTurn(std::function<void()> show) {
+  turns_.push_back(std::move(show));
+  if (inTurn_) return;
+  inTurn_ = true;
+  while (!turns_.empty()) {
+    std::function<void()> next = std::move(turns_.front());
+    turns_.pop_front();
+    next();
+  }
+  inTurn_ = false;
+}
+
+// The crash-report component's notices say what they are about: the
+// service's answer to last time's crash report, or why reporting is off.
 void QtStartupSteps::ShowCrashNotice(const std::string& title, const std::string& text) {
-  const vl::TipText tip = OneButton(title, text);
+  vl::TipText tip = OneButton(title, text);
+  tip.headline = QObject::tr("崩溃报告").toStdString();
   if (QThread::currentThread() == app_.thread()) {
-    Prompt(tip);
+    InTurn([this, tip] { Prompt(tip); });
     return;
   }
   // From the component's own thread: shown by the GUI thread later, never
   // waited for here.
   // A notice still queued when this object goes is dropped with its context.
-  QMetaObject::invokeMethod(noticeContext_.get(), [this, tip] { Prompt(tip); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(noticeContext_.get(), [this, tip] { InTurn([this, tip] { Prompt(tip); }); },
+                            Qt::QueuedConnection);
 }
 
 void QtStartupSteps::UpdateAnswered(const vl::AppInfo& checked) {
   // A call still queued when this object goes is dropped with its context.
-  QMetaObject::invokeMethod(noticeContext_.get(), [this, checked] { TakeUpdateAnswer(checked); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      noticeContext_.get(), [this, checked] { InTurn([this, checked] { TakeUpdateAnswer(checked); }); },
+      Qt::QueuedConnection);
 }
 
 void QtStartupSteps::TakeUpdateAnswer(const vl::AppInfo& checked) {

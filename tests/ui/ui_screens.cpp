@@ -267,6 +267,7 @@ int main(int argc, char** argv) {
   vl::TipText crash = vlui::Notice(QString::fromStdString(vlui::StartText(vl::kCatchLoadFailed)), {},
                                    QString::fromStdString(vlui::StartText(vl::kLowDiskOk)));
   crash.title = vlui::StartText(vl::kNoticeTitle);
+  crash.headline = QObject::tr("崩溃报告").toStdString();
   vlui::TipDlg crashNotice(crash, &main);
   crashNotice.show();
   Save(&crashNotice, QStringLiteral("tip_crash_notice"));

@@ -167,4 +167,5 @@ M = {
 "已过滤掉%1个不支持的格式文件。":"Filtered out %1 unsupported files.",
 "暂时没有客服QQ账号。":"There is no QQ support account yet.",
 "请通过官方网站或微信客服联系我们。":"Please reach us through the website or WeChat support.",
+"崩溃报告":"Crash report",
 }

@@ -281,7 +281,12 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../qt_startup_steps.cpp" line="175"/>
+        <location filename="../qt_startup_steps.cpp" line="109"/>
+        <source>崩溃报告</source>
+        <translation>Crash report</translation>
+    </message>
+    <message>
+        <location filename="../qt_startup_steps.cpp" line="193"/>
         <source>无法开始：</source>
         <translation>Vocalith cannot start:</translation>
     </message>
