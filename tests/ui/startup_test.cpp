@@ -709,6 +709,34 @@ TEST_F(StartupTest, UpdateDuringAJobAsksBeforeEndingIt) {
   EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("224"), QStringLiteral("430224001")}));
 }
 
+// Notices that come while one is open wait their turn: each opens only
+// after the one before has closed, and each says what it is about.
+TEST_F(StartupTest, StartNoticesComeOneAfterTheOther) {
+  vlui::QtStartupSteps::Options o = Options();
+  std::vector<std::string> order;
+  o.prompt = [&](const vl::TipText& t) {
+    order.push_back("open " + t.line1);
+    prompts.push_back(t);
+    // As a dialog's own loop does: whatever was posted meanwhile runs now.
+    QCoreApplication::processEvents();
+    order.push_back("close " + t.line1);
+    return int(vl::kTipOk);
+  };
+  const int code = RunFirstInstance(std::move(o), [&](vlui::CMainDlg&) {
+    std::thread component([&] {
+      steps->ShowCrashNotice("提示", "the service kept the report");
+      steps->ShowCrashNotice("错误", "the upload timed out");
+    });
+    component.join();
+    WaitFor([&] { return order.size() == 4; }, 60000);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(order, (std::vector<std::string>{"open the service kept the report", "close the service kept the report",
+                                              "open the upload timed out", "close the upload timed out"}));
+  ASSERT_EQ(prompts.size(), 2u);
+  for (const vl::TipText& t : prompts) EXPECT_EQ(t.headline, "崩溃报告");
+}
+
 TEST_F(StartupTest, LowDiskAndCrashNoticesUseTheirTexts) {
   vl::CrashReportingOptions crash = vl::DefaultCrashReportingOptions();
   crash.libraryPath = files_.file("libcatchhelper.so");  // missing
