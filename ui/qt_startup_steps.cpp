@@ -10,9 +10,9 @@
 #include <cstdio>
 
 #include "app/run_folder.h"
+#include "startup/start_texts.h"
 #include "support/paths.h"
 #include "support/settings.h"
-#include "update/start_texts.h"
 #include "ui/app_setup.h"
 #include "ui/single_instance.h"
 #include "ui/start_texts_qt.h"

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "model/prompter.h"
-#include "update/startup_steps_base.h"
+#include "startup/startup_steps_base.h"
 #include "ui/c_main_dlg.h"
 
 class QApplication;

@@ -28,18 +28,18 @@
 
 #include "jobs/command_jobs.h"
 #include "jobs/conversion_jobs.h"
+#include "startup/start_texts.h"
+#include "startup/startup_sequence.h"
 #include "support/paths.h"
 #include "support/settings.h"
+#include "tests/common/form_server.h"
 #include "tests/common/test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/ui/qt_app_environment.h"
-#include "tests/update/form_server.h"
 #include "ui/path_text.h"
 #include "ui/qt_startup_steps.h"
 #include "ui/single_instance.h"
 #include "ui/start_texts_qt.h"
-#include "update/start_texts.h"
-#include "update/startup_sequence.h"
 
 namespace {
 
@@ -767,7 +767,7 @@ TEST_F(StartupTest, LowDiskAndCrashNoticesUseTheirTexts) {
 }
 
 // On a system whose language is not Chinese the start-up's notices, whose
-// texts live in update/ outside Qt, are in English like the window.
+// texts live in startup/ outside Qt, are in English like the window.
 TEST_F(StartupTest, StartNoticesAreInEnglishWithTheEnglishTranslation) {
   QTranslator english;
   ASSERT_TRUE(english.load(QStringLiteral(":/i18n/vocalith_en.qm")));

@@ -22,6 +22,7 @@
 #include "cloud/service_notice.h"
 #include "engine/models/file_download.h"
 #include "engine/models/model_store.h"
+#include "startup/start_texts.h"
 #include "support/paths.h"
 #include "tests/engine/models/fake_hub.h"
 #include "tests/ui/qt_app_environment.h"
@@ -36,7 +37,6 @@
 #include "ui/text_view_dlg.h"
 #include "ui/tip_dlg.h"
 #include "ui/wechat_dlg.h"
-#include "update/start_texts.h"
 
 namespace {
 
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
   Save(&notesDlg, QStringLiteral("tip_long_update_notes"));
   notesDlg.hide();
 
-  // The start-up's notices, whose texts come from update/.
+  // The start-up's notices, whose texts come from startup/.
   vl::TipText lowDisk;
   lowDisk.title = vlui::StartText(vl::kLowDiskTitle);
   lowDisk.line1 = vlui::LowDiskText1("/home");
