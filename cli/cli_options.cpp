@@ -47,6 +47,7 @@ void DeclareOptions(CLI::App& app, CliOptions& o) {
   tts->add_option("--out", o.outFolder, "output folder (default: next to each source; the Desktop for --text)");
   tts->add_option("--text", o.text, "convert this text instead of (or besides) files");
   tts->add_option("PATH", o.paths, "files or folders");
+  DeclareSpeechFileFlags(*tts, o.speechFiles);
   DeclareCommon(*tts, o);
   DeclareModelsFolder(*tts, o);
 

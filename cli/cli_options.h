@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/speech_file_flags.h"
+
 namespace CLI {
 class App;
 }
@@ -28,6 +30,7 @@ struct CliOptions {
   int pitch = 5;
   std::string text;
   bool textGiven = false;
+  SpeechFileFlags speechFiles;
   // stt
   std::string textFormat = "txt";
   std::string language;  // "" = the engine's default

@@ -36,6 +36,7 @@ vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, 
   s.volume = std::to_string(o.volume);
   s.pitch = std::to_string(o.pitch);
   s.language = language;
+  s.speechFiles = SpeechFileOptionsOf(o.speechFiles, "");
   return s;
 }
 

@@ -9,8 +9,11 @@
 #include "audio/convert_pcm.h"
 #include "audio/output_dispatch.h"
 #include "audio/pcm_file.h"
+#include "jobs/chapter_headings.h"
+#include "jobs/companion_claims.h"
 #include "jobs/file_list.h"
 #include "jobs/speech_space.h"
+#include "jobs/subtitle_file.h"
 #include "model/output_placement.h"
 #include "model/part_files.h"
 #include "model/unique_path.h"
@@ -18,6 +21,7 @@
 #include "support/files.h"
 #include "support/paths.h"
 #include "text/segment_reader.h"
+#include "text/sentence_split.h"
 #include "text/text_encoding.h"
 #include "text/text_problem.h"
 
@@ -41,15 +45,54 @@ struct FileCloser {
   }
 };
 
-// Appends the whole of `from` to the writer.
-bool AppendFile(const std::string& from, PcmWriter& to) {
+// Appends the whole of `from` to the writer, noting its silences.
+bool AppendFile(const std::string& from, PcmWriter& to, QuietRuns* quiet) {
   std::unique_ptr<FILE, FileCloser> in(std::fopen(from.c_str(), "rb"));
   if (!in) return false;
-  std::vector<char> buf(1 << 16);
+  std::vector<int16_t> buf(1 << 15);
   size_t got;
-  while ((got = std::fread(buf.data(), 1, buf.size(), in.get())) > 0)
-    if (!to.Write(buf.data(), got)) return false;
+  while ((got = std::fread(buf.data(), sizeof(int16_t), buf.size(), in.get())) > 0) {
+    quiet->Add(buf.data(), got);
+    if (!to.Write(buf.data(), got * sizeof(int16_t))) return false;
+  }
   return !std::ferror(in.get());
+}
+
+// The local engine answers in Wav at its voice's own rate: nothing is lost
+// to an Mp3 in between, nor to a resampling the output may not want. The
+// cloud service answers in its Mp3.
+ParamMap ReplyFieldsFor(bool localEngine) {
+  if (!localEngine) return {};
+  return {{"aue", "6"}, {"rate", "native"}};
+}
+
+struct HeadedPiece {
+  std::string text;
+  bool heading = false;
+};
+
+std::vector<HeadedPiece> WholePiece(const std::string& text) { return {HeadedPiece{text, false}}; }
+
+// The text cut before and after each heading line; the rest stays whole.
+std::vector<HeadedPiece> CutAtHeadings(const std::string& text, const ChapterHeadings& headings, LinePosition& line) {
+  std::vector<HeadedPiece> out;
+  for (const std::string& sentence : SplitSentences(text)) {
+    const bool heading = headings.IsHeading(sentence, line);
+    line.After(sentence);
+    if (heading || out.empty() || out.back().heading) out.push_back(HeadedPiece{sentence, heading});
+    else out.back().text += sentence;
+  }
+  return out;
+}
+
+AudioTags TagsFor(const ConversionSettings& s, const std::string& name, int track, int trackTotal) {
+  AudioTags tags;
+  tags.title = s.speechFiles.title.empty() ? name : s.speechFiles.title;
+  tags.artist = s.speechFiles.artist;
+  tags.album = s.speechFiles.album;
+  tags.track = track;
+  tags.trackTotal = trackTotal;
+  return tags;
 }
 
 SynthesisVoice VoiceOf(const ConversionSettings& s) {
@@ -132,7 +175,7 @@ TextToSpeechJob::TextToSpeechJob(const JobEnvironment& env, const AudioConverter
     : env_(env), converter_(converter), progress_(progress) {}
 
 std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::string& name, bool first,
-                                           PcmWriter& pcm, Synthesis& result) {
+                                           SpokenSegment spoken, PcmWriter& pcm, Synthesis& result) {
   const std::string segmentPcm = WorkFileName(env_.workFolder, name, ".pcm");
   AudioStatus status;
   FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false, &status);
@@ -154,10 +197,17 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
     }
     appendPath = converted;
   }
-  const bool appended = AppendFile(appendPath, pcm);
+  spoken.firstFrame = static_cast<int64_t>(pcm.written()) / (2 * result.channels);
+  QuietRuns quiet(result.channels, result.sampleRate);
+  const bool appended = AppendFile(appendPath, pcm, &quiet);
   RemoveFileQuietly(segmentPcm);
   RemoveFileQuietly(converted);
-  if (appended) return "";
+  spoken.frames = quiet.frames();
+  PlaceSentences(spoken, quiet.Runs(), result.sampleRate);
+  if (appended) {
+    result.segments.push_back(std::move(spoken));
+    return "";
+  }
   return pcm.ok() ? "the decoded audio could not be read back from " + appendPath : pcm.FailureReason();
 }
 
@@ -173,6 +223,8 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
   // The network notice is about the cloud: the local engine never shows it.
   SegmentSynthesizer synthesizer(env_.localEngine ? nullptr : env_.prompter, env_.sleeper, env_.clients);
   synthesizer.SetVoice(VoiceOf(ctx.settings()));
+  synthesizer.SetReplyFields(ReplyFieldsFor(env_.localEngine));
+  const char* const replyExtension = env_.localEngine ? ".wav" : ".mp3";
   synthesizer.SetCancel([&ctx] { return ctx.StopRequested(); });
   PcmWriter pcm;
   if (!pcm.Open(pcmPath)) {
@@ -193,43 +245,55 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
   int segment = 0;
   std::string text;
   int64_t sourceBytes = 0;
+  // A chapter's file starts with its heading: the heading is spoken on its
+  // own, so where it starts is a segment's start.
+  const bool byChapter = !preview && ctx.settings().speechFiles.splitChapters;
+  const ChapterHeadings headings(ctx.settings().speechFiles.chapterPattern);
+  LinePosition line;
   while (preview ? segment == 0 && NextPreviewText(reader, text, sourceBytes) : reader.Next(text, sourceBytes)) {
-    if (ctx.StopRequested()) {
-      finishAppending();
-      result.error = kStopped;
-      return result;
-    }
-    if (IsBlank(text)) continue;  // nothing to say; the service would refuse it
-    const std::string name = stem + std::to_string(segment);
-    const std::string mp3 = WorkFileName(env_.workFolder, name, ".mp3");
-    const bool synthesized = synthesizer.SynthesizeSegment(text, mp3);
-    if (!finishAppending()) {
-      RemoveFileQuietly(mp3);
-      return result;
-    }
-    if (!synthesized) {
-      RemoveFileQuietly(mp3);
-      // A stop is a stop; the segment's audio may have come and found no
-      // room: a full disk is named as such, not as a failure of the service.
-      result.error = ctx.StopRequested() ? kStopped : FreeSpaceOrWriteProblem(env_.workFolder);
-      // A notice may have been shown; the item ends here, without a second one.
-      if (result.error.empty()) result.error = SegmentFailure(synthesizer, env_.localEngine);
-      return result;
-    }
-    // No append runs now: the PCM's size is settled.
-    if (space) {
-      result.error = space->During(appendedUpTo, progressTotal, pcm.written());
-      if (!result.error.empty()) {
+    const std::vector<HeadedPiece> pieces = byChapter ? CutAtHeadings(text, headings, line) : WholePiece(text);
+    for (const HeadedPiece& headed : pieces) {
+      const std::string& piece = headed.text;
+      SpokenSegment spoken;
+      spoken.heading = headed.heading;
+      if (ctx.StopRequested()) {
+        finishAppending();
+        result.error = kStopped;
+        return result;
+      }
+      if (IsBlank(piece)) continue;  // nothing to say; the service would refuse it
+      spoken.text = piece;
+      const std::string name = stem + std::to_string(segment);
+      const std::string mp3 = WorkFileName(env_.workFolder, name, replyExtension);
+      const bool synthesized = synthesizer.SynthesizeSegment(piece, mp3);
+      if (!finishAppending()) {
         RemoveFileQuietly(mp3);
         return result;
       }
+      if (!synthesized) {
+        RemoveFileQuietly(mp3);
+        // A stop is a stop; the segment's audio may have come and found no
+        // room: a full disk is named as such, not as a failure of the service.
+        result.error = ctx.StopRequested() ? kStopped : FreeSpaceOrWriteProblem(env_.workFolder);
+        // A notice may have been shown; the item ends here, without a second one.
+        if (result.error.empty()) result.error = SegmentFailure(synthesizer, env_.localEngine);
+        return result;
+      }
+      // No append runs now: the PCM's size is settled.
+      if (space) {
+        result.error = space->During(appendedUpTo, progressTotal, pcm.written());
+        if (!result.error.empty()) {
+          RemoveFileQuietly(mp3);
+          return result;
+        }
+      }
+      const bool first = segment == 0;
+      inFlightUpTo = reader.FileOffset();
+      appending = std::async(std::launch::async, [this, mp3, name, first, spoken, &pcm, &result] {
+        return AppendSegment(mp3, name, first, spoken, pcm, result);
+      });
+      ++segment;
     }
-    const bool first = segment == 0;
-    inFlightUpTo = reader.FileOffset();
-    appending = std::async(std::launch::async, [this, mp3, name, first, &pcm, &result] {
-      return AppendSegment(mp3, name, first, pcm, result);
-    });
-    ++segment;
     if (!progressPath.empty()) progress_.OnDecodeProgress(progressPath, reader.FileOffset(), progressTotal);
     if (preview) break;
   }
@@ -251,20 +315,72 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
   return result;
 }
 
+std::string TextToSpeechJob::AtOutputRate(FileItem& item, FormatCode format, const std::string& pcm,
+                                          const JobContext& ctx, std::string* converted) {
+  const int rate = ctx.settings().speechFiles.sampleRate;
+  // Amr has one rate of its own, which its encoder brings the audio to.
+  if (format == FormatCode::kAmr || rate <= 0 || rate == item.sampleRate) return "";
+  const std::string stem = item.baseName.empty() ? "vlconverter" : item.baseName;
+  *converted = MakeUniquePath(WorkFileName(env_.workFolder, stem, "_rate.pcm"), true, 0600);
+  if (converted->empty()) return WorkFolderProblem(env_.workFolder);
+  const AudioStatus done =
+      ConvertPcm(pcm, item.sampleRate, item.channels, kSampleS16, *converted, rate, item.channels, kSampleS16);
+  if (!done) return "the speech could not be brought to " + std::to_string(rate) + " Hz: " + done.reason();
+  item.sampleRate = rate;
+  item.totalSamples = RegularFileBytes(*converted) / (2 * item.channels);
+  return "";
+}
+
+std::string TextToSpeechJob::WriteSubtitlePart(const Synthesis& synthesis, const FileItem& item,
+                                               const std::string& out, int64_t fromFrame, int64_t toFrame,
+                                               const JobContext& ctx, CompanionOutput* part) {
+  const SpeechSubtitles style = ctx.settings().speechFiles.subtitles;
+  const std::string stem = item.baseName.empty() ? "vlconverter" : item.baseName;
+  // The final name follows the audio's when it is claimed; only the folder
+  // and the extension matter here.
+  const std::string candidate = FolderOf(out) + stem + "." + SpeechSubtitlesExtension(style);
+  std::string why = "the subtitle file could not be created in " + FolderOf(candidate);
+  part->part = env_.parts->Create(candidate, &why);
+  if (part->part.empty()) return why;
+  part->final = candidate;
+  part->besidePrevious = true;
+  const std::vector<SubtitleCue> cues = SpokenCues(synthesis.segments, synthesis.sampleRate, fromFrame, toFrame);
+  why = WriteSubtitleFile(part->part, SpokenSubtitleText(style, cues));
+  if (!why.empty()) env_.parts->Discard(part->part);
+  return why;
+}
+
 ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, FormatCode format,
-                                    const std::string& pcm, const std::string& out, const JobContext& ctx) {
+                                    const std::string& pcm, const std::string& out, const JobContext& ctx,
+                                    const AudioTags& tags) {
   if (ctx.StopRequested()) return ItemOutcome::Failed(kStopped);
   item.sampleRate = synthesis.sampleRate;
   item.channels = synthesis.channels;
   item.bitsPerSample = 16;
   item.totalSamples = synthesis.frames;
   item.decoded = true;
-  const AudioStatus written = EncodeListOutput(converter_, item, format, pcm, "", out, kQuality, {});
+  std::string converted;
+  const std::string unconverted = AtOutputRate(item, format, pcm, ctx, &converted);
+  if (!unconverted.empty()) {
+    RemoveFileQuietly(converted);
+    return ItemOutcome::Failed(ctx.StopRequested() ? kStopped : unconverted);
+  }
+  SpeechEncoding speech;
+  speech.bitrateKbps = ctx.settings().speechFiles.bitrateKbps;
+  speech.tags = tags;
+  const AudioStatus written =
+      EncodeListOutput(converter_, item, format, converted.empty() ? pcm : converted, "", out, kQuality, {}, speech);
+  RemoveFileQuietly(converted);
   if (!written && ctx.StopRequested()) return ItemOutcome::Failed(kStopped);
   if (!written) return ItemOutcome::Failed("the audio file could not be written: " + written.reason());
   ItemOutcome done;
   done.ok = true;
   done.outputPath = out;
+  if (item.previewItem || ctx.settings().speechFiles.subtitles == SpeechSubtitles::kNone) return done;
+  CompanionOutput subtitles;
+  const std::string why = WriteSubtitlePart(synthesis, item, out, 0, synthesis.frames, ctx, &subtitles);
+  if (!why.empty()) return ItemOutcome::Failed(why);
+  done.companions.push_back(std::move(subtitles));
   return done;
 }
 
@@ -305,6 +421,7 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
   item.totalSamples = synthesis.frames;
   item.decoded = true;
   spoken.item = item;
+  spoken.segments = std::move(synthesis.segments);
   return spoken;
 }
 
@@ -314,8 +431,10 @@ ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, FormatCode o
   described.sampleRate = spoken.item.sampleRate;
   described.channels = spoken.item.channels;
   described.frames = spoken.item.totalSamples;
+  described.segments = spoken.segments;
+  const AudioTags tags = TagsFor(ctx.settings(), spoken.item.baseName, spoken.track, spoken.trackTotal);
   ItemOutcome outcome =
-      Encode(spoken.item, described, outputKind, spoken.item.pcmPath, spoken.item.outputPath, ctx);
+      Encode(spoken.item, described, outputKind, spoken.item.pcmPath, spoken.item.outputPath, ctx, tags);
   RemoveFileQuietly(spoken.item.pcmPath);
   return outcome;
 }
@@ -394,7 +513,9 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
     synthesis.error = space.Before(total);
   if (!pcm.empty() && synthesis.error.empty())
     synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", total, preview, ctx, preview ? nullptr : &space);
-  ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : ItemOutcome::Failed(synthesis.error);
+  const AudioTags tags = preview ? AudioTags{} : TagsFor(s, BaseNameOf(candidate), 0, 0);
+  ItemOutcome outcome =
+      synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx, tags) : ItemOutcome::Failed(synthesis.error);
   RemoveFileQuietly(pcm);
   if (preview) {
     if (!outcome.ok) RemoveFileQuietly(out);
@@ -402,10 +523,21 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   }
   if (!outcome.ok) {
     env_.parts->Discard(out);
+    DiscardCompanions(*env_.parts, outcome.companions);
     return outcome;
   }
   outcome.outputPath = env_.parts->Claim(out, candidate, &why);
-  if (outcome.outputPath.empty()) return ItemOutcome::Failed(why);
+  if (outcome.outputPath.empty()) {
+    DiscardCompanions(*env_.parts, outcome.companions);
+    return ItemOutcome::Failed(why);
+  }
+  why = ClaimCompanions(*env_.parts, outcome.outputPath, outcome.companions);
+  outcome.companions.clear();
+  if (!why.empty()) {
+    outcome.ok = false;
+    outcome.partial = true;
+    outcome.error = why;
+  }
   return outcome;
 }
 

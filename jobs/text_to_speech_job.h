@@ -4,12 +4,15 @@
 // encoded into the chosen format. Synthesis reports 0-50 percent of the
 // row, encoding 50-100.
 #include <string>
+#include <vector>
 
 #include "audio/audio_converter.h"
+#include "audio/audio_tags.h"
 #include "cloud/segment_synthesizer.h"
 #include "jobs/command_jobs.h"
 #include "model/file_item.h"
 #include "jobs/job_environment.h"
+#include "jobs/spoken_segments.h"
 
 namespace vl {
 
@@ -29,6 +32,9 @@ class TextToSpeechJob {
   struct SpokenText {
     FileItem item;      // pcmPath holds the PCM; rate, channels, frames set
     std::string error;  // why there is none
+    std::vector<SpokenSegment> segments;  // where each segment lies in the PCM
+    int track = 0;       // its place in a batch (tags), 0 for none
+    int trackTotal = 0;
     bool ok() const { return error.empty(); }
   };
 
@@ -54,6 +60,12 @@ class TextToSpeechJob {
     int sampleRate = 16000;
     int channels = 1;
     int64_t frames = 0;
+    std::vector<SpokenSegment> segments;
+  };
+  // What one output file is made of: the frames it holds, its tags.
+  struct OutputPiece {
+    int64_t fromFrame = 0, toFrame = 0;
+    AudioTags tags;
   };
   // space, when given, is checked before each segment against the rate
   // measured so far.
@@ -62,10 +74,19 @@ class TextToSpeechJob {
                             const JobContext& ctx, const SpeechSpaceCheck* space = nullptr);
   // Decodes one segment's MP3 and appends its PCM (in the first segment's
   // rate and channels); "" or the reason it failed.
-  std::string AppendSegment(const std::string& mp3, const std::string& name, bool first, PcmWriter& pcm,
-                            Synthesis& result);
+  std::string AppendSegment(const std::string& mp3, const std::string& name, bool first, SpokenSegment spoken,
+                            PcmWriter& pcm, Synthesis& result);
+  // The audio at the asked rate, tagged; then, when asked, the subtitles
+  // as a part file beside it (a companion of the outcome).
   ItemOutcome Encode(FileItem item, const Synthesis& synthesis, FormatCode format, const std::string& pcm,
-                     const std::string& out, const JobContext& ctx);
+                     const std::string& out, const JobContext& ctx, const AudioTags& tags = {});
+  // The PCM at the output's rate: pcm itself, or a converted copy in
+  // *converted (the caller removes it). "" or why.
+  std::string AtOutputRate(FileItem& item, FormatCode format, const std::string& pcm, const JobContext& ctx,
+                           std::string* converted);
+  // The subtitles of [fromFrame, toFrame) as a part file beside out.
+  std::string WriteSubtitlePart(const Synthesis& synthesis, const FileItem& item, const std::string& out,
+                                int64_t fromFrame, int64_t toFrame, const JobContext& ctx, CompanionOutput* part);
 
   const JobEnvironment& env_;
   const AudioConverter& converter_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/codes.h"
+#include "model/speech_file_options.h"
 
 namespace vl {
 
@@ -59,6 +60,7 @@ struct ConversionSettings {
   std::string textSourceFile;   // the file holding the typed text
   bool preview = false;
   std::string textOutput;       // typed-text output folder, then the written file
+  SpeechFileOptions speechFiles;  // text to speech: subtitles, tags, rate, splitting
 };
 
 }  // namespace vl
