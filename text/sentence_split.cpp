@@ -5,6 +5,23 @@ namespace {
 
 bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
+// Past the closing quotes and brackets at `at`: they belong to the
+// sentence that ends before them.
+size_t PastClosers(const std::string& s, size_t at) {
+  static const char* const kClosers[] = {"\xE2\x80\x9D", "\xE2\x80\x99", "\xE3\x80\x8D", "\xEF\xBC\x89", "\"", "'", ")"};
+  for (bool more = true; more && at < s.size();) {
+    more = false;
+    for (const char* closer : kClosers) {
+      const std::string c(closer);
+      if (s.compare(at, c.size(), c) != 0) continue;
+      at += c.size();
+      more = true;
+      break;
+    }
+  }
+  return at;
+}
+
 // The length of a sentence-ending mark at `at` that ends a sentence there,
 // or 0.
 size_t EndMarkAt(const std::string& s, size_t at) {
@@ -16,8 +33,9 @@ size_t EndMarkAt(const std::string& s, size_t at) {
   }
   const char c = s[at];
   if (c == '\n') return 1;
-  if (c == '.' || c == '!' || c == '?') return at + 1 == s.size() || IsBlankByte(s[at + 1]) ? 1 : 0;
-  return 0;
+  if (c != '.' && c != '!' && c != '?') return 0;
+  const size_t after = PastClosers(s, at + 1);
+  return after == s.size() || IsBlankByte(s[after]) ? 1 : 0;
 }
 
 }  // namespace
@@ -32,19 +50,7 @@ std::vector<std::string> SplitSentences(const std::string& utf8) {
       continue;
     }
     i += mark;
-    // Closing quotes and brackets right after the mark belong to the sentence.
-    static const char* const kClosers[] = {"\xE2\x80\x9D", "\xE2\x80\x99", "\xE3\x80\x8D", "\xEF\xBC\x89", "\"", "'",
-                                           ")"};
-    for (bool more = true; more && i < utf8.size();) {
-      more = false;
-      for (const char* closer : kClosers) {
-        const std::string c(closer);
-        if (utf8.compare(i, c.size(), c) != 0) continue;
-        i += c.size();
-        more = true;
-        break;
-      }
-    }
+    i = PastClosers(utf8, i);
     while (i < utf8.size() && IsBlankByte(utf8[i])) ++i;
     out.push_back(utf8.substr(start, i - start));
     start = i;
