@@ -73,7 +73,8 @@ void ConversionJobs::Report(int row, const FileItem& item, const Output& output,
   if (!output.part.empty()) {
     if (outcome.ok || outcome.partial) {
       std::string why;
-      const std::string name = env_.parts->Claim(output.part, output.final, &why);
+      const std::string asked = outcome.finalName.empty() ? output.final : outcome.finalName;
+      const std::string name = env_.parts->Claim(output.part, asked, &why);
       outcome.outputPath = name;
       if (name.empty()) {
         outcome.ok = outcome.partial = false;
@@ -97,6 +98,7 @@ void ConversionJobs::Report(int row, const FileItem& item, const Output& output,
     // item goes beside it.
     if (std::optional<FileItem> now = env_.list->GetByPath(item.workPath)) {
       now->outputPath = outcome.outputPath.empty() ? FolderOf(output.final) : outcome.outputPath;
+      // The list shows the first of several parts.
       env_.list->Update(*now);
     }
   }

@@ -32,6 +32,7 @@ constexpr int kQuality = 128;
 constexpr int kSampleS16 = 1;  // FFmpeg's signed 16-bit sample format
 
 const char kStopped[] = "stopped before the file was finished";
+constexpr double kHeadingPauseSeconds = 0.4;
 
 bool IsBlank(const std::string& text) {
   for (unsigned char c : text)
@@ -199,9 +200,17 @@ std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::st
   }
   spoken.firstFrame = static_cast<int64_t>(pcm.written()) / (2 * result.channels);
   QuietRuns quiet(result.channels, result.sampleRate);
-  const bool appended = AppendFile(appendPath, pcm, &quiet);
+  bool appended = AppendFile(appendPath, pcm, &quiet);
   RemoveFileQuietly(segmentPcm);
   RemoveFileQuietly(converted);
+  // A heading spoken on its own ends without the pause the engine makes
+  // after a line inside a text; it gets one, so the chapter does not run
+  // straight on.
+  if (appended && spoken.heading) {
+    const std::vector<int16_t> pause(static_cast<size_t>(kHeadingPauseSeconds * result.sampleRate) * result.channels);
+    quiet.Add(pause.data(), pause.size());
+    appended = pcm.Write(pause.data(), pause.size() * sizeof(int16_t));
+  }
   spoken.frames = quiet.frames();
   PlaceSentences(spoken, quiet.Runs(), result.sampleRate);
   if (appended) {
@@ -352,7 +361,7 @@ std::string TextToSpeechJob::WriteSubtitlePart(const Synthesis& synthesis, const
 
 ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, FormatCode format,
                                     const std::string& pcm, const std::string& out, const JobContext& ctx,
-                                    const AudioTags& tags) {
+                                    const AudioTags& tags, int64_t fromFrame) {
   if (ctx.StopRequested()) return ItemOutcome::Failed(kStopped);
   item.sampleRate = synthesis.sampleRate;
   item.channels = synthesis.channels;
@@ -378,7 +387,8 @@ ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, F
   done.outputPath = out;
   if (item.previewItem || ctx.settings().speechFiles.subtitles == SpeechSubtitles::kNone) return done;
   CompanionOutput subtitles;
-  const std::string why = WriteSubtitlePart(synthesis, item, out, 0, synthesis.frames, ctx, &subtitles);
+  const std::string why =
+      WriteSubtitlePart(synthesis, item, out, fromFrame, fromFrame + synthesis.frames, ctx, &subtitles);
   if (!why.empty()) return ItemOutcome::Failed(why);
   done.companions.push_back(std::move(subtitles));
   return done;
@@ -432,11 +442,59 @@ ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, FormatCode o
   described.channels = spoken.item.channels;
   described.frames = spoken.item.totalSamples;
   described.segments = spoken.segments;
+  const SpeechFileOptions& files = ctx.settings().speechFiles;
+  const std::vector<FrameRange> parts =
+      files.Splits() ? SpeechParts(described.segments, described.frames, described.sampleRate, files.splitChapters,
+                                   files.splitMinutes)
+                     : std::vector<FrameRange>{};
   const AudioTags tags = TagsFor(ctx.settings(), spoken.item.baseName, spoken.track, spoken.trackTotal);
   ItemOutcome outcome =
-      Encode(spoken.item, described, outputKind, spoken.item.pcmPath, spoken.item.outputPath, ctx, tags);
+      parts.size() > 1
+          ? EncodeParts(spoken, described, parts, outputKind, ctx)
+          : Encode(spoken.item, described, outputKind, spoken.item.pcmPath, spoken.item.outputPath, ctx, tags);
   RemoveFileQuietly(spoken.item.pcmPath);
   return outcome;
+}
+
+ItemOutcome TextToSpeechJob::EncodeParts(const SpokenText& spoken, const Synthesis& whole,
+                                         const std::vector<FrameRange>& parts, FormatCode format,
+                                         const JobContext& ctx) {
+  const FileItem& item = spoken.item;
+  const std::string& out = item.outputPath;
+  const std::string piecePcm = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, "_part.pcm"), true, 0600);
+  if (piecePcm.empty()) return ItemOutcome::Failed(WorkFolderProblem(env_.workFolder));
+  ItemOutcome done;
+  done.ok = true;
+  done.outputPath = out;
+  auto fail = [&](const std::string& why, const std::string& target) {
+    DiscardCompanions(*env_.parts, done.companions);
+    if (target != out) env_.parts->Discard(target);
+    RemoveFileQuietly(piecePcm);
+    return ItemOutcome::Failed(why);
+  };
+  const std::string extension = std::string(".") + ExtensionOfFormat(format);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%02zu", i + 1);
+    const std::string final = FolderOf(out) + item.baseName + "_" + number + extension;
+    std::string why = "the output file could not be created in " + FolderOf(out);
+    const std::string target = i == 0 ? out : env_.parts->Create(final, &why);
+    if (target.empty()) return fail(why, target);
+    why = CopyPcmFrames(item.pcmPath, piecePcm, parts[i].from, parts[i].to, 2 * whole.channels);
+    if (!why.empty()) return fail("the speech could not be cut into parts: " + why, target);
+    Synthesis piece = whole;
+    piece.frames = parts[i].to - parts[i].from;
+    AudioTags tags = TagsFor(ctx.settings(), item.baseName, static_cast<int>(i + 1), static_cast<int>(parts.size()));
+    if (ctx.settings().speechFiles.album.empty()) tags.album = tags.title;
+    tags.title = parts[i].heading.empty() ? tags.title + " " + number : parts[i].heading;
+    ItemOutcome encoded = Encode(item, piece, format, piecePcm, target, ctx, tags, parts[i].from);
+    if (!encoded.ok) return fail(encoded.error, target);
+    if (i == 0) done.finalName = final;
+    else done.companions.push_back(CompanionOutput{target, final, false});
+    for (CompanionOutput& c : encoded.companions) done.companions.push_back(std::move(c));
+  }
+  RemoveFileQuietly(piecePcm);
+  return done;
 }
 
 ItemOutcome TextToSpeechJob::Convert(FileItem item, FormatCode outputKind, const JobContext& ctx) {

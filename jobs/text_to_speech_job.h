@@ -12,6 +12,7 @@
 #include "jobs/command_jobs.h"
 #include "model/file_item.h"
 #include "jobs/job_environment.h"
+#include "jobs/speech_parts.h"
 #include "jobs/spoken_segments.h"
 
 namespace vl {
@@ -62,11 +63,6 @@ class TextToSpeechJob {
     int64_t frames = 0;
     std::vector<SpokenSegment> segments;
   };
-  // What one output file is made of: the frames it holds, its tags.
-  struct OutputPiece {
-    int64_t fromFrame = 0, toFrame = 0;
-    AudioTags tags;
-  };
   // space, when given, is checked before each segment against the rate
   // measured so far.
   Synthesis SynthesizeToPcm(SegmentReader& reader, const std::string& stem, const std::string& pcmPath,
@@ -78,8 +74,16 @@ class TextToSpeechJob {
                             PcmWriter& pcm, Synthesis& result);
   // The audio at the asked rate, tagged; then, when asked, the subtitles
   // as a part file beside it (a companion of the outcome).
+  // The synthesis's frames start at fromFrame of its segments' timeline (a
+  // part of a longer text).
   ItemOutcome Encode(FileItem item, const Synthesis& synthesis, FormatCode format, const std::string& pcm,
-                     const std::string& out, const JobContext& ctx, const AudioTags& tags = {});
+                     const std::string& out, const JobContext& ctx, const AudioTags& tags = {},
+                     int64_t fromFrame = 0);
+  // A spoken text cut into parts (name_01, name_02, ...): the first into
+  // out, the others into part files of their own, each with its tags and
+  // subtitles, all companions of the outcome.
+  ItemOutcome EncodeParts(const SpokenText& spoken, const Synthesis& whole, const std::vector<FrameRange>& parts,
+                          FormatCode format, const JobContext& ctx);
   // The PCM at the output's rate: pcm itself, or a converted copy in
   // *converted (the caller removes it). "" or why.
   std::string AtOutputRate(FileItem& item, FormatCode format, const std::string& pcm, const JobContext& ctx,

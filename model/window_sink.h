@@ -38,6 +38,7 @@ struct ItemOutcome {
   std::string error;        // plain words for the user; never a secret
   std::string note;         // something the user should know about a success ("no speech was recognised")
   std::vector<CompanionOutput> companions;  // claimed in order after outputPath; empty once claimed
+  std::string finalName;  // the name the output asks for instead of the reserved one (name_01.mp3), or ""
 
   // An item that failed for the reason given, with nothing written.
   static ItemOutcome Failed(std::string reason) {

@@ -247,6 +247,82 @@ TEST(CliSpeechFiles, RatesAndBitRates) {
   }
 }
 
+TEST(CliSpeechFiles, ChaptersGoIntoNumberedFilesWithTheirOwnTagsAndCues) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<std::string> titles;  // one per part
+  } cases[] = {
+      {"zh", "第一章 开始\n\n今天天气很好。公园里有很多人。\n\n第二章 回家\n\n晚上我们回家吃饭。\n", {"第一章 开始", "第二章 回家"}},
+      {"en", "A few words before the first chapter.\n\nChapter 1\n\nIt begins here. It goes on.\n\n# Chapter Two: the end\n\nIt ends.\n",
+       {"en 01", "Chapter 1", "# Chapter Two: the end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir src, whole, out;
+    const std::string text = src.file(std::string(c.name) + ".txt");
+    WriteFile(text, c.text);
+    ASSERT_EQ(RunCli({"tts", "--service", "local", "--quiet", "--out", whole.path(), text}).exitCode, 0);
+    CliResult r = RunCli({"tts", "--service", "local", "--json", "--split-chapters", "--subtitles", "srt", "--out",
+                          out.path(), text});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> expected;
+    for (size_t i = 1; i <= c.titles.size(); ++i)
+      for (const char* ext : {".mp3", ".srt"}) expected.push_back(std::string(c.name) + "_0" + std::to_string(i) + ext);
+    ASSERT_EQ(FilesIn(out.path()), expected);
+    EXPECT_NE(r.out.find(out.file(std::string(c.name) + "_01.mp3")), std::string::npos) << r.out;
+    double total = 0;
+    for (size_t i = 0; i < c.titles.size(); ++i) {
+      SCOPED_TRACE(i);
+      const std::string stem = out.file(std::string(c.name) + "_0" + std::to_string(i + 1));
+      EXPECT_EQ(Entry(stem + ".mp3", "format_tags=title"), c.titles[i]);
+      EXPECT_EQ(Entry(stem + ".mp3", "format_tags=album"), c.name);
+      EXPECT_EQ(Entry(stem + ".mp3", "format_tags=track"), std::to_string(i + 1) + "/" + std::to_string(c.titles.size()));
+      const std::vector<Cue> cues = CueTimes(stem + ".srt");
+      ASSERT_FALSE(cues.empty());
+      EXPECT_LT(cues.front().start, kCueSlack) << "a part's cues are timed from its own start";
+      EXPECT_NEAR(cues.back().end, Seconds(stem + ".mp3"), kCueSlack);
+      const std::vector<std::string> texts = CueTexts(stem + ".srt");
+      if (c.titles[i].find(' ') != std::string::npos && c.titles[i].find(" 0") == std::string::npos) {
+        EXPECT_EQ(texts.front(), c.titles[i]) << "a chapter opens with its heading";
+      }
+      total += Seconds(stem + ".mp3");
+    }
+    // A heading spoken on its own has a pause of its own after it, where
+    // the engine would make one inside a text, and none before it.
+    EXPECT_NEAR(total, Seconds(whole.file(std::string(c.name) + ".mp3")), 0.5 * c.titles.size()) << "no speech lost";
+  }
+}
+
+TEST(CliSpeechFiles, SplitMinutesCutsBetweenSentences) {
+  TempDir src, out;
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "This is sentence number " + std::to_string(i) + " of a long text. ";
+  WriteFile(src.file("long.txt"), text);
+  CliResult r = RunCli({"tts", "--service", "local", "--quiet", "--format", "wav", "--split-minutes", "1", "--subtitles",
+                        "vtt", "--out", out.path(), src.file("long.txt")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::string> files = FilesIn(out.path());
+  ASSERT_GE(files.size(), 4u) << "more than a minute of speech makes two parts at least";
+  size_t sentences = 0;
+  for (size_t i = 0; i + 1 < files.size(); i += 2) {
+    SCOPED_TRACE(files[i]);
+    const std::string wav = out.file(files[i + 1]);
+    ASSERT_EQ(vl::BaseNameOf(files[i]), vl::BaseNameOf(files[i + 1]));
+    const double seconds = Seconds(wav);
+    if (i + 2 < files.size()) {
+      EXPECT_GE(seconds, 60.0);
+      EXPECT_LT(seconds, 75.0) << "cut at the first sentence after the minute";
+    }
+    const std::vector<std::string> cues = CueTexts(out.file(files[i]));
+    ASSERT_FALSE(cues.empty());
+    EXPECT_EQ(cues.front().rfind("This is sentence number " + std::to_string(sentences) + " ", 0), 0u)
+        << "a part starts with a whole sentence";
+    sentences += cues.size();
+  }
+  EXPECT_EQ(sentences, 40u);
+}
+
 #ifdef VL_TEST_MODELS_DIR
 TEST(CliSpeechFiles, ANeuralVoiceKeepsItsOwnRate) {
   const std::string models = VL_TEST_MODELS_DIR;
