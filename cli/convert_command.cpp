@@ -26,7 +26,8 @@ namespace {
 
 constexpr auto kForever = std::chrono::hours(24 * 365);
 
-vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, const std::string& language) {
+vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, const std::string& language,
+                                  const std::string& chapterPattern) {
   vl::ConversionSettings s;
   s.mode = mode;
   const std::string& format = mode == vl::ConversionMode::kTextToSpeech ? o.audioFormat : o.textFormat;
@@ -36,7 +37,7 @@ vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, 
   s.volume = std::to_string(o.volume);
   s.pitch = std::to_string(o.pitch);
   s.language = language;
-  s.speechFiles = SpeechFileOptionsOf(o.speechFiles, "");
+  s.speechFiles = SpeechFileOptionsOf(o.speechFiles, chapterPattern);
   return s;
 }
 
@@ -108,7 +109,9 @@ int RunConversion(const CliOptions& o) {
                  config.settingsPath.c_str());
     return kExitUsage;
   }
-  session->SetSettings(SettingsOf(o, mode, language));
+  session->SetSettings(SettingsOf(o, mode, language, config.user.chapterPattern));
+  const std::string patternWarning = ChapterPatternWarning(o.speechFiles, config.user.chapterPattern);
+  if (!patternWarning.empty()) std::fprintf(stderr, "warning: %s\n", patternWarning.c_str());
   int unlisted = ReportSkippedFolders(batch, sink);
   for (const std::string& f : files) {
     if (!session->AddPath(f, mode)) {

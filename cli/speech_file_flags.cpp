@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "jobs/chapter_headings.h"
+
 namespace vlcli {
 
 void DeclareSpeechFileFlags(CLI::App& tts, SpeechFileFlags& f) {
@@ -30,6 +32,11 @@ vl::SpeechFileOptions SpeechFileOptionsOf(const SpeechFileFlags& f, const std::s
   o.splitMinutes = f.splitMinutes;
   o.chapterPattern = chapterPattern;
   return o;
+}
+
+std::string ChapterPatternWarning(const SpeechFileFlags& f, const std::string& chapterPattern) {
+  if (!f.splitChapters || vl::ChapterHeadings(chapterPattern).valid()) return "";
+  return "ChapterPattern in the settings is not a valid pattern; only the usual chapter headings are used";
 }
 
 }  // namespace vlcli

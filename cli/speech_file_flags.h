@@ -26,4 +26,7 @@ void DeclareSpeechFileFlags(CLI::App& tts, SpeechFileFlags& flags);
 // settings.
 vl::SpeechFileOptions SpeechFileOptionsOf(const SpeechFileFlags& flags, const std::string& chapterPattern);
 
+// Why the settings' chapter pattern is not used, or "".
+std::string ChapterPatternWarning(const SpeechFileFlags& flags, const std::string& chapterPattern);
+
 }  // namespace vlcli

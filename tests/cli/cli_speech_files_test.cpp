@@ -294,6 +294,27 @@ TEST(CliSpeechFiles, ChaptersGoIntoNumberedFilesWithTheirOwnTagsAndCues) {
   }
 }
 
+TEST(CliSpeechFiles, TheSettingsPatternNamesFurtherHeadings) {
+  TempDir src, out;
+  WriteFile(src.file("own.ini"), "[App]\nChapterPattern=^(Prologue|Epilogue)$\n");
+  WriteFile(src.file("broken.ini"), "[App]\nChapterPattern=([\n");
+  WriteFile(src.file("s.txt"), "Prologue\n\nIt starts.\n\nEpilogue\n\nIt ends. Epilogue\n");
+  CliResult r = RunCli({"tts", "--service", "local", "--quiet", "--settings", src.file("own.ini"), "--split-chapters",
+                        "--out", out.path(), src.file("s.txt")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(FilesIn(out.path()), (std::vector<std::string>{"s_01.mp3", "s_02.mp3"}));
+  EXPECT_EQ(Entry(out.file("s_01.mp3"), "format_tags=title"), "Prologue");
+  EXPECT_EQ(Entry(out.file("s_02.mp3"), "format_tags=title"), "Epilogue");
+
+  TempDir plain;
+  CliResult broken = RunCli({"tts", "--service", "local", "--settings", src.file("broken.ini"), "--split-chapters",
+                             "--out", plain.path(), src.file("s.txt")});
+  ASSERT_EQ(broken.exitCode, 0) << broken.err;
+  EXPECT_NE(broken.err.find("warning: ChapterPattern in the settings is not a valid pattern"), std::string::npos)
+      << broken.err;
+  EXPECT_EQ(FilesIn(plain.path()), (std::vector<std::string>{"s.mp3"})) << "no heading, one file as it was";
+}
+
 TEST(CliSpeechFiles, SplitMinutesCutsBetweenSentences) {
   TempDir src, out;
   std::string text;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jobs/chapter_headings.h"
+#include "jobs/speech_parts.h"
 #include "jobs/spoken_segments.h"
 
 namespace vl {
@@ -75,6 +76,47 @@ TEST(SpokenSegments, CuesOfAPartAreTimedFromThePartsStart) {
   ASSERT_EQ(second.size(), 1u);
   EXPECT_DOUBLE_EQ(second[0].start, 0.050);
   EXPECT_DOUBLE_EQ(second[0].end, 0.500);
+}
+
+SpokenSegment At(const std::string& text, int64_t first, int64_t frames, std::vector<int64_t> starts, bool heading) {
+  SpokenSegment s;
+  s.text = text;
+  s.firstFrame = first;
+  s.frames = frames;
+  s.heading = heading;
+  s.sentenceStarts = std::move(starts);
+  s.sentences.assign(s.sentenceStarts.size(), "x");
+  return s;
+}
+
+TEST(SpeechPartsTest, CutsBeforeHeadingsAndAfterEachStretchAtASentence) {
+  const std::vector<SpokenSegment> segments = {
+      At("Chapter 1\n", 0, 1000, {0}, true),
+      At("Long text.", 1000, 200000, {0, 50000, 130000, 190000}, false),
+      At("Chapter 2\n", 201000, 1000, {0}, true),
+      At("Short.", 202000, 3000, {0}, false),
+  };
+  struct Case {
+    bool chapters;
+    int minutes;
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+  } cases[] = {
+      {true, 0, {{0, 201000}, {201000, 205000}}},
+      {false, 0, {{0, 205000}}},
+      // 1 minute at 1000 frames a second: at the first sentence start at
+      // least 60000 frames after the last cut (131000, then 191000).
+      {true, 1, {{0, 131000}, {131000, 191000}, {191000, 201000}, {201000, 205000}}},
+      {false, 1, {{0, 131000}, {131000, 191000}, {191000, 205000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.chapters << " " << c.minutes);
+    std::vector<std::pair<int64_t, int64_t>> got;
+    for (const FrameRange& r : SpeechParts(segments, 205000, kRate, c.chapters, c.minutes)) got.emplace_back(r.from, r.to);
+    EXPECT_EQ(got, c.ranges);
+  }
+  const std::vector<FrameRange> parts = SpeechParts(segments, 205000, kRate, true, 0);
+  EXPECT_EQ(parts[0].heading, "Chapter 1") << "a text that opens with a heading names its first part";
+  EXPECT_EQ(parts[1].heading, "Chapter 2");
 }
 
 TEST(ChapterHeadingsTest, LinesThatHeadAChapter) {
