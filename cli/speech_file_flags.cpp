@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "jobs/chapter_headings.h"
+#include "text/chapter_headings.h"
 
 namespace vlcli {
 

@@ -9,7 +9,7 @@
 #include "audio/convert_pcm.h"
 #include "audio/output_dispatch.h"
 #include "audio/pcm_file.h"
-#include "jobs/chapter_headings.h"
+#include "text/chapter_headings.h"
 #include "jobs/companion_claims.h"
 #include "jobs/file_list.h"
 #include "jobs/speech_space.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "jobs/chapter_headings.h"
+#include "text/chapter_headings.h"
 #include "jobs/speech_parts.h"
 #include "jobs/spoken_segments.h"
 

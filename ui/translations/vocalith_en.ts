@@ -40,51 +40,71 @@
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="49"/>
+        <source>字幕文件：</source>
+        <translation>Subtitles:</translation>
+    </message>
+    <message>
+        <location filename="../layouts/attribute.ui" line="53"/>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <location filename="../layouts/attribute.ui" line="59"/>
+        <source>采样率：</source>
+        <translation>Sample rate:</translation>
+    </message>
+    <message>
+        <location filename="../layouts/attribute.ui" line="63"/>
+        <source>原声</source>
+        <translation>The voice's own</translation>
+    </message>
+    <message>
+        <location filename="../layouts/attribute.ui" line="70"/>
         <source>语音音速：</source>
         <translation>Speed:</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="52"/>
+        <location filename="../layouts/attribute.ui" line="73"/>
         <source>语音音量：</source>
         <translation>Volume:</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="55"/>
+        <location filename="../layouts/attribute.ui" line="76"/>
         <source>语音音调：</source>
         <translation>Pitch:</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="66"/>
+        <location filename="../layouts/attribute.ui" line="87"/>
         <source>初始化设置</source>
         <translation>Reset</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="67"/>
+        <location filename="../layouts/attribute.ui" line="88"/>
         <source>试听</source>
         <translation>Listen</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="82"/>
+        <location filename="../layouts/attribute.ui" line="103"/>
         <source>识别语种：</source>
         <translation>Language:</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="83"/>
+        <location filename="../layouts/attribute.ui" line="104"/>
         <source>识别中文</source>
         <translation>Chinese</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="84"/>
+        <location filename="../layouts/attribute.ui" line="105"/>
         <source>识别英文</source>
         <translation>English</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="86"/>
+        <location filename="../layouts/attribute.ui" line="107"/>
         <source>输出文档格式：</source>
         <translation>Save as:</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="107"/>
+        <location filename="../layouts/attribute.ui" line="128"/>
         <source>语音模型…</source>
         <translation>Speech models…</translation>
     </message>
@@ -301,18 +321,18 @@
         <translation>Text files</translation>
     </message>
     <message>
-        <location filename="../tip_dlg.cpp" line="57"/>
+        <location filename="../tip_dlg.cpp" line="121"/>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
     <message>
-        <location filename="../tip_dlg.cpp" line="60"/>
-        <location filename="../tip_dlg.cpp" line="61"/>
+        <location filename="../tip_dlg.cpp" line="124"/>
+        <location filename="../tip_dlg.cpp" line="125"/>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../tip_dlg.cpp" line="68"/>
+        <location filename="../tip_dlg.cpp" line="132"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
@@ -338,12 +358,12 @@
         <translation>Notice</translation>
     </message>
     <message>
-        <location filename="../layouts/tip.ui" line="88"/>
+        <location filename="../layouts/tip.ui" line="92"/>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../layouts/tip.ui" line="96"/>
+        <location filename="../layouts/tip.ui" line="100"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
@@ -607,7 +627,7 @@
         <translation>Clear all text in the editor?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_settings.cpp" line="81"/>
+        <location filename="../main_dlg_settings.cpp" line="83"/>
         <source>请选择输出目录</source>
         <translation>Choose the output folder</translation>
     </message>
@@ -681,67 +701,67 @@
         <translation>Not installed</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="68"/>
+        <location filename="../models_dlg.cpp" line="69"/>
         <source>模型文件夹：%1</source>
         <translation>Models folder: %1</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="155"/>
+        <location filename="../models_dlg.cpp" line="158"/>
         <source>模型服务器地址无法使用（HF_ENDPOINT=%1），需要 http:// 或 https:// 地址。</source>
         <translation>The model server address cannot be used (HF_ENDPOINT=%1); it must be an http:// or https:// address.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="163"/>
+        <location filename="../models_dlg.cpp" line="166"/>
         <source>正在连接…</source>
         <translation>Connecting…</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="175"/>
+        <location filename="../models_dlg.cpp" line="178"/>
         <source>另一个程序正在下载此模型，等它完成…</source>
         <translation>Another program is downloading this model; waiting for it to finish…</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="182"/>
+        <location filename="../models_dlg.cpp" line="185"/>
         <source>%1 / %2（%3%）</source>
         <translation>%1 of %2 (%3%)</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="188"/>
+        <location filename="../models_dlg.cpp" line="191"/>
         <source>正在停止…</source>
         <translation>Stopping…</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="199"/>
+        <location filename="../models_dlg.cpp" line="202"/>
         <source>%1 已下载并校验完毕，下次启动程序后生效。</source>
         <translation>%1 is downloaded and checked. It takes effect the next time the program starts.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="201"/>
+        <location filename="../models_dlg.cpp" line="204"/>
         <source>%1 的下载已停止。已下载的部分会保留，再次下载时从中断处继续。</source>
         <translation>The download of %1 was stopped. What was fetched is kept; downloading again goes on from there.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="203"/>
+        <location filename="../models_dlg.cpp" line="206"/>
         <source>%1 无法下载：%2</source>
         <translation>%1 could not be downloaded: %2</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="221"/>
+        <location filename="../models_dlg.cpp" line="224"/>
         <source>是否删除模型 %1？</source>
         <translation>Remove the model %1?</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="221"/>
+        <location filename="../models_dlg.cpp" line="224"/>
         <source>它的文件将从模型文件夹中删除。</source>
         <translation>Its files are deleted from the models folder.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="231"/>
+        <location filename="../models_dlg.cpp" line="234"/>
         <source>%1 已删除。</source>
         <translation>%1 was removed.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="232"/>
+        <location filename="../models_dlg.cpp" line="235"/>
         <source>%1 无法删除：%2</source>
         <translation>%1 could not be removed: %2</translation>
     </message>

@@ -1,4 +1,4 @@
-#include "jobs/chapter_headings.h"
+#include "text/chapter_headings.h"
 
 #include <algorithm>
 
