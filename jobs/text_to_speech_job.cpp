@@ -1,6 +1,8 @@
 #include "jobs/text_to_speech_job.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "audio/convert_pcm.h"
 #include "audio/output_dispatch.h"
 #include "audio/pcm_file.h"
+#include "audio/pcm_wav.h"
 #include "text/chapter_headings.h"
 #include "jobs/companion_claims.h"
 #include "jobs/file_list.h"
@@ -46,15 +49,20 @@ struct FileCloser {
   }
 };
 
-// Appends the whole of `from` to the writer, noting its silences.
-bool AppendFile(const std::string& from, PcmWriter& to, QuietRuns* quiet) {
+// Appends `length` bytes of `from` from `offset` on (-1: to its end) to the
+// writer, noting their silences.
+bool AppendFile(const std::string& from, int64_t offset, int64_t length, PcmWriter& to, QuietRuns* quiet) {
   std::unique_ptr<FILE, FileCloser> in(std::fopen(from.c_str(), "rb"));
-  if (!in) return false;
+  if (!in || fseeko(in.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
   std::vector<int16_t> buf(1 << 15);
-  size_t got;
-  while ((got = std::fread(buf.data(), sizeof(int16_t), buf.size(), in.get())) > 0) {
+  for (int64_t left = length < 0 ? INT64_MAX : length; left > 0;) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(left / 2, static_cast<int64_t>(buf.size())));
+    if (want == 0) break;
+    const size_t got = std::fread(buf.data(), sizeof(int16_t), want, in.get());
+    if (got == 0) break;
     quiet->Add(buf.data(), got);
     if (!to.Write(buf.data(), got * sizeof(int16_t))) return false;
+    left -= static_cast<int64_t>(got * sizeof(int16_t));
   }
   return !std::ferror(in.get());
 }
@@ -177,31 +185,42 @@ TextToSpeechJob::TextToSpeechJob(const JobEnvironment& env, const AudioConverter
 
 std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::string& name, bool first,
                                            SpokenSegment spoken, PcmWriter& pcm, Synthesis& result) {
-  const std::string segmentPcm = WorkFileName(env_.workFolder, name, ".pcm");
-  AudioStatus status;
-  FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false, &status);
-  RemoveFileQuietly(mp3);
-  if (!decoded.decoded) return "the speech service's audio could not be decoded: " + status.reason();
-  if (first) {
-    result.sampleRate = decoded.sampleRate;
-    result.channels = decoded.channels;
+  // The local engine's Wav in the rate and channels already in use is taken
+  // as it lies; anything else goes through the decoder.
+  PcmWavLayout wav;
+  const bool plain = ReadPcm16WavLayout(mp3, &wav) &&
+                     (first || (wav.sampleRate == result.sampleRate && wav.channels == result.channels));
+  if (plain && first) {
+    result.sampleRate = wav.sampleRate;
+    result.channels = wav.channels;
   }
-  std::string appendPath = segmentPcm;
+  const std::string segmentPcm = plain ? "" : WorkFileName(env_.workFolder, name, ".pcm");
+  std::string appendPath = plain ? mp3 : segmentPcm;
   std::string converted;
-  if (decoded.sampleRate != result.sampleRate || decoded.channels != result.channels) {
-    converted = WorkFileName(env_.workFolder, name, "_same.pcm");
-    status = ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
-                        result.channels, kSampleS16);
-    if (!status) {
-      RemoveFileQuietly(segmentPcm);
-      return "the speech service's audio could not be converted: " + status.reason();
+  if (!plain) {
+    AudioStatus status;
+    FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false, &status);
+    RemoveFileQuietly(mp3);
+    if (!decoded.decoded) return "the speech service's audio could not be decoded: " + status.reason();
+    if (first) {
+      result.sampleRate = decoded.sampleRate;
+      result.channels = decoded.channels;
     }
-    appendPath = converted;
+    if (decoded.sampleRate != result.sampleRate || decoded.channels != result.channels) {
+      converted = WorkFileName(env_.workFolder, name, "_same.pcm");
+      status = ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted,
+                          result.sampleRate, result.channels, kSampleS16);
+      if (!status) {
+        RemoveFileQuietly(segmentPcm);
+        return "the speech service's audio could not be converted: " + status.reason();
+      }
+      appendPath = converted;
+    }
   }
   spoken.firstFrame = static_cast<int64_t>(pcm.written()) / (2 * result.channels);
   QuietRuns quiet(result.channels, result.sampleRate);
-  bool appended = AppendFile(appendPath, pcm, &quiet);
-  RemoveFileQuietly(segmentPcm);
+  bool appended = AppendFile(appendPath, plain ? wav.dataOffset : 0, plain ? wav.dataBytes : -1, pcm, &quiet);
+  RemoveFileQuietly(plain ? mp3 : segmentPcm);
   RemoveFileQuietly(converted);
   // A heading spoken on its own ends without the pause the engine makes
   // after a line inside a text; it gets one, so the chapter does not run
