@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 #include "support/file_error.h"
 
@@ -69,10 +72,25 @@ std::string CopyPcmFrames(const std::string& in, const std::string& out, int64_t
   if (!src) return DescribeFileError(errno, in, FileAction::kRead);
   std::unique_ptr<FILE, FileCloser> dst(std::fopen(out.c_str(), "wb"));
   if (!dst) return DescribeFileError(errno, out, FileAction::kWrite);
-  if (fseeko(src.get(), static_cast<off_t>(from) * frameBytes, SEEK_SET) != 0)
+  // The kernel copies within the disk without the bytes passing through
+  // here; where it cannot (another file system, an old kernel), the loop
+  // below copies what is left.
+  off_t inAt = static_cast<off_t>(from) * frameBytes;
+  int64_t left = (to - from) * frameBytes;
+  while (left > 0) {
+    const ssize_t n = copy_file_range(fileno(src.get()), &inAt, fileno(dst.get()), nullptr,
+                                      static_cast<size_t>(std::min<int64_t>(left, 1 << 30)), 0);
+    if (n <= 0) break;
+    left -= n;
+  }
+  if (left == 0) {
+    if (std::fclose(dst.release()) != 0) return DescribeFileError(errno, out, FileAction::kWrite);
+    return "";
+  }
+  if (fseeko(src.get(), inAt, SEEK_SET) != 0 || fseeko(dst.get(), 0, SEEK_END) != 0)
     return DescribeFileError(errno, in, FileAction::kRead);
   std::vector<char> buf(1 << 16);
-  for (int64_t left = (to - from) * frameBytes; left > 0;) {
+  while (left > 0) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size())));
     const size_t got = std::fread(buf.data(), 1, want, src.get());
     if (got == 0) return std::ferror(src.get()) ? DescribeFileError(errno, in, FileAction::kRead) : "the speech ended early";
