@@ -8,7 +8,7 @@
 namespace vl {
 
 std::string CCatchHelperDll::DefaultPath() {
-  const std::string folder = GetProgramFolder();
+  const std::string folder = GetHelperFolder();
   return folder.empty() ? std::string() : JoinPath(folder, kCatchHelperFileName);
 }
 

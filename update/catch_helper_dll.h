@@ -14,7 +14,7 @@ using NoticeFn = std::function<void(const std::string& title, const std::string&
 class CCatchHelperDll {
  public:
   // Loads the component from libraryPath (default: libcatchhelper.so in the
-  // program folder; never by bare name). Each failed step gives its notice
+  // helper folder; never by bare name). Each failed step gives its notice
   // under "提示" and leaves the holder empty.
   explicit CCatchHelperDll(NoticeFn notice, std::string libraryPath = DefaultPath());
   // Leaves the library loaded: its handlers stay in place until the process ends.

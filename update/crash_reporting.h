@@ -10,7 +10,7 @@
 namespace vl {
 
 struct CrashReportingOptions {
-  std::string libraryPath;  // the component; default: the program folder's
+  std::string libraryPath;  // the component; default: the helper folder's
   std::string crashFolder;  // where crash texts are written
   std::string version;      // named in every crash text
   CrashUploadSettings upload;

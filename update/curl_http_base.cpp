@@ -95,9 +95,11 @@ bool CCurlHttpBase::ApplyOptions() {
 }
 
 bool CCurlHttpBase::Perform() {
+  responseCode_ = 0;
   if (!Prepare() || !ApplyOptions() || !ApplyMethod() || !BeforeTransfer()) return false;
   const CURLcode code = curl_easy_perform(handle_.get());
   if (code != CURLE_OK) return Fail(code);
+  curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &responseCode_);
   return AfterTransfer();
 }
 

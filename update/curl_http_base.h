@@ -23,6 +23,8 @@ class CCurlHttpBase : public CUniteBase {
   // error holds libcurl's text for the failure.
   virtual bool Perform();
   const std::string& ResponseBody() const { return body_; }
+  // The HTTP status of the last completed transfer; 0 before one completed.
+  long ResponseCode() const { return responseCode_; }
   // A set flag ends a running transfer within about a second.
   void SetAbortFlag(const std::atomic<bool>* flag) { abort_ = flag; }
   // Replies past this end the transfer (the log service answers a line).
@@ -61,6 +63,7 @@ class CCurlHttpBase : public CUniteBase {
   CappedSink sink_;
   char errorText_[CURL_ERROR_SIZE] = {};
   const std::atomic<bool>* abort_ = nullptr;
+  long responseCode_ = 0;
 };
 
 }  // namespace vl

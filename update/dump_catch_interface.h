@@ -6,8 +6,14 @@
 
 namespace vl {
 
+// What OnDumpCaught answers: the text was dealt with (the service took it
+// with a 2xx reply, or the settings say nothing is to be sent), or it did
+// not reach the service and is to be offered again at a later start.
+inline constexpr int32_t kDumpHandled = 1;
+inline constexpr int32_t kDumpNotDelivered = 0;
+
 // The program's answer to a caught crash: text is the crash description,
-// ending at a zero byte. Returns 1.
+// ending at a zero byte. Returns kDumpHandled or kDumpNotDelivered.
 class CDumpCatchObserverBase {
  public:
   virtual int32_t OnDumpCaught(const char* text) = 0;
@@ -49,9 +55,15 @@ inline constexpr char kDumpCatchExportName[] = "getBLLDumpCatchMgrExportInterfac
 inline constexpr char kCatchHelperFileName[] = "libcatchhelper.so";
 
 // Crash texts in the crash folder: "crash-<seconds>-<pid>.txt" waits to be
-// passed to the observer, "crash-<seconds>-<pid>.delivered.txt" was passed.
+// passed to the observer, "crash-<seconds>-<pid>.failed-<n>.txt" waits after
+// n passes that did not reach the service, "crash-<seconds>-<pid>.delivered.txt"
+// was passed, "crash-<seconds>-<pid>.unsent.txt" failed kMaxDeliveryTries
+// times and is kept without being offered again.
 inline constexpr char kCrashTextPrefix[] = "crash-";
 inline constexpr char kCrashTextSuffix[] = ".txt";
 inline constexpr char kDeliveredSuffix[] = ".delivered.txt";
+inline constexpr char kFailedInfix[] = ".failed-";
+inline constexpr char kUnsentSuffix[] = ".unsent.txt";
+inline constexpr int kMaxDeliveryTries = 3;
 
 }  // namespace vl

@@ -2,6 +2,7 @@
 
 #include "cloud/http_text.h"
 #include "cloud/service_endpoints.h"
+#include "cloud/web_address.h"
 #include "support/strings.h"
 #include "update/curl_http_post.h"
 #include "update/start_texts.h"
@@ -54,19 +55,30 @@ CBLLDumpCatchUpload::CBLLDumpCatchUpload(CrashUploadSettings settings, NoticeFn 
     : settings_(std::move(settings)), notice_(std::move(notice)) {}
 
 int32_t CBLLDumpCatchUpload::OnDumpCaught(const char* text) {
+  if (cancelled_) return kDumpNotDelivered;  // cut short by the exit: the text waits for a later start
   if (!settings_.enabled || settings_.logUrl.empty() || cancelled_ || !text) return 1;
-  CCurlHttpPost post(HttpsUnlessLoopback(settings_.logUrl), settings_.caFile, settings_.connectTimeoutMs,
+  const WebAddress form = CheckWebAddress(settings_.logUrl, "LogUrl");
+  if (!form.problem.empty()) {
+    // Nothing was sent: the text stays, as after a failed upload.
+    if (notice_) notice_(kErrorTitle, form.problem);
+    return kDumpNotDelivered;
+  }
+  CCurlHttpPost post(form.url, settings_.caFile, settings_.connectTimeoutMs,
                      settings_.totalTimeoutSeconds, false);
   post.SetAbortFlag(&cancelled_);
   post.SetBody(CrashLogForm(text, settings_.versionInfo));
   const bool sent = post.Perform();
-  if (!notice_ || cancelled_) return 1;
+  // Only a 2xx reply says the service kept the text; a busy or failing
+  // one answered, but the text must be offered again.
+  const long status = post.ResponseCode();
+  const int32_t outcome = sent && status >= 200 && status < 300 ? kDumpHandled : kDumpNotDelivered;
+  if (!notice_ || cancelled_) return outcome;
   if (sent) {
     notice_(kNoticeTitle, PlainReplyText(post.ResponseBody()));
   } else {
     notice_(kErrorTitle, WideToUtf8(post.GetLastError()));
   }
-  return 1;
+  return outcome;
 }
 
 }  // namespace vl

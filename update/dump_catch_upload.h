@@ -31,8 +31,10 @@ class CBLLDumpCatchUpload : public CDumpCatchObserverBase {
   CBLLDumpCatchUpload(CrashUploadSettings settings, NoticeFn notice);
   // Posts the text (HTTPS unless the host is loopback; TLS verified; 10 s to
   // connect, 30 s in all) and shows the service's answer under "提示", or
-  // libcurl's text for the failure under "错误". Returns 1. Nothing is sent
-  // when the upload is off or the address is empty.
+  // libcurl's text for the failure under "错误". kDumpHandled only for a 2xx
+  // reply; a failed transfer, another status or a cancelled upload give
+  // kDumpNotDelivered, so the text is offered again later. Nothing is sent
+  // (kDumpHandled) when the upload is off or the address is empty.
   int32_t OnDumpCaught(const char* text) override;
   ~CBLLDumpCatchUpload() override = default;
   // Ends a running upload within about a second and lets no new one start.

@@ -8,25 +8,24 @@ int LeaveEarly(IStartupSteps& steps) {
   return 0;
 }
 
-// True when the updater was started and this process should end.
-bool UpdateAccepted(IStartupSteps& steps) {
-  if (!steps.CheckForUpdate() || !steps.OfferUpdate()) return false;
+}  // namespace
+
+bool AnswerUpdate(IStartupSteps& steps) {
+  if (!steps.OfferUpdate()) return false;
   std::string why;
   if (steps.StartUpdater(&why)) return true;
   steps.ShowUpdaterFailed(why);
   return false;
 }
 
-}  // namespace
-
 int RunStartup(IStartupSteps& steps) {
   steps.RegisterCrashReporting();
   steps.PrepareToolkit();
-  if (UpdateAccepted(steps)) return LeaveEarly(steps);
   if (!steps.ClaimSingleInstance()) {
     steps.HandOverToRunningInstance();
     return LeaveEarly(steps);
   }
+  steps.StartUpdateCheck();
   steps.CleanTempFolder();
   steps.CreateMainWindow();
   const LowDiskCheck disk = steps.CheckDisk();

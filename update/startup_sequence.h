@@ -16,9 +16,10 @@ class IStartupSteps {
   virtual void RegisterCrashReporting() = 0;
   // The toolkit: application object, resources, drag and drop.
   virtual void PrepareToolkit() = 0;
-  // The update check (blocks at most the transport's limits); true when the
-  // service reported a newer version.
-  virtual bool CheckForUpdate() = 0;
+  // Starts the update check beside the rest of the start-up; nothing waits
+  // for it. When the service reports a newer version, the entry point calls
+  // AnswerUpdate on the main thread, while the loop runs.
+  virtual void StartUpdateCheck() = 0;
   // The offer ("更新", "下载更新" / "取消"); true when the user accepted.
   virtual bool OfferUpdate() = 0;
   // Starts AutoUpdate with UpdaterArguments(); true only once it has started.
@@ -44,10 +45,15 @@ class IStartupSteps {
 };
 
 // Runs the steps in order and returns the process's exit code: the loop's,
-// or 0 after an early exit (the update accepted and its updater started, or
-// another instance running). The temp folder is emptied only once this
-// process has won the single-instance check, so a second launch never
-// deletes the files of the running one.
+// or 0 after an early exit (another instance running: it gets the command
+// line, and this start asks the update service nothing). The temp folder is
+// emptied only once this process has won the single-instance check, so a
+// second launch never deletes the files of the running one.
 int RunStartup(IStartupSteps& steps);
+
+// A newer version was reported: the offer, and when it is accepted the
+// updater (its failure told). True when the updater started: the window
+// then closes as a close does.
+bool AnswerUpdate(IStartupSteps& steps);
 
 }  // namespace vl

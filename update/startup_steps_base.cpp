@@ -10,17 +10,25 @@ StartupStepsBase::StartupStepsBase() : StartupStepsBase(DefaultCrashReportingOpt
 
 StartupStepsBase::StartupStepsBase(CrashReportingOptions crashOptions) : crashOptions_(std::move(crashOptions)) {}
 
-StartupStepsBase::~StartupStepsBase() { ReleaseCrashReporting(); }
+StartupStepsBase::~StartupStepsBase() {
+  StopUpdateCheck();
+  ReleaseCrashReporting();
+}
 
 void StartupStepsBase::RegisterCrashReporting() {
   crash_ = std::make_unique<CrashReporting>(
       crashOptions_, [this](const std::string& title, const std::string& text) { ShowCrashNotice(title, text); });
 }
 
-bool StartupStepsBase::CheckForUpdate() {
-  vl::CheckForUpdate();
-  return GetAppInfo().updateAvailable;
+void StartupStepsBase::StartUpdateCheck() {
+  const AppInfo& info = GetAppInfo();
+  const std::string url = ReadUserSettings(info.settingsPath).updateUrl;
+  if (url.empty()) return;
+  update_ = std::make_unique<BackgroundUpdateCheck>(url, info,
+                                                    [this](const AppInfo& checked) { UpdateAnswered(checked); });
 }
+
+void StartupStepsBase::StopUpdateCheck() { update_.reset(); }
 
 bool StartupStepsBase::StartUpdater(std::string* why) { return vl::StartUpdater(why); }
 

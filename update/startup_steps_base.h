@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "update/background_update_check.h"
 #include "update/crash_reporting.h"
 #include "update/startup_sequence.h"
 
@@ -13,18 +14,20 @@ namespace vl {
 
 class StartupStepsBase : public IStartupSteps {
  public:
-  // The crash-report options default to the program's own (program folder,
+  // The crash-report options default to the program's own (helper folder,
   // data folder, settings).
   StartupStepsBase();
   explicit StartupStepsBase(CrashReportingOptions crashOptions);
   ~StartupStepsBase() override;
 
   void RegisterCrashReporting() override;
-  // The update check into the process-wide record; true when it holds a
-  // newer version (from this check or an earlier one).
-  bool CheckForUpdate() override;
+  // The settings' UpdateUrl asked on a thread of its own, for a copy of the
+  // process-wide record; an answer goes to UpdateAnswered.
+  void StartUpdateCheck() override;
   bool StartUpdater(std::string* why) override;
   LowDiskCheck CheckDisk() override;
+  // True while the start-up's update check waits for its answer.
+  bool UpdateCheckRunning() const { return update_ && update_->Running(); }
 
  protected:
   // A notice with an OK button ("提示" or "错误" as its title, the text as
@@ -37,10 +40,18 @@ class StartupStepsBase : public IStartupSteps {
   // Shutdown and EarlyExit.
   void ReleaseCrashReporting();
   bool CrashReportingActive() const { return crash_ && crash_->active(); }
+  // On the check's thread, with what it found: post it to the main thread,
+  // take the fields into the record there (TakeUpdateFields) and call
+  // AnswerUpdate. Return without waiting for it.
+  virtual void UpdateAnswered(const AppInfo& checked) = 0;
+  // Ends a check still running and waits for it: before Shutdown and
+  // EarlyExit end what it posts to.
+  void StopUpdateCheck();
 
  private:
   CrashReportingOptions crashOptions_;
   std::unique_ptr<CrashReporting> crash_;
+  std::unique_ptr<BackgroundUpdateCheck> update_;
 };
 
 }  // namespace vl

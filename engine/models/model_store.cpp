@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/models/hub_address.h"
+#include "engine/models/hub_http.h"
 #include "engine/models/store_lock.h"
 #include "engine/models/store_manifest.h"
 #include "support/files.h"
@@ -33,8 +34,8 @@ PullResult Refused(DownloadStatus status, const std::string& reason) {
   return r;
 }
 
-std::string UnknownModel(const std::string& name) {
-  return "no model is called " + name + " (known: " + CatalogueNames() + ")";
+std::string UnknownModel(const std::string& name, const std::vector<ModelEntry>& catalogue) {
+  return "no model is called " + name + " (known: " + NamesIn(catalogue) + ")";
 }
 
 }  // namespace
@@ -50,12 +51,16 @@ const char* ModelStateName(ModelState state) {
 
 std::string PullCommandFor(const std::string& name) { return "vocalith-cli models pull " + name; }
 
-ModelStore::ModelStore(std::string folder, std::string endpoint)
-    : folder_(std::move(folder)), endpoint_(std::move(endpoint)) {}
+ModelStore::ModelStore(std::string folder, std::string endpoint, const std::vector<ModelEntry>& catalogue)
+    : folder_(std::move(folder)), endpoint_(std::move(endpoint)), catalogue_(&catalogue) {}
+
+const ModelEntry* ModelStore::Entry(const std::string& name) const { return FindEntryIn(*catalogue_, name); }
 
 std::string ModelStore::ModelFolder(const std::string& name) const { return JoinPath(folder_, name); }
 
-ModelStatus ModelStore::StatusOf(const ModelEntry& entry) const {
+ModelStatus ModelStore::StatusOf(const ModelEntry& given) const {
+  const ModelEntry* own = Entry(given.name);
+  const ModelEntry& entry = own ? *own : given;
   ModelStatus s;
   s.entry = &entry;
   s.bytesTotal = entry.TotalBytes();
@@ -90,14 +95,14 @@ ModelStatus ModelStore::StatusOf(const ModelEntry& entry) const {
 
 std::vector<ModelStatus> ModelStore::List() const {
   std::vector<ModelStatus> all;
-  for (const ModelEntry& e : ModelCatalogue()) all.push_back(StatusOf(e));
+  for (const ModelEntry& e : *catalogue_) all.push_back(StatusOf(e));
   return all;
 }
 
 PullResult ModelStore::Pull(const std::string& name, const PullProgressFn& progress,
                             const std::atomic<bool>* cancel, const DownloadRequest& limits) const {
-  const ModelEntry* entry = FindCatalogueEntry(name);
-  if (!entry) return Refused(DownloadStatus::kNotFound, UnknownModel(name));
+  const ModelEntry* entry = Entry(name);
+  if (!entry) return Refused(DownloadStatus::kNotFound, UnknownModel(name, *catalogue_));
   std::string why;
   if (!MakeFolderTree(folder_, &why)) return Refused(DownloadStatus::kDisk, why);
 
@@ -154,7 +159,8 @@ PullResult ModelStore::Pull(const std::string& name, const PullProgressFn& progr
     DownloadRequest req = limits;
     req.url = HubFileUrl(endpoint_, entry->repository, ModelEntry::RepositoryPath(f));
     req.finalPath = JoinPath(dir, f.name);
-    req.fallbackSize = f.size;
+    req.expectedSize = f.size;
+    req.expectedSha256 = f.sha256;
     if (req.url.empty()) return Refused(DownloadStatus::kRefused, "the hub address " + endpoint_ + " is not usable");
     auto fileProgress = [&](uint64_t done, uint64_t total) {
       p.fileDone = done;
@@ -178,14 +184,18 @@ PullResult ModelStore::Pull(const std::string& name, const PullProgressFn& progr
 }
 
 bool ModelStore::Remove(const std::string& name, std::string* why) const {
-  const ModelEntry* entry = FindCatalogueEntry(name);
+  const ModelEntry* entry = Entry(name);
   if (!entry) {
-    if (why) *why = UnknownModel(name);
+    if (why) *why = UnknownModel(name, *catalogue_);
     return false;
   }
   const std::string dir = ModelFolder(name);
+  const std::string notInstalled = name + " is not installed in " + folder_ + "; nothing was removed";
   struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) return true;  // nothing to remove
+  if (lstat(dir.c_str(), &st) != 0) {
+    if (why) *why = notInstalled;
+    return false;
+  }
   if (!S_ISDIR(st.st_mode)) {
     if (why) *why = dir + " is not a folder; it was left alone";
     return false;
@@ -204,9 +214,14 @@ bool ModelStore::Remove(const std::string& name, std::string* why) const {
     names.push_back(FileNameOf(PartPathOf(f.name)));
     names.push_back(FileNameOf(PartTagPathOf(f.name)));
   }
+  bool removedAny = false;
   for (const std::string& n : names) {
     const std::string path = JoinPath(dir, n);
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (unlink(path.c_str()) == 0) {
+      removedAny = true;
+      continue;
+    }
+    if (errno != ENOENT) {
       if (why) *why = "cannot delete " + path + ": " + std::strerror(errno);
       return false;
     }
@@ -215,13 +230,16 @@ bool ModelStore::Remove(const std::string& name, std::string* why) const {
     if (why) *why = "cannot delete " + dir + ": " + std::strerror(errno);
     return false;
   }
-  return true;
+  // An empty folder of the model's name is no installed model: saying it
+  // was removed would tell the user something that never happened.
+  if (!removedAny && why) *why = notInstalled;
+  return removedAny;
 }
 
 std::string ModelStore::FindModel(const std::string& name, std::string* why) const {
-  const ModelEntry* entry = FindCatalogueEntry(name);
+  const ModelEntry* entry = Entry(name);
   if (!entry) {
-    if (why) *why = UnknownModel(name);
+    if (why) *why = UnknownModel(name, *catalogue_);
     return "";
   }
   const ModelStatus s = StatusOf(*entry);

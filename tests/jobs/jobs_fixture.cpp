@@ -8,8 +8,9 @@
 #include <map>
 #include <sstream>
 
+#include "cloud/speech_client.h"
 #include "jobs/real_item_prober.h"
-#include "engine/server/local_endpoint.h"
+#include "engine/server/in_process_transport.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
 
@@ -21,8 +22,11 @@ vl::SpeechEndpoints LocalEndpoints() {
                              "local://engine/server_api"};
 }
 
-std::shared_ptr<vl::SpeechClient> NewClient() {
-  return std::make_shared<vl::SpeechClient>(vl::SpeechCredentials{"app", "key", "secret"}, LocalEndpoints());
+std::shared_ptr<vl::SpeechClient> NewClient(std::shared_ptr<vl::ILocalTransport> local) {
+  vl::TransportSettings transport;
+  transport.local = std::move(local);
+  return std::make_shared<vl::SpeechClient>(vl::SpeechCredentials{"app", "key", "secret"}, LocalEndpoints(),
+                                            transport);
 }
 
 }  // namespace
@@ -94,14 +98,18 @@ vl::ISpeechClients& ServiceClients() { return Current(); }
 
 void InstallServiceClients(vl::ISpeechClients* clients) { Current().Install(clients); }
 
-ScriptedService::ScriptedService() : backend_(std::make_shared<vl::ScriptedBackend>()), clients_(NewClient) {
-  vl::SetLocalBackend(backend_);
+ScriptedService::ScriptedService()
+    : backend_(std::make_shared<vl::ScriptedBackend>()),
+      transport_(std::make_shared<vl::InProcessTransport>(backend_)),
+      clients_([this] { return NewClient(transport_); }) {
   InstallServiceClients(&clients_);
 }
 
-ScriptedService::~ScriptedService() {
-  InstallServiceClients(nullptr);
-  vl::SetLocalBackend(nullptr);
+ScriptedService::~ScriptedService() { InstallServiceClients(nullptr); }
+
+void ScriptedService::ServeWith(std::shared_ptr<vl::ISpeechBackend> backend) {
+  transport_ = std::make_shared<vl::InProcessTransport>(std::move(backend));
+  clients_.Renew();
 }
 
 void ScriptedService::AnswerSynthesisWithAudio(int sampleRate) {

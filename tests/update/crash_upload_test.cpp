@@ -100,16 +100,42 @@ TEST(CrashUploadTest, ASilentServerEndsAtTheTotalTimeOutAndCancelEndsItSooner) {
   patient.totalTimeoutSeconds = 600;
   CBLLDumpCatchUpload upload(patient, rec.fn());
   const size_t before = server.Seen().size();
-  std::future<void> uploading = std::async(std::launch::async, [&] { upload.OnDumpCaught("x"); });
-  for (int i = 0; i < 6000 && server.Seen().size() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(server.Seen().size(), before + 1) << "the upload never reached the server";
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the upload now waits for the answer
+  std::future<int32_t> uploading = std::async(std::launch::async, [&] { return upload.OnDumpCaught("x"); });
+  ASSERT_TRUE(server.WaitSeen(before + 1)) << "the upload never reached the server";
+  // The request is in: the upload now waits for the answer.
   upload.CancelUploads();
   const bool ended = uploading.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   EXPECT_TRUE(ended) << "hung: the cancel did not end the upload";
   if (!ended) server.Stop();  // the upload then fails and the test can end
-  uploading.get();
+  EXPECT_EQ(uploading.get(), kDumpNotDelivered) << "a cancelled upload was taken as delivered";
   EXPECT_TRUE(rec.notices.empty());
+}
+
+// Only a 2xx reply tells the component the text arrived; everything else
+// has it offered again at a later start.
+TEST(CrashUploadTest, OnlyA2xxReplyCountsAsDelivered) {
+  struct Case {
+    const char* name;
+    int status;  // 0: no server listens
+    bool cut;
+    int32_t outcome;
+  };
+  const Case cases[] = {
+      {"200", 200, false, kDumpHandled},          {"204", 204, false, kDumpHandled},
+      {"302", 302, false, kDumpNotDelivered},     {"404", 404, false, kDumpNotDelivered},
+      {"503", 503, false, kDumpNotDelivered},     {"closed port", 0, false, kDumpNotDelivered},
+      {"cut reply", 200, true, kDumpNotDelivered},
+  };
+  for (const Case& c : cases) {
+    vltest::FormServer server;
+    server.SetReply("answer", "text/plain", c.status == 0 ? 200 : c.status);
+    if (c.cut) server.CutReplies();
+    const CrashUploadSettings settings = To(server);
+    if (c.status == 0) server.Stop();
+    Recorder rec;
+    EXPECT_EQ(CBLLDumpCatchUpload(settings, rec.fn()).OnDumpCaught("x"), c.outcome) << c.name;
+    EXPECT_EQ(rec.notices.size(), 1u) << c.name;
+  }
 }
 
 TEST(CrashUploadTest, NothingIsSentWhenTurnedOffOrWithoutAnAddress) {
@@ -125,6 +151,19 @@ TEST(CrashUploadTest, NothingIsSentWhenTurnedOffOrWithoutAnAddress) {
   EXPECT_TRUE(rec.notices.empty());
 }
 
+// A LogUrl the address rule refuses sends nothing, says why, and keeps
+// the text for a later start.
+TEST(CrashUploadTest, ARefusedAddressSendsNothingAndKeepsTheText) {
+  for (const char* given : {"file:///tmp/log", "http://"}) {
+    CrashUploadSettings refused;
+    refused.logUrl = given;
+    Recorder rec;
+    EXPECT_EQ(CBLLDumpCatchUpload(refused, rec.fn()).OnDumpCaught("x"), kDumpNotDelivered) << given;
+    ASSERT_EQ(rec.notices.size(), 1u) << given;
+    EXPECT_NE(rec.notices[0].text.find(given), std::string::npos) << rec.notices[0].text;
+  }
+}
+
 TEST(CrashUploadTest, TlsIsVerified) {
   ASSERT_TRUE(vltest::HaveTool("openssl"));
   vltest::TempDir dir;
@@ -135,7 +174,7 @@ TEST(CrashUploadTest, TlsIsVerified) {
             0);
   vltest::FormServer server(cert, key);
   Recorder rec;
-  CBLLDumpCatchUpload(To(server), rec.fn()).OnDumpCaught("x");
+  EXPECT_EQ(CBLLDumpCatchUpload(To(server), rec.fn()).OnDumpCaught("x"), kDumpNotDelivered);
   ASSERT_EQ(rec.notices.size(), 1u);
   EXPECT_EQ(rec.notices[0].title, "错误");
   EXPECT_TRUE(server.Seen().empty()) << "the crash text went to an unverified peer";
@@ -183,7 +222,7 @@ TEST(CrashUploadTest, StartUpOptionsComeFromTheSettings) {
   EXPECT_EQ(o.version, "430224001 (V 2.2.4)");
   EXPECT_EQ(o.crashFolder, GetProgramDataFolder() + "crashes/");
   EXPECT_EQ(FileNameOf(o.libraryPath), "libcatchhelper.so");
-  EXPECT_EQ(FolderOf(o.libraryPath), GetProgramFolder() + "/");
+  EXPECT_EQ(FolderOf(o.libraryPath), GetHelperFolder() + "/");
 }
 
 }  // namespace

@@ -68,10 +68,35 @@ class FormServer {
     type_ = std::move(type);
     status_ = status;
     delayMs_ = delayMs;
+    cut_ = false;
+  }
+  // Replies wait until ReleaseReplies (or Stop): a service that never
+  // answers for as long as a test wants.
+  void HoldReplies() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = true;
+  }
+  void ReleaseReplies() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      held_ = false;
+    }
+    wake_.notify_all();
+  }
+  // Replies announce 100 bytes, send two and close the connection.
+  void CutReplies() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cut_ = true;
   }
   std::vector<SeenRequest> Seen() {
     std::lock_guard<std::mutex> lock(mutex_);
     return seen_;
+  }
+  // Waits until `count` requests have arrived (false after `guardMs`, a
+  // hang guard, not a measure).
+  bool WaitSeen(size_t count, int guardMs = 120000) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return seenChanged_.wait_for(lock, std::chrono::milliseconds(guardMs), [&] { return seen_.size() >= count; });
   }
 
  private:
@@ -84,22 +109,38 @@ class FormServer {
     s.exception = req.get_param_value("exception");
     s.vform = req.get_param_value("vform");
     s.fieldCount = req.params.size();
-    std::lock_guard<std::mutex> lock(mutex_);
-    seen_.push_back(std::move(s));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      seen_.push_back(std::move(s));
+    }
+    seenChanged_.notify_all();
   }
   void Answer(httplib::Response& res) {
     std::string body, type;
     int status = 200, delay = 0;
+    bool cut = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       body = body_;
       type = type_;
       status = status_;
       delay = delayMs_;
+      cut = cut_;
+    }
+    if (cut) {
+      res.set_content_provider(100, "text/plain", [](size_t, size_t, httplib::DataSink& sink) {
+        sink.write("ok", 2);
+        return false;  // the connection closes before the announced length
+      });
+      return;
     }
     if (delay > 0) {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait_for(lock, std::chrono::milliseconds(delay), [this] { return stopping_; });
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !held_; });
     }
     res.status = status;
     res.set_content(body, type);
@@ -111,6 +152,9 @@ class FormServer {
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable seenChanged_;
+  bool cut_ = false;
+  bool held_ = false;
   bool stopping_ = false;
   std::string body_ = "ok";
   std::string type_ = "text/plain";

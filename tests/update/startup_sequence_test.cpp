@@ -27,7 +27,7 @@ class ScriptedSteps : public IStartupSteps {
 
   void RegisterCrashReporting() override { calls.push_back("crash"); }
   void PrepareToolkit() override { calls.push_back("toolkit"); }
-  bool CheckForUpdate() override { return Call("update", a_.newer); }
+  void StartUpdateCheck() override { calls.push_back("update check"); }
   bool OfferUpdate() override { return Call("offer", a_.accept); }
   bool StartUpdater(std::string* why) override {
     if (!a_.updaterStarts) *why = "no AutoUpdate";
@@ -63,39 +63,48 @@ class ScriptedSteps : public IStartupSteps {
 
 TEST(StartupSequenceTest, OrderAndEarlyExitsTable) {
   using V = std::vector<std::string>;
-  const V normalTail{"instance", "clean", "window", "disk", "loop", "shutdown"};
-  auto with = [](V head, const V& tail) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-  };
   struct Case {
     const char* name;
     Answers answers;
     V calls;
     int code;
   };
+  // The update check only starts, beside the rest, and only in the start
+  // that becomes the window: nothing before the window waits for it.
   const Case cases[] = {
-      {"no update", {}, with({"crash", "toolkit", "update"}, normalTail), 7},
-      {"update declined", {true, false}, with({"crash", "toolkit", "update", "offer"}, normalTail), 7},
-      {"update accepted", {true, true}, {"crash", "toolkit", "update", "offer", "updater", "early exit"}, 0},
-      {"updater cannot start",
-       {true, true, false},
-       with({"crash", "toolkit", "update", "offer", "updater", "updater failed: no AutoUpdate"}, normalTail),
-       7},
+      {"first instance", {}, {"crash", "toolkit", "instance", "update check", "clean", "window", "disk", "loop", "shutdown"}, 7},
       // The second launch hands over before touching the temp folder.
-      {"second instance", {false, false, true, false}, {"crash", "toolkit", "update", "instance", "hand over", "early exit"}, 0},
-      {"second instance after a declined offer",
-       {true, false, true, false},
-       {"crash", "toolkit", "update", "offer", "instance", "hand over", "early exit"},
-       0},
+      {"second instance", {false, false, true, false}, {"crash", "toolkit", "instance", "hand over", "early exit"}, 0},
       {"low disk",
        {false, false, true, true, true},
-       {"crash", "toolkit", "update", "instance", "clean", "window", "disk", "warn /home", "loop", "shutdown"},
+       {"crash", "toolkit", "instance", "update check", "clean", "window", "disk", "warn /home", "loop", "shutdown"},
        7},
   };
   for (const Case& c : cases) {
     ScriptedSteps steps(c.answers);
     EXPECT_EQ(RunStartup(steps), c.code) << c.name;
+    EXPECT_EQ(steps.calls, c.calls) << c.name;
+  }
+}
+
+// A newer version reported while the window runs: the offer, the updater,
+// and whether the window then closes.
+TEST(StartupSequenceTest, AnAnswerOfferedAndTakenTable) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    Answers answers;
+    V calls;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"declined", {true, false}, {"offer"}, false},
+      {"accepted", {true, true}, {"offer", "updater"}, true},
+      {"updater cannot start", {true, true, false}, {"offer", "updater", "updater failed: no AutoUpdate"}, false},
+  };
+  for (const Case& c : cases) {
+    ScriptedSteps steps(c.answers);
+    EXPECT_EQ(AnswerUpdate(steps), c.closes) << c.name;
     EXPECT_EQ(steps.calls, c.calls) << c.name;
   }
 }
@@ -126,6 +135,7 @@ class BaseSteps : public StartupStepsBase {
   void ShowCrashNotice(const std::string& title, const std::string& text) override {
     calls.push_back(title + " " + text);
   }
+  void UpdateAnswered(const AppInfo&) override { calls.push_back("answered"); }
 };
 
 TEST(StartupSequenceTest, AMissingComponentGivesItsNoticeAndTheNormalStart) {

@@ -1,8 +1,11 @@
 #include "engine/local/whisper/safetensors_file.h"
 
+#include "engine/local/whisper/json_file.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include "engine/local/whisper/json_file.h"
 #include "support/fd.h"
 
 namespace vl {
@@ -71,6 +75,18 @@ int64_t FloatTensor::size() const {
   int64_t n = 1;
   for (int64_t d : shape) n *= d;
   return n;
+}
+
+void FloatTensor::Release() {
+  if (!owned.empty()) {
+    std::vector<float>().swap(owned);
+  } else if (data) {
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data + size())) / page * page;
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+  }
+  data = nullptr;
 }
 
 float HalfToFloat(uint16_t h) {
@@ -136,11 +152,8 @@ std::unique_ptr<SafetensorsFile> SafetensorsFile::Open(const std::string& path, 
     return nullptr;
   }
   const char* header = reinterpret_cast<const char*>(bytes + 8);
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  std::string errs;
-  if (!reader->parse(header, header + headerLen, &root, &errs) || !root.isObject()) {
+  if (!ParseJsonText(std::string(header, static_cast<size_t>(headerLen)), &root) || !root.isObject()) {
     *reason = path + ": the header is not valid JSON (corrupt file)";
     return nullptr;
   }

@@ -88,8 +88,12 @@ bool WhisperDecoder::Step(int token, bool wantLogits, const float** logits) {
   ++position_;
   if (!wantLogits) return true;
   ApplyLayerNorm(w_.decoderNorm, x_.data(), 1, d, norm_.data());
-  cblas_sgemv(CblasRowMajor, CblasNoTrans, net_.vocabSize, d, 1.0f, w_.projection.data, d, norm_.data(), 1,
-              0.0f, logits_.data(), 1);
+  if (!w_.projectionQ8.empty()) {
+    Int8Product(w_.projectionQ8, norm_.data(), 1, logits_.data());
+  } else {
+    cblas_sgemv(CblasRowMajor, CblasNoTrans, net_.vocabSize, d, 1.0f, w_.projection.data, d, norm_.data(), 1,
+                0.0f, logits_.data(), 1);
+  }
   if (logits) *logits = logits_.data();
   return true;
 }
