@@ -21,6 +21,13 @@ class PcmWriter;
 class SegmentReader;
 class SpeechSpaceCheck;
 
+// Why an item that a stop ended has no output.
+constexpr char kTextToSpeechStopped[] = "stopped before the file was finished";
+
+// The tags of an output called `name`: the settings' title, else the name;
+// their artist and album; the track when it is one of several.
+AudioTags SpeechTags(const ConversionSettings& s, const std::string& name, int track, int trackTotal);
+
 // The first `limit` characters of UTF-8 text (a character starts at every
 // byte that is not a continuation byte).
 std::string PreviewCut(const std::string& utf8, size_t limit = 25);
