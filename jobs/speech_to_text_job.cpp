@@ -12,6 +12,7 @@
 #include "jobs/chunk_cues.h"
 #include "jobs/file_list.h"
 #include "jobs/service_chunk_recognizer.h"
+#include "jobs/subtitle_file.h"
 #include "jobs/ordered_recognition.h"
 #include "model/output_placement.h"
 #include "model/unique_path.h"
@@ -48,13 +49,7 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 
 // it could not be written.
 std::string WriteSubtitleWorkFile(const std::string& path, FormatCode outputKind,
                                   const std::vector<SubtitleCue>& cues) {
-  const std::string body = SubtitleFileText(outputKind, cues);
-  std::unique_ptr<FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
-  int err = out ? 0 : errno;
-  if (out && std::fwrite(body.data(), 1, body.size(), out.get()) != body.size()) err = errno;
-  if (out && std::fclose(out.release()) != 0 && err == 0) err = errno;
-  if (err == 0) return "";
-  return "the subtitles could not be written: " + DescribeFileError(err, path, FileAction::kWrite);
+  return WriteSubtitleFile(path, SubtitleFileText(outputKind, cues));
 }
 
 }  // namespace

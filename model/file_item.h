@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/codes.h"
+#include "model/speech_file_options.h"
 
 namespace vl {
 
@@ -60,6 +61,7 @@ struct ConversionSettings {
   bool preview = false;
   std::string textOutput;       // typed-text output folder, then the written file
   std::string textOutputStem;   // the typed text's output name; "" = "vlconverter"
+  SpeechFileOptions speechFiles;  // text to speech: subtitles, tags, rate, splitting
 };
 
 }  // namespace vl

@@ -195,6 +195,7 @@ UserSettings ReadUserSettings(const std::string& settingsPath) {
   s.helperTimeoutSeconds = ReadBoundedInt(lines, "HelperTimeout", 120, 1, 3600);
   s.recognitionJobs = ReadBoundedInt(lines, "RecognitionJobs", 0, 0, 64);
   s.networkTimeoutSeconds = ReadBoundedInt(lines, "NetworkTimeout", 10, 1, 600);
+  s.chapterPattern = LookUp(lines, "App", "ChapterPattern", "");
   return s;
 }
 

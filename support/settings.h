@@ -63,6 +63,9 @@ struct UserSettings {
   // "NetworkTimeout", seconds: bounds a connection, a token or synthesis
   // transfer, and an upload that stalls; a slow network may want more.
   int networkTimeoutSeconds = 10;
+  // "ChapterPattern": a pattern for the short lines standing alone that
+  // also head a chapter when a text is cut at its chapters.
+  std::string chapterPattern;
 };
 
 // The defaults for every key when the file holds binary data (a NUL byte),
