@@ -20,6 +20,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/common/test_support.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -152,11 +153,59 @@ TEST_F(CliTest, ProbeGivesEveryUnreadablePathALineWithTheReason) {
     SCOPED_TRACE(c.path);
     CliResult plain = RunCli({"probe", c.path, text});
     EXPECT_EQ(plain.exitCode, 1);
-    EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{c.path + c.text, text + "\ttxt\t28\tgbk\t28"}));
+    EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{c.path + c.text, text + "\ttxt\t28\tascii\t28"}));
     CliResult json = RunCli({"probe", "--json", c.path});
     EXPECT_EQ(json.exitCode, 1);
     EXPECT_EQ(json.out, "{\"path\":\"" + c.path + "\"" + c.json + "\n");
   }
+}
+
+// A probe line says what a conversion of the file would do: bytes that
+// the conversion refuses as no text are an error line, not a count in some
+// encoding, and plain ASCII is named as such.
+TEST_F(CliTest, ProbeSaysWhatAConversionWouldDo) {
+  std::string noise(4096, '\0');
+  uint32_t state = 12345;
+  for (char& c : noise) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  WriteFile(dir.file("noise.txt"), noise);
+  WriteFile(dir.file("gbk.txt"), "\xC4\xE3\xBA\xC3 ok");  // "ni hao" in GBK
+  struct Case {
+    std::string name, line;
+  } cases[] = {
+      {"noise.txt", "\ttxt\t4096\terror\tthe file holds no readable text"},
+      {"hello.txt", "\ttxt\t28\tascii\t28"},
+      {"gbk.txt", "\ttxt\t7\tgbk\t5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliResult r = RunCli({"probe", dir.file(c.name)});
+    EXPECT_EQ(r.out, dir.file(c.name) + c.line + "\n");
+    EXPECT_EQ(r.exitCode, c.line.find("\terror\t") == std::string::npos ? 0 : 1);
+  }
+  CliResult tts = RunCli({"tts", "--service", "local", "--json", "--out", out.path(), dir.file("noise.txt")});
+  EXPECT_NE(tts.out.find("the file holds no readable text"), std::string::npos) << tts.out;
+}
+
+// A file that exists but may not be read is reported with the reason the
+// system gives, for texts and recordings alike, not as content that is
+// not understood.
+TEST_F(CliTest, ProbeOfAFileThatMayNotBeReadSaysPermissionDenied) {
+  Tone(dir.file("tone.wav"), 1);
+  chmod(text.c_str(), 0);
+  chmod(dir.file("tone.wav").c_str(), 0);
+  vltest::OpenForWalking(dir.path());
+  std::string seen;
+  const auto result = vltest::RunUnprivileged([&] {
+    CliResult r = RunCli({"probe", text, dir.file("tone.wav")});
+    seen = r.out;
+    return r.exitCode == 1 && r.out == text + "\ttxt\t28\terror\tpermission denied\n" + dir.file("tone.wav") +
+                                           "\twav\t32044\terror\tpermission denied\n";
+  });
+  if (result == vltest::UnprivilegedResult::kUnavailable) GTEST_SKIP() << "no unprivileged user to read as";
+  EXPECT_EQ(result, vltest::UnprivilegedResult::kPassed) << seen;
 }
 
 // A document's text copy is made for the count and removed right after;
