@@ -90,7 +90,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhat) {
       {{"tts", wav}, "not a .txt, .doc or .docx file: " + wav},
       {{"stt", text}, "not a .mp3, .wav or .amr file: " + text},
       {{"stt", "--service", "local", "--language", "zh", wav}, "English only"},
-      {{"stt", "--jobs", "0", wav}, "--jobs"},
+      {{"stt", "--jobs", "0", wav}, "--jobs: a whole number from 1 to 256 is needed, not \"0\""},
+      {{"stt", "--jobs", "abc", wav}, "--jobs: a whole number from 1 to 256 is needed, not \"abc\""},
+      {{"tts", "--speed", "5x", text}, "--speed: a whole number from 0 to 9 is needed, not \"5x\""},
       {{"tts", "--settings", missing, text}, "no such settings file"},
       {{"tts"}, "tts needs a file"},
   };
