@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+
+#include "support/usable_cpus.h"
 
 namespace vl {
 
@@ -32,8 +33,30 @@ size_t RecognizerBudget(size_t cores, uint64_t availableBytes) {
   return std::max<size_t>(count, 1);
 }
 
-size_t DefaultRecognizerCount() {
-  return RecognizerBudget(std::thread::hardware_concurrency(), AvailableMemoryBytes());
+size_t DefaultRecognizerCount() { return RecognizerBudget(UsableCpuCount(), AvailableMemoryBytes()); }
+
+std::string RecognizerCountWarning(size_t asked, size_t cpus, uint64_t availableBytes) {
+  const size_t room = RecognizerBudget(cpus, availableBytes);
+  if (asked <= room) return "";
+  const std::string head = "warning: " + std::to_string(asked) + " recognizers take about " +
+                           std::to_string(static_cast<uint64_t>(asked) * kRecognizerFootprintBytes >> 20) +
+                           " MiB; this machine has room for " + std::to_string(room);
+  const size_t byCpus = std::max<size_t>(cpus, 1);
+  if (room < byCpus)
+    return head + " (half of the " + std::to_string(availableBytes >> 20) + " MiB of available memory, about " +
+           std::to_string(kRecognizerFootprintBytes >> 20) + " MiB each)";
+  return head + " (one for each of the " + std::to_string(byCpus) + " CPUs this program may use)";
+}
+
+std::string WhisperCountWarning(size_t states, size_t threads, size_t cpus) {
+  threads = std::max<size_t>(threads, 1);
+  cpus = std::max<size_t>(cpus, 1);
+  if (states * threads <= cpus) return "";
+  const size_t room = std::max<size_t>(1, cpus / threads);
+  if (states <= room) return "";  // one recognizer on one CPU still runs
+  return "warning: " + std::to_string(states) + " Whisper recognizers with " + std::to_string(threads) +
+         " threads each share the " + std::to_string(cpus) + " CPUs this program may use; it has room for " +
+         std::to_string(room) + " (the rest only wait for a CPU)";
 }
 
 }  // namespace vl

@@ -1,8 +1,10 @@
 #pragma once
-// How many local recognizers a machine can hold at once: one per core, but
-// never more than half of the memory that is available takes.
+// How many local recognizers a machine can hold at once: one per CPU the
+// process may use, but never more than half of the memory that is
+// available takes.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vl {
 
@@ -19,7 +21,17 @@ uint64_t AvailableMemoryBytes();
 // at least one.
 size_t RecognizerBudget(size_t cores, uint64_t availableBytes);
 
-// The same for this machine.
+// The same for this process (the CPUs it may use) and this machine.
 size_t DefaultRecognizerCount();
+
+// One line for stderr when `asked` recognizers exceed that budget, naming
+// the figure that bounds it (the CPUs, or half the available memory);
+// "" when they fit.
+std::string RecognizerCountWarning(size_t asked, size_t cpus, uint64_t availableBytes);
+
+// The same for Whisper: `states` windows decoded at once with `threads`
+// threads each, where more threads than the `cpus` only wait for each
+// other.
+std::string WhisperCountWarning(size_t states, size_t threads, size_t cpus);
 
 }  // namespace vl

@@ -2,6 +2,7 @@
 // lines, conversions with the local engine and through a scripted service
 // on 127.0.0.1, folders, and Ctrl-C during a long file.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,9 +242,58 @@ TEST_F(CliTest, RecognizersBeyondTheMemoryWarn) {
   Tone(wav, 1);
   CliResult many = RunCli({"stt", "--service", "local", "--jobs", "256", "--out", out.path(), wav});
   EXPECT_NE(many.err.find("warning: 256 recognizers take about"), std::string::npos) << many.err;
-  EXPECT_NE(many.err.find("this machine has room for"), std::string::npos) << many.err;
+  // Memory or CPUs: the words name the figure that bounds the count.
+  EXPECT_TRUE(many.err.find("MiB of available memory") != std::string::npos ||
+              many.err.find("CPUs this program may use)") != std::string::npos)
+      << many.err;
+  EXPECT_EQ(many.err.find("(half of the available memory)"), std::string::npos) << many.err;
   CliResult fitting = RunCli({"stt", "--service", "local", "--out", out.path(), wav});
   EXPECT_EQ(fitting.err.find("recognizers take about"), std::string::npos) << fitting.err;
+}
+
+// Two CPUs of this process's mask as a taskset list ("" with fewer).
+std::string TwoAllowedCpus() {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  if (sched_getaffinity(0, sizeof all, &all) != 0) return "";
+  std::string list;
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+    if (!CPU_ISSET(cpu, &all)) continue;
+    list += (taken++ ? "," : "") + std::to_string(cpu);
+  }
+  return taken == 2 ? list : "";
+}
+
+// A run pinned to two CPUs sizes its recognizers from those two, not from
+// the machine's cores, and the warning names the figure that bounds it.
+TEST_F(CliTest, RecognizersAreSizedFromTheCpusTheRunMayUse) {
+  const std::string cpus = TwoAllowedCpus();
+  if (cpus.empty()) GTEST_SKIP() << "fewer than two CPUs";
+  const std::string wav = dir.file("tone.wav");
+  Tone(wav, 1);
+  struct Case {
+    std::string jobs, warning;  // "" = none
+  } cases[] = {
+      {"", ""},
+      {"2", ""},
+      {"3", "warning: 3 recognizers take about 360 MiB; this machine has room for 2 (one for each of the 2 CPUs this program may use)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("--jobs " + c.jobs);
+    std::vector<std::string> args = {"-c", cpus, vltest::BinDir() + "/vocalith-cli", "stt", "--service", "local",
+                                     "--out", out.path()};
+    if (!c.jobs.empty()) args.insert(args.end(), {"--jobs", c.jobs});
+    args.push_back(wav);
+    CliProcess cli(args, "/usr/bin/taskset");
+    CliResult r = cli.Wait(120s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (c.warning.empty())
+      EXPECT_EQ(r.err.find("warning:"), std::string::npos) << r.err;
+    else
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    for (const std::string& f : FilesIn(out.path())) std::filesystem::remove(out.file(f));
+  }
 }
 
 TEST_F(CliTest, TheReadmeCommandConvertsTheSampleLocally) {

@@ -383,3 +383,48 @@ TEST(RecognizerBudget, CoresAndHalfTheAvailableMemoryTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The warning names the figure that bounds the count: the CPUs when they
+// do, half the available memory when it does, never one for the other.
+TEST(RecognizerBudget, TheWarningNamesWhatBoundsTheCount) {
+  const uint64_t each = vl::kRecognizerFootprintBytes;
+  struct Case {
+    size_t asked, cpus;
+    uint64_t available;
+    std::string warning;
+  } cases[] = {
+      {15, 15, 64 * each, ""},
+      {100, 15, 64 * each,
+       "warning: 100 recognizers take about 12000 MiB; this machine has room for 15 (one for each of the 15 CPUs "
+       "this program may use)"},
+      {100, 15, 8 * each,
+       "warning: 100 recognizers take about 12000 MiB; this machine has room for 4 (half of the 960 MiB of "
+       "available memory, about 120 MiB each)"},
+      {3, 2, 0, "warning: 3 recognizers take about 360 MiB; this machine has room for 2 (one for each of the 2 CPUs "
+                "this program may use)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vl::RecognizerCountWarning(c.asked, c.cpus, c.available), c.warning) << c.asked << " on " << c.cpus;
+}
+
+TEST(RecognizerBudget, AWhisperCountBeyondTheCpusWarns) {
+  struct Case {
+    size_t states, threads, cpus;
+    std::string warning;
+  } cases[] = {
+      {4, 2, 15, ""},
+      {1, 2, 1, ""},  // one recognizer always runs
+      {256, 2, 15,
+       "warning: 256 Whisper recognizers with 2 threads each share the 15 CPUs this program may use; it has room "
+       "for 7 (the rest only wait for a CPU)"},
+      {4, 2, 2,
+       "warning: 4 Whisper recognizers with 2 threads each share the 2 CPUs this program may use; it has room for 1 "
+       "(the rest only wait for a CPU)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vl::WhisperCountWarning(c.states, c.threads, c.cpus), c.warning) << c.states << " on " << c.cpus;
+}
+
+}  // namespace
