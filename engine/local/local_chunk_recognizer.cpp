@@ -19,7 +19,8 @@ ChunkText LocalChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsigne
                                                        const std::function<bool()>& stopRequested) {
   if (StopAlreadyRequested(stopRequested)) return StoppedChunk();
   ChunkText out;
-  RecognizerPool::Lease lease = pool_.Acquire();
+  RecognizerPool::Lease lease = pool_.Acquire(stopRequested);
+  if (!lease && StopAlreadyRequested(stopRequested)) return StoppedChunk();
   if (!lease) {
     out.error = "the local speech recognizer could not load its English model";
     return out;

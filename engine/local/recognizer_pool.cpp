@@ -21,7 +21,7 @@ size_t RecognizerPool::created() const {
   return all_.size();
 }
 
-RecognizerPool::Lease RecognizerPool::Acquire() {
+RecognizerPool::Lease RecognizerPool::Acquire(const std::function<bool()>& stopRequested) {
   std::unique_lock<std::mutex> lock(mutex_);
   available_.wait(lock, [this] { return !idle_.empty() || all_.size() + loading_ < max_; });
   if (!idle_.empty()) {
@@ -32,10 +32,16 @@ RecognizerPool::Lease RecognizerPool::Acquire() {
   // Load outside the lock: it takes a while and others may finish meanwhile.
   ++loading_;
   lock.unlock();
-  auto fresh = std::make_unique<LocalRecognizer>(model_);
+  std::unique_ptr<LocalRecognizer> fresh;
+  {
+    std::lock_guard<std::mutex> turn(loadTurn_);
+    // A load takes a good part of a second; a stop that came while this
+    // one waited its turn ends here instead.
+    if (!stopRequested || !stopRequested()) fresh = std::make_unique<LocalRecognizer>(model_);
+  }
   lock.lock();
   --loading_;
-  if (!fresh->ready()) {
+  if (!fresh || !fresh->ready()) {
     available_.notify_one();
     return Lease();
   }

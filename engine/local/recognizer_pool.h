@@ -5,6 +5,7 @@
 // for the length of a lease.
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,8 +30,10 @@ class RecognizerPool {
 
   // Waits for a free instance (creating one while fewer than the maximum
   // exist). The lease gives it back when it goes away; it must not outlive
-  // the pool.
-  Lease Acquire();
+  // the pool. Loads take turns, and each waits for its turn: a stop
+  // requested by then (stopRequested, when set) loads nothing and gives an
+  // empty lease, so a stop never waits for a queue of model loads.
+  Lease Acquire(const std::function<bool()>& stopRequested = {});
 
   size_t maxInstances() const { return max_; }
   // Instances loaded so far.
@@ -47,6 +50,7 @@ class RecognizerPool {
   std::vector<std::unique_ptr<LocalRecognizer>> all_;
   std::vector<LocalRecognizer*> idle_;
   size_t loading_ = 0;
+  std::mutex loadTurn_;  // one model load at a time, outside mutex_
 };
 
 }  // namespace vl

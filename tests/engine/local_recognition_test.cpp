@@ -120,6 +120,34 @@ TEST(LocalRecognition, DecodersInParallelAgreeWithSerialResults) {
   }
 }
 
+// Loading a decoder takes a good part of a second and loads take turns: a
+// stop that comes while many chunks queue for their loads must not wait
+// for every load in the queue. Each worker's first look at the stop (as it
+// starts its chunk) sees none; every later one sees it.
+TEST(RecognizerPool, AStopWhileChunksWaitForTheirLoadsLoadsNoMore) {
+  const std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
+  ASSERT_FALSE(utterances.empty());
+  const std::string bytes = vl::PcmBytes(vltest::ReadWavSamples(utterances[0].wavPath));
+  const std::vector<unsigned char> pcm(bytes.begin(), bytes.end());
+  constexpr int kWorkers = 15;
+  vl::RecognizerPool pool(vl::RecognizerModel(), kWorkers);
+  vl::LocalChunkRecognizer recognizer(pool, kWorkers);
+  std::vector<vl::ChunkText> results(kWorkers);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kWorkers; ++i) {
+    threads.emplace_back([&, i] {
+      int looks = 0;
+      results[static_cast<size_t>(i)] = recognizer.RecognizeUnlessStopped(pcm, [&looks] { return ++looks > 1; });
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const vl::ChunkText& r : results) {
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.error, "stopped");
+  }
+  EXPECT_EQ(pool.created(), 0u) << "decoders were loaded after the stop";
+}
+
 TEST(RecognizerPool, WaitsForAFreeDecoderAtTheLimit) {
   vl::RecognizerPool pool(vl::RecognizerModel(), 1);
   auto first = pool.Acquire();
