@@ -3,6 +3,7 @@
 #include "engine/local/recognizer_budget.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -14,6 +15,21 @@ RecognizerPool::RecognizerPool(const RecognizerModel& model, size_t maxInstances
   // gain nothing, more than half the available memory holds would make
   // the machine swap, and past eight the memory outweighs the gain.
   if (max_ == 0) max_ = std::min(DefaultRecognizerCount(), kDefaultMaxInstances);
+}
+
+RecognizerPool::~RecognizerPool() {
+  // A decoder's model is freed in many small pieces, tens of milliseconds
+  // each: one after another, fifteen of them kept a stopped run from
+  // ending for half a second. Each goes on a thread of its own.
+  std::vector<std::thread> freeing;
+  for (std::unique_ptr<LocalRecognizer>& r : all_) {
+    try {
+      freeing.emplace_back([owned = std::move(r)]() mutable { owned.reset(); });
+    } catch (const std::system_error&) {
+      r.reset();  // no thread to be had: freed here
+    }
+  }
+  for (std::thread& t : freeing) t.join();
 }
 
 size_t RecognizerPool::created() const {

@@ -25,6 +25,8 @@ class RecognizerPool {
   // maxInstances 0 = one per hardware thread, as many as half the available
   // memory holds (DefaultRecognizerCount), at most kDefaultMaxInstances.
   explicit RecognizerPool(const RecognizerModel& model = RecognizerModel(), size_t maxInstances = 0);
+  // Frees the instances side by side.
+  ~RecognizerPool();
   RecognizerPool(const RecognizerPool&) = delete;
   RecognizerPool& operator=(const RecognizerPool&) = delete;
 
