@@ -22,7 +22,8 @@ ChunkText LocalChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsigne
   RecognizerPool::Lease lease = pool_.Acquire(stopRequested);
   if (!lease && StopAlreadyRequested(stopRequested)) return StoppedChunk();
   if (!lease) {
-    out.error = "the local speech recognizer could not load its English model";
+    const std::string noRoom = pool_.LoadProblem();
+    out.error = noRoom.empty() ? "the local speech recognizer could not load its English model" : noRoom;
     return out;
   }
   std::vector<int16_t> samples(pcm.size() / 2);

@@ -1,5 +1,7 @@
 #include "engine/local/recognizer_budget.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,41 @@ uint64_t AvailableMemoryBytes() {
   }
   std::fclose(f);
   return kib * 1024;
+}
+
+uint64_t MappedBytes() {
+  FILE* f = std::fopen("/proc/self/status", "re");
+  if (!f) return 0;
+  char line[256];
+  uint64_t kib = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned long long value = 0;
+    if (std::sscanf(line, "VmSize: %llu kB", &value) == 1) {
+      kib = value;
+      break;
+    }
+  }
+  std::fclose(f);
+  return kib * 1024;
+}
+
+uint64_t AddressSpaceRoomBytes() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  const uint64_t mapped = MappedBytes();
+  return limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
+}
+
+std::string RecognizerRoomProblem(uint64_t needBytes) {
+  const uint64_t room = AddressSpaceRoomBytes();
+  if (room < needBytes)
+    return "not enough memory for another speech recognizer: the process's memory limit leaves " +
+           std::to_string(room >> 20) + " MiB, one needs about " + std::to_string(needBytes >> 20) + " MiB";
+  const uint64_t available = AvailableMemoryBytes();
+  if (available > 0 && available < needBytes)
+    return "not enough memory for another speech recognizer: " + std::to_string(available >> 20) +
+           " MiB are available, one needs about " + std::to_string(needBytes >> 20) + " MiB";
+  return "";
 }
 
 size_t RecognizerBudget(size_t cores, uint64_t availableBytes) {

@@ -16,6 +16,19 @@ constexpr uint64_t kRecognizerFootprintBytes = 120ull << 20;
 // MemAvailable of /proc/meminfo in bytes; 0 when unknown.
 uint64_t AvailableMemoryBytes();
 
+// The address space this process has mapped (VmSize); 0 when unknown.
+uint64_t MappedBytes();
+
+// How much more this process may map under its address-space limit
+// (ulimit -v); UINT64_MAX without one.
+uint64_t AddressSpaceRoomBytes();
+
+// Why one more recognizer that maps about `needBytes` does not fit now, in
+// plain words, "" when it does: the process's address-space limit, else the
+// machine's available memory. The recognizer library ends the process when
+// an allocation fails, so this is asked before every load.
+std::string RecognizerRoomProblem(uint64_t needBytes);
+
 // The recognizers for `cores` cores and `availableBytes` of memory (0:
 // unknown, then cores alone decide): at most half of it in recognizers,
 // at least one.

@@ -5,9 +5,11 @@
 // for the length of a lease.
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/local/local_recognizer.h"
@@ -38,12 +40,18 @@ class RecognizerPool {
   Lease Acquire(const std::function<bool()>& stopRequested = {});
 
   size_t maxInstances() const { return max_; }
+  // Why the last empty lease was empty when it was for want of memory
+  // ("not enough memory for another speech recognizer: ..."); "" otherwise.
+  std::string LoadProblem() const;
   // Instances loaded so far.
   size_t created() const;
 
  private:
   friend Lease;
   void GiveBack(LocalRecognizer* r);
+  // Loads one instance when its turn comes; null after a stop, or with
+  // *noRoom when the memory does not hold one more.
+  std::unique_ptr<LocalRecognizer> LoadInTurn(const std::function<bool()>& stopRequested, std::string* noRoom);
 
   RecognizerModel model_;
   size_t max_;
@@ -52,7 +60,14 @@ class RecognizerPool {
   std::vector<std::unique_ptr<LocalRecognizer>> all_;
   std::vector<LocalRecognizer*> idle_;
   size_t loading_ = 0;
+  // Fewer than max_ once the memory held no more; the loaded ones serve.
+  size_t roomFor_ = SIZE_MAX;
+  std::string loadProblem_;
   std::mutex loadTurn_;  // one model load at a time, outside mutex_
+  // What a load is expected to map: the footprint, or twice what one
+  // load was seen to map (decoding grows it), whichever is more. Under
+  // loadTurn_.
+  uint64_t needBytes_;
 };
 
 }  // namespace vl

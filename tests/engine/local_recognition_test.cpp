@@ -1,9 +1,14 @@
 // The local engine's English recognition on real recordings, measured
 // against pocketsphinx's own program on the same files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -146,6 +151,66 @@ TEST(RecognizerPool, AStopWhileChunksWaitForTheirLoadsLoadsNoMore) {
     EXPECT_EQ(r.error, "stopped");
   }
   EXPECT_EQ(pool.created(), 0u) << "decoders were loaded after the stop";
+}
+
+// The recognizer library ends the process when an allocation fails. Under
+// an address-space limit (ulimit -v) the pool loads only the decoders the
+// limit holds and serves every chunk with those, or, with no room for even
+// one, fails the chunk with the reason; the process lives on either way.
+// Each row runs in a child process that sets the limit; its threads are
+// started before, so their stacks are not what runs out.
+TEST(RecognizerPool, AMemoryLimitGivesFewerDecodersOrTheReasonNeverAnExit) {
+  const std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
+  ASSERT_FALSE(utterances.empty());
+  const std::string bytes = vl::PcmBytes(vltest::ReadWavSamples(utterances[0].wavPath));
+  const std::vector<unsigned char> pcm(bytes.begin(), bytes.end());
+  constexpr int kChunks = 24;
+  struct Case {
+    uint64_t roomMiB;
+    bool served;  // every chunk recognised; else every chunk fails with the reason
+  } cases[] = {{30, false}, {600, true}};  // 30 MiB: room for the audio, not for a decoder
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.roomMiB) + " MiB of room");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      vl::RecognizerPool pool(vl::RecognizerModel(), 100);
+      vl::LocalChunkRecognizer recognizer(pool, 100);
+      std::mutex m;
+      std::condition_variable go;
+      bool limited = false;
+      std::atomic<int> served{0}, refused{0};
+      std::vector<std::thread> threads;
+      for (int i = 0; i < kChunks; ++i) {
+        threads.emplace_back([&] {
+          {
+            std::unique_lock<std::mutex> lock(m);
+            go.wait(lock, [&] { return limited; });
+          }
+          const vl::ChunkText text = recognizer.Recognize(pcm);
+          if (text.ok && !text.text.empty()) ++served;
+          if (!text.ok && text.error.rfind("not enough memory for another speech recognizer: ", 0) == 0) ++refused;
+        });
+      }
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = vl::MappedBytes() + (c.roomMiB << 20);
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+      {
+        std::lock_guard<std::mutex> lock(m);
+        limited = true;
+      }
+      go.notify_all();
+      for (auto& t : threads) t.join();
+      const bool fewer = pool.created() >= 1 && pool.created() < static_cast<size_t>(kChunks);
+      if (c.served) _exit(served == kChunks && fewer ? 0 : 1);
+      _exit(refused == kChunks && pool.created() == 0 ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not every chunk served or no fewer decoders; 2: not every chunk "
+                                         "refused with the reason; 255: the library ended the process";
+  }
 }
 
 TEST(RecognizerPool, WaitsForAFreeDecoderAtTheLimit) {
