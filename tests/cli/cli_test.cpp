@@ -296,6 +296,51 @@ TEST_F(CliTest, RecognizersAreSizedFromTheCpusTheRunMayUse) {
   }
 }
 
+// An output counts as written only once it is on the disk: its content
+// is flushed before it takes its final name, and its folder (which holds
+// the name) after. Traced with strace on the real program, for speech and
+// for text outputs.
+TEST_F(CliTest, AnOutputReachesTheDiskBeforeItsNameAndItsNameAfter) {
+  if (vltest::RunTool({"strace", "-V"}) != 0) GTEST_SKIP() << "no strace";
+  const std::string wav = dir.file("tone.wav");
+  Tone(wav, 1);
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {{"tts", "--service", "local", "--format", "wav", "--out", out.path(), text}, "hello.wav"},
+      {{"stt", "--service", "local", "--format", "txt", "--out", out.path(), wav}, "tone.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const std::string trace = dir.file("trace.log");
+    std::vector<std::string> args = {"-f", "-qq", "-y", "-e", "trace=fsync,fdatasync,link,linkat,renameat2",
+                                     "-o", trace, vltest::BinDir() + "/vocalith-cli"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliProcess cli(args, "/usr/bin/strace");
+    CliResult r = cli.Wait(120s);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(FilesIn(out.path()), std::vector<std::string>{c.output});
+    // The lines about this output, in the order the calls were made.
+    const std::string final = out.file(c.output);
+    int flushedPart = -1, named = -1, flushedFolder = -1;
+    const auto lines = Lines(vltest::ReadFile(trace));
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+      const std::string& l = lines[static_cast<size_t>(i)];
+      const bool sync = l.find("fsync(") != std::string::npos || l.find("fdatasync(") != std::string::npos;
+      if (sync && l.find(".part.") != std::string::npos && l.find("= 0") != std::string::npos && named < 0)
+        flushedPart = i;
+      if (l.find("link(") != std::string::npos && l.find(c.output + "\")") != std::string::npos) named = i;
+      if (sync && l.find("<" + out.path() + ">") != std::string::npos && named >= 0 && flushedFolder < 0)
+        flushedFolder = i;
+    }
+    EXPECT_GE(flushedPart, 0) << "the part was not flushed before its name was taken";
+    EXPECT_GT(named, flushedPart);
+    EXPECT_GT(flushedFolder, named) << "the folder holding the new name was not flushed";
+    std::filesystem::remove(final);
+  }
+}
+
 TEST_F(CliTest, TheReadmeCommandConvertsTheSampleLocally) {
   const std::string sample = std::string(VL_SOURCE_DIR) + "/samples/sample.txt";
   CliResult r = RunCli({"tts", "--service", "local", "--format", "mp3", "--out", out.file("o"), sample});
