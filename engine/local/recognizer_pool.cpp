@@ -79,14 +79,15 @@ std::unique_ptr<LocalRecognizer> RecognizerPool::LoadInTurn(const std::function<
   // waited its turn ends here instead.
   if (stopRequested && stopRequested()) return nullptr;
   // The recognizer library ends the process when an allocation fails:
-  // a load goes ahead only where the memory it will map is there, with
-  // room for its decoding as well.
-  *noRoom = RecognizerRoomProblem(needBytes_);
+  // a load goes ahead only where the memory it will map is there, and
+  // what every decoder (this one too) may still take while it decodes.
+  *noRoom = RecognizerRoomProblem(needBytes_ + kDecodingReserveBytes * (loaded_ + 1));
   if (!noRoom->empty()) return nullptr;
   const uint64_t before = MappedBytes();
   auto fresh = std::make_unique<LocalRecognizer>(model_);
   const uint64_t after = MappedBytes();
   if (after > before) needBytes_ = std::max(needBytes_, (after - before) * 2);
+  if (fresh->ready()) ++loaded_;
   return fresh;
 }
 

@@ -68,6 +68,10 @@ class RecognizerPool {
   // load was seen to map (decoding grows it), whichever is more. Under
   // loadTurn_.
   uint64_t needBytes_;
+  size_t loaded_ = 0;  // under loadTurn_
+  // What one decoder may map while it decodes a chunk (its search and
+  // lattice, a thread's allocator arena), kept free for each loaded one.
+  static constexpr uint64_t kDecodingReserveBytes = 64ull << 20;
 };
 
 }  // namespace vl

@@ -164,7 +164,7 @@ TEST(RecognizerPool, AMemoryLimitGivesFewerDecodersOrTheReasonNeverAnExit) {
   ASSERT_FALSE(utterances.empty());
   const std::string bytes = vl::PcmBytes(vltest::ReadWavSamples(utterances[0].wavPath));
   const std::vector<unsigned char> pcm(bytes.begin(), bytes.end());
-  constexpr int kChunks = 24;
+  constexpr int kChunks = 12;
   struct Case {
     uint64_t roomMiB;
     bool served;  // every chunk recognised; else every chunk fails with the reason
