@@ -19,7 +19,8 @@ CLI::Validator WholeNumber(int lo, int hi) {
         if (whole && value >= lo && value <= hi) return "";
         return bounds + " is needed, not \"" + ShownOnTerminal(given) + "\"";
       },
-      bounds);
+      // The help keeps the usual form of a range.
+      "INT in [" + std::to_string(lo) + " - " + std::to_string(hi) + "]");
 }
 
 }  // namespace vlcli
