@@ -1,7 +1,6 @@
 #include "app/engine_setup.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "engine/local/language_recognizers.h"
 #include "engine/local/local_backend.h"
@@ -14,6 +13,7 @@
 #include "engine/models/model_store.h"
 #include "engine/models/models_folder.h"
 #include "engine/server/in_process_transport.h"
+#include "support/usable_cpus.h"
 #ifdef VOCALITH_NEURAL_VOICES
 #include "engine/local/neural/neural_voices.h"
 #endif
@@ -61,6 +61,7 @@ const std::vector<std::string>& ChineseChoices() {
 struct WhisperRecognizers {
   std::unique_ptr<IChunkRecognizer> english, chinese;
   std::string englishName, chineseName, backendFolder;
+  std::string warning;  // more recognizers asked for than the CPUs run
 };
 
 // Chunks at once and BLAS threads for each: OpenBLAS keeps one thread count
@@ -71,9 +72,12 @@ WhisperRecognizers MakeWhisperRecognizers(const ModelStore& store, int asked) {
   const InstalledWhisper en = FirstInstalled(store, EnglishChoices());
   const InstalledWhisper zh = FirstInstalled(store, ChineseChoices());
   if (en.name.empty() && zh.name.empty()) return out;
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // The CPUs this process may use (a pinned or throttled process has fewer
+  // than the machine): more threads than those only wait for each other.
+  const int cores = static_cast<int>(UsableCpuCount());
   const int threads = cores >= 2 ? 2 : 1;
   const int states = asked > 0 ? asked : std::max(1, std::min(4, cores / threads));
+  out.warning = WhisperCountWarning(static_cast<size_t>(states), static_cast<size_t>(threads), static_cast<size_t>(cores));
   std::shared_ptr<WhisperModelSlot> enSlot, zhSlot;
   if (!en.name.empty()) enSlot = std::make_shared<WhisperModelSlot>(en.folder, en.name, states);
   if (!zh.name.empty()) zhSlot = zh.name == en.name ? enSlot : std::make_shared<WhisperModelSlot>(zh.folder, zh.name, states);
@@ -156,18 +160,14 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
     NeuralVoiceOptions voices;
     voices.modelsFolder = modelsFolder;
     // measured: 2 threads speak 1.3-1.5x faster than 1
-    voices.threads = std::min(2, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    voices.threads = std::min(2, static_cast<int>(UsableCpuCount()));
     options.voices = LoadNeuralVoices(voices, nullptr);
 #endif
     localTransport = std::make_shared<InProcessTransport>(MakeLocalSpeechBackend(options));
-    const int budget = static_cast<int>(DefaultRecognizerCount());
-    const int jobs = asked > 0 ? asked : budget;
-    if (asked > budget) {
-      setup->warning = "warning: " + std::to_string(asked) + " recognizers take about " +
-                       std::to_string(static_cast<uint64_t>(asked) * kRecognizerFootprintBytes >> 20) +
-                       " MiB; this machine has room for " + std::to_string(budget) +
-                       " (half of the available memory)";
-    }
+    const size_t cpus = UsableCpuCount();
+    const uint64_t available = AvailableMemoryBytes();
+    const int jobs = asked > 0 ? asked : static_cast<int>(RecognizerBudget(cpus, available));
+    setup->warning = RecognizerCountWarning(static_cast<size_t>(std::max(asked, 0)), cpus, available);
     // A damaged model stands where the missing language's would be: the
     // item's reason names the command that repairs it, not another pull.
     auto recognizers = std::make_unique<LanguageRecognizers>([damaged](const std::string& language) {
@@ -182,7 +182,9 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
       setup->recognizerPool = std::make_shared<RecognizerPool>(RecognizerModel(), static_cast<size_t>(jobs));
       recognizers->Add("en", std::make_unique<LocalChunkRecognizer>(*setup->recognizerPool, jobs));
     }
-    if (!whisper.englishName.empty()) setup->warning.clear();  // the count was about pocketsphinx
+    // The count was about pocketsphinx unless Whisper reads English; a
+    // Whisper count that the CPUs cannot run is worth its line too.
+    if (!whisper.englishName.empty() || setup->warning.empty()) setup->warning = whisper.warning;
     if (!damaged.empty()) {
       const std::string said = Joined(damaged, "warning: ", "\n");
       setup->warning = said + (setup->warning.empty() ? "" : "\n" + setup->warning);

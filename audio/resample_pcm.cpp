@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/pcm_file.h"
+#include "support/usable_cpus.h"
 
 namespace vl {
 
@@ -80,8 +81,7 @@ class MultiResampler {
       lane.soxr = MakeMonoResampler(inRate, outRate);
       if (!lane.soxr) return false;
     }
-    unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    workers_ = std::min<size_t>(lanes_.size(), hw);
+    workers_ = std::min<size_t>(lanes_.size(), UsableCpuCount());
     return true;
   }
 

@@ -50,8 +50,11 @@ void ReportStop(const std::vector<std::string>& files, bool typedTextNamed, Term
   if (typedTextNamed) notStartedLine("");
   sink.ReportSummary(took);
   std::string line;
-  if (sink.StoppedItems() > 0)
+  const int stopped = sink.StoppedItems();
+  if (stopped == 1)
     line = "stopped: the file in progress was not written";
+  else if (stopped > 1)
+    line = "stopped: the " + std::to_string(stopped) + " files in progress were not written";
   else if (finishedOrFailed == 0)
     line = "stopped before any file was started";
   else if (notStarted > 0)

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/batch_paths.h"
+#include "cli/whole_number_check.h"
 
 namespace vlcli {
 namespace {
@@ -49,10 +50,10 @@ void DeclareOptions(CLI::App& app, CliOptions& o) {
       ->check(CLI::IsMember({"mp3", "wav", "amr"}));
   tts->add_option("-v,--voice", o.voice,
                   "0 standard female, 1 standard male, 2 emotional female, 3 emotional male")
-      ->check(CLI::Range(0, 3));
-  tts->add_option("--speed", o.speed, "0..9")->check(CLI::Range(0, 9));
-  tts->add_option("--volume", o.volume, "0..9")->check(CLI::Range(0, 9));
-  tts->add_option("--pitch", o.pitch, "0..9")->check(CLI::Range(0, 9));
+      ->check(WholeNumber(0, 3));
+  tts->add_option("--speed", o.speed, "0..9")->check(WholeNumber(0, 9));
+  tts->add_option("--volume", o.volume, "0..9")->check(WholeNumber(0, 9));
+  tts->add_option("--pitch", o.pitch, "0..9")->check(WholeNumber(0, 9));
   DeclareConversion(*tts, o,
                     "output folder (default: next to each source; the current folder for --text and standard input)");
   tts->add_option("--text", o.text, "convert this text instead of (or besides) files; written as speech.<format>");
@@ -67,7 +68,7 @@ void DeclareOptions(CLI::App& app, CliOptions& o) {
   stt->add_option("-l,--language", o.language, "zh or en (default: zh, or en with the local engine without a Chinese model)")
       ->check(CLI::IsMember({"zh", "en"}));
   stt->add_option("-j,--jobs", o.jobs, "local engine instances at once (default: one per core, as many as half the available memory holds)")
-      ->check(CLI::Range(1, 256));
+      ->check(WholeNumber(1, 256));
   DeclareConversion(*stt, o, "output folder (default: next to each source)");
   stt->add_option("PATH", o.paths, "files or folders")->required();
   DeclareCommon(*stt, o);

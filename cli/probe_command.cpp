@@ -1,9 +1,13 @@
 // vocalith-cli probe: one line per named path (one per file found in a
 // named folder) saying what the program reads from it, or why it cannot.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -20,8 +24,10 @@
 #include "jobs/real_item_prober.h"
 #include "model/file_item.h"
 #include "support/files.h"
+#include "support/fd.h"
 #include "support/paths.h"
 #include "text/text_encoding.h"
+#include "text/text_problem.h"
 
 namespace vlcli {
 namespace {
@@ -54,6 +60,17 @@ const char* EncodingName(vl::TextEncoding code) {
   }
 }
 
+// Why the file cannot be opened for reading, in the words of its errno
+// ("permission denied"); "" when it can. Every later step would only say
+// that the content is not understood.
+std::string OpenProblem(const std::string& path) {
+  vl::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd) return "";
+  std::string words = std::strerror(errno);
+  if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+  return words;
+}
+
 int64_t SizeOf(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -65,6 +82,27 @@ struct ProbeSetup {
   std::string runError;  // why there is no run folder
   std::chrono::milliseconds helperTimeout{120000};
 };
+
+// Fills the line from a probed text: what a conversion of it would do, so a
+// file the conversion refuses as no text is an error here too.
+void ReadCounted(const vl::FileItem& item, bool document, ProbeLine& line) {
+  if (item.textEncoding == vl::TextEncoding::kUnreadable) {
+    if (!item.readProblem.empty())
+      line.error = item.readProblem;
+    else
+      line.error = document ? "the Word document could not be converted to text" : "the text could not be read";
+    return;
+  }
+  const std::string problem = vl::TextProblemOf(item.workPath, item.textEncoding);
+  if (!problem.empty()) {
+    line.error = problem;
+    return;
+  }
+  // Plain ASCII reads the same in every encoding the program knows; the
+  // stored code stays what detection chose, only the label says so.
+  line.encoding = vl::HoldsOnlyAscii(item.workPath) ? "ascii" : EncodingName(item.textEncoding);
+  line.characters = item.charCount;
+}
 
 void ProbeText(const std::string& path, const ProbeSetup& setup, ProbeLine& line) {
   const vl::FormatCode kind = vl::GetFormatCode(path, vl::ConversionMode::kTextToSpeech);
@@ -81,18 +119,10 @@ void ProbeText(const std::string& path, const ProbeSetup& setup, ProbeLine& line
   }
   vl::RealItemProber prober(setup.helperTimeout);
   prober.ProbeText(item);
+  ReadCounted(item, document, line);
   // The document's text copy is only needed for the count: it never stays
   // behind in the temporary folder.
   if (document) unlink(item.workPath.c_str());
-  if (item.textEncoding == vl::TextEncoding::kUnreadable) {
-    if (!item.readProblem.empty())
-      line.error = item.readProblem;
-    else
-      line.error = document ? "the Word document could not be converted to text" : "the text could not be read";
-    return;
-  }
-  line.encoding = EncodingName(item.textEncoding);
-  line.characters = item.charCount;
 }
 
 void ProbeAudio(const std::string& path, ProbeLine& line) {
@@ -114,6 +144,8 @@ ProbeLine ProbeFile(const std::string& path, const ProbeSetup& setup) {
     return line;
   }
   line.kind = vl::ExtensionOfFormat(vl::GetFormatCode(path, *mode));
+  line.error = OpenProblem(path);
+  if (!line.error.empty()) return line;
   if (*mode == vl::ConversionMode::kTextToSpeech)
     ProbeText(path, setup, line);
   else

@@ -10,12 +10,27 @@
 
 #include "model/unique_path.h"
 #include "support/fd.h"
+#include "support/file_error.h"
 #include "support/paths.h"
 
 namespace vl {
 namespace {
 
 constexpr unsigned kMaxTries = 1000;
+
+// Why `path` (a file, or the folder of `named`) could not be flushed to its
+// disk, "" when it was. File systems that cannot flush a folder say so
+// with EINVAL: there is nothing more to be had from them.
+std::string FlushProblem(const std::string& path, const std::string& named) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return DescribeFileError(errno, named, FileAction::kWrite);
+  while (fsync(fd.get()) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == EROFS) return "";
+    return "the finished file could not be saved to the disk: " + DescribeFileError(errno, named, FileAction::kWrite);
+  }
+  return "";
+}
 
 std::string PartName(const std::string& finalPath, const std::string& token, unsigned n) {
   const std::string name = FileNameOf(finalPath);
@@ -93,15 +108,36 @@ std::string PartFiles::Create(const std::string& finalPath, std::string* error) 
 }
 
 std::string PartFiles::Claim(const std::string& part, const std::string& finalPath, std::string* error) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (abandoned_ || live_.erase(part) == 0) {
-    *error = "stopped before the file was finished";
-    unlink(part.c_str());
-    return std::string();
+  // The content reaches the disk before the name does: after a power cut a
+  // final name never stands for an empty or half-written file. Outside the
+  // lock, so one output's flush does not hold up another's claim.
+  const std::string unsaved = FlushProblem(part, part);
+  std::string name;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (abandoned_ || live_.erase(part) == 0) {
+      *error = "stopped before the file was finished";
+      unlink(part.c_str());
+      return std::string();
+    }
+    if (!unsaved.empty()) {
+      *error = unsaved;
+      unlink(part.c_str());
+      return std::string();
+    }
+    name = ClaimUniquePath(part, finalPath, true, error);
+    if (name.empty()) {
+      unlink(part.c_str());
+      return std::string();
+    }
   }
-  const std::string name = ClaimUniquePath(part, finalPath, true, error);
-  if (name.empty()) unlink(part.c_str());
-  return name;
+  // The new name is an entry of the folder: it is only there for good once
+  // the folder is on the disk too.
+  const std::string unnamed = FlushProblem(FolderForMessage(name), name);
+  if (unnamed.empty()) return name;
+  *error = unnamed;
+  unlink(name.c_str());
+  return std::string();
 }
 
 void PartFiles::Discard(const std::string& part) {

@@ -31,7 +31,9 @@ PACKAGES=(
   desktop-file-utils xdotool inotify-tools
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  ffmpeg sox libsox-fmt-mp3 lame openssl time procps
+  ffmpeg sox libsox-fmt-mp3 lame openssl time procps strace
+  # a machine with every core busy, for runs of the tests under load
+  stress-ng
   libreoffice-writer-nogui antiword catdoc python3 python3-docx python3-pip
   pocketsphinx-testdata
   # Whisper tests: the reference implementation runs on Debian's torch

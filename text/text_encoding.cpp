@@ -203,6 +203,19 @@ TextEncoding DetectTextEncoding(const std::string& path) {
   return check.Decide();
 }
 
+bool HoldsOnlyAscii(const std::string& path) {
+  ReadOnlyFile file;
+  if (!file.Open(path)) return false;
+  std::vector<uint8_t> block(kDetectBlockBytes);
+  for (;;) {
+    const ssize_t n = file.Read(block.data(), block.size());
+    if (n < 0) return false;
+    if (n == 0) return true;
+    const auto end = block.begin() + n;
+    if (std::any_of(block.begin(), end, [](uint8_t b) { return b >= 0x80; })) return false;
+  }
+}
+
 int64_t CountTextCharacters(const std::string& path, TextEncoding encoding) {
   ReadOnlyFile file;
   if (!file.Open(path)) return 0;

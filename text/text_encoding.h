@@ -23,6 +23,11 @@ TextEncoding DetectTextEncoding(const std::string& path);
 // The same decision for the whole text in memory.
 TextEncoding DetectTextEncodingOf(const char* data, size_t size);
 
+// True when the file opens and holds no byte above 0x7F (and no mark):
+// such a text reads the same in every encoding the program knows. False
+// too when it cannot be read.
+bool HoldsOnlyAscii(const std::string& path);
+
 // Characters of the text as read in text mode (CR LF is one character, the
 // mark is none); invalid bytes count one character each. 0 when the file
 // cannot be opened or the encoding is kUnreadable.

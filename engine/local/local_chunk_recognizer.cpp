@@ -19,9 +19,11 @@ ChunkText LocalChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsigne
                                                        const std::function<bool()>& stopRequested) {
   if (StopAlreadyRequested(stopRequested)) return StoppedChunk();
   ChunkText out;
-  RecognizerPool::Lease lease = pool_.Acquire();
+  RecognizerPool::Lease lease = pool_.Acquire(stopRequested);
+  if (!lease && StopAlreadyRequested(stopRequested)) return StoppedChunk();
   if (!lease) {
-    out.error = "the local speech recognizer could not load its English model";
+    const std::string noRoom = pool_.LoadProblem();
+    out.error = noRoom.empty() ? "the local speech recognizer could not load its English model" : noRoom;
     return out;
   }
   std::vector<int16_t> samples(pcm.size() / 2);

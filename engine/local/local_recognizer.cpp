@@ -47,6 +47,7 @@ struct LocalRecognizer::Decoder {
   // what that decoder heard before.
   cmn_t* cmn = nullptr;
   std::vector<mfcc_t> initialMean;
+  bool utteranceOpen = false;  // a stopped call did not close its utterance
 };
 
 LocalRecognizer::LocalRecognizer(const RecognizerModel& model) {
@@ -81,16 +82,27 @@ bool LocalRecognizer::Recognize(const int16_t* samples, size_t count, std::strin
   *stopped = false;
   text->clear();
   if (!ready()) return false;
+  // A stopped call left its utterance open (see below); it is closed now,
+  // its words unwanted.
+  if (decoder_->utteranceOpen && ps_end_utt(decoder_->ps.get()) < 0) return false;
+  decoder_->utteranceOpen = false;
   // Each request is a stream of its own: the noise level and cepstral mean
   // the decoder learnt from earlier requests are dropped.
   if (ps_start_stream(decoder_->ps.get()) < 0) return false;
   if (decoder_->cmn) cmn_live_set(decoder_->cmn, decoder_->initialMean.data());
   if (ps_start_utt(decoder_->ps.get()) < 0) return false;
   bool ok = DecodeStream(samples, count, text, stopRequested, stopped);
-  // Always close the utterance so the decoder is clean for the next call.
+  if (*stopped) {
+    // Closing an utterance runs the decoder's second pass over all of it,
+    // up to a second for a long chunk: a stop leaves it open for the next
+    // call to close, so it ends within one block.
+    decoder_->utteranceOpen = true;
+    text->clear();
+    return false;
+  }
+  // Close the utterance so the decoder is clean for the next call.
   bool finished = FinishUtterance(text);
-  if (*stopped) text->clear();
-  return ok && finished && !*stopped;
+  return ok && finished;
 }
 
 bool LocalRecognizer::DecodeStream(const int16_t* samples, size_t count, std::string* text,

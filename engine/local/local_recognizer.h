@@ -37,7 +37,9 @@ class LocalRecognizer {
   bool Recognize(const int16_t* samples, size_t count, std::string* text);
   // The same, polling stopRequested (when set) before every block of 2048
   // samples: a stop ends the call within one block, false with *stopped set.
-  // The decoder is left clean for the next call either way.
+  // A stopped call leaves its utterance for the next call to close (that
+  // takes the decoder's second pass over it); the next call's words are
+  // its own either way.
   bool Recognize(const int16_t* samples, size_t count, std::string* text,
                  const std::function<bool()>& stopRequested, bool* stopped);
 

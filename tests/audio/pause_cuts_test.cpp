@@ -143,6 +143,70 @@ TEST_F(PauseCutsTest, WithoutAnyPauseTheCutIsHardAndTheLimitHolds) {
   ExpectChunksWithin(cuts, pcm.size(), o.maxChunkSeconds);
 }
 
+// A cut lies well inside its pause, not at either edge: a cut on the
+// first frame of the next word would clip its onset, one on the last frame
+// of a word its end. Speech from espeak-ng; the longest chunk ends inside
+// the second word, so the pause before it is where the cut must go.
+TEST_F(PauseCutsTest, TheCutKeepsItsDistanceFromTheWordsAroundThePause) {
+  constexpr double kMinDistance = 0.1;
+  for (double gap : {0.3, 0.5, 0.8}) {
+    SCOPED_TRACE("pause of " + std::to_string(gap) + " s");
+    std::vector<int16_t> pcm;
+    const std::vector<Span> spans = Lay(pcm, {{0.2, &first_}, {gap, &word_}});
+    PauseCutOptions o;
+    o.maxChunkSeconds = spans[1].begin / double(kRate) + 0.2;
+    o.searchSeconds = 2.0;
+    const std::vector<PauseCut> cuts = ChoosePauseCuts(pcm.data(), pcm.size(), o);
+    ASSERT_EQ(cuts.size(), 1u);
+    EXPECT_TRUE(cuts[0].atPause);
+    const double cut = cuts[0].sample / double(kRate);
+    EXPECT_GE(spans[1].begin / double(kRate) - cut, kMinDistance) << "cut at " << cut << " s, the word starts at "
+                                                                    << spans[1].begin / double(kRate) << " s";
+    EXPECT_GE(cut - spans[0].end / double(kRate), kMinDistance) << "cut at " << cut << " s, the phrase ends at "
+                                                                  << spans[0].end / double(kRate) << " s";
+  }
+}
+
+// A quiet stretch shorter than the minimum pause is a gap inside a sound,
+// never a pause to cut at: with only such a gap in reach the cut is a hard
+// one; a gap of the minimum or more is a pause. Two sweeps from sox with a
+// stretch of silence between them, inside the stretch the cut is looked
+// for in.
+TEST_F(PauseCutsTest, AQuietStretchShorterThanTheMinimumIsNeverAPause) {
+  const std::string raw = dir_.file("sweep.raw");
+  ASSERT_EQ(vltest::RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw", raw,
+                             "synth", "3", "sine", "300-900", "vol", "0.5"}),
+            0);
+  const std::vector<int16_t> sweep = FromRaw(vltest::ReadFile(raw));
+  struct Case {
+    double gapSeconds, minPauseSeconds;
+    bool atPause;
+  } cases[] = {
+      {0.06, 0.09, false},  // the default minimum
+      {0.15, 0.20, false},
+      {0.15, 0.09, true},
+      {0.30, 0.20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("gap " + std::to_string(c.gapSeconds) + " s, minimum " + std::to_string(c.minPauseSeconds) + " s");
+    std::vector<int16_t> pcm(sweep);
+    pcm.insert(pcm.end(), static_cast<size_t>(c.gapSeconds * kRate), 0);
+    const size_t gapEnd = pcm.size();
+    pcm.insert(pcm.end(), sweep.begin(), sweep.end());
+    PauseCutOptions o;
+    o.maxChunkSeconds = 4.0;
+    o.searchSeconds = 2.0;
+    o.minPauseSeconds = c.minPauseSeconds;
+    const std::vector<PauseCut> cuts = ChoosePauseCuts(pcm.data(), pcm.size(), o);
+    ASSERT_FALSE(cuts.empty());
+    EXPECT_EQ(cuts[0].atPause, c.atPause) << "cut at " << cuts[0].sample / double(kRate) << " s";
+    if (c.atPause) {
+      EXPECT_GE(static_cast<size_t>(cuts[0].sample), sweep.size());
+      EXPECT_LE(static_cast<size_t>(cuts[0].sample), gapEnd);
+    }
+  }
+}
+
 TEST(PauseCutsEdgeTest, ShortOrEmptyRecordingsAreNotCut) {
   PauseCutOptions o;
   o.maxChunkSeconds = 2.0;

@@ -99,6 +99,10 @@ TEST(StopReport, OneClosingLineThatMatchesTheFilesLines) {
       {"in progress lost",
        {{"a.txt", ok()}, {"b.txt", vl::ItemOutcome::Failed("stopped before the file was finished")}},
        "stopped: the file in progress was not written; 1 file was not started", 1},
+      {"two in progress lost",
+       {{"a.txt", vl::ItemOutcome::Failed("stopped before the file was finished")},
+        {"b.txt", vl::ItemOutcome::Failed("stopped before the file was finished")}},
+       "stopped: the 2 files in progress were not written; 1 file was not started", 1},
       {"in progress finished", {{"a.txt", ok()}}, "stopped after the file in progress was finished; 2 files were not started", 2},
       {"all done", {{"a.txt", ok()}, {"b.txt", ok()}, {"c.txt", ok()}}, "stopped after the last file was finished", 0},
   };

@@ -2,6 +2,7 @@
 // lines, conversions with the local engine and through a scripted service
 // on 127.0.0.1, folders, and Ctrl-C during a long file.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/common/test_support.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -89,7 +91,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhat) {
       {{"tts", wav}, "not a .txt, .doc or .docx file: " + wav},
       {{"stt", text}, "not a .mp3, .wav or .amr file: " + text},
       {{"stt", "--service", "local", "--language", "zh", wav}, "English only"},
-      {{"stt", "--jobs", "0", wav}, "--jobs"},
+      {{"stt", "--jobs", "0", wav}, "--jobs: a whole number from 1 to 256 is needed, not \"0\""},
+      {{"stt", "--jobs", "abc", wav}, "--jobs: a whole number from 1 to 256 is needed, not \"abc\""},
+      {{"tts", "--speed", "5x", text}, "--speed: a whole number from 0 to 9 is needed, not \"5x\""},
       {{"tts", "--settings", missing, text}, "no such settings file"},
       {{"tts"}, "tts needs a file"},
   };
@@ -152,11 +156,59 @@ TEST_F(CliTest, ProbeGivesEveryUnreadablePathALineWithTheReason) {
     SCOPED_TRACE(c.path);
     CliResult plain = RunCli({"probe", c.path, text});
     EXPECT_EQ(plain.exitCode, 1);
-    EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{c.path + c.text, text + "\ttxt\t28\tgbk\t28"}));
+    EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{c.path + c.text, text + "\ttxt\t28\tascii\t28"}));
     CliResult json = RunCli({"probe", "--json", c.path});
     EXPECT_EQ(json.exitCode, 1);
     EXPECT_EQ(json.out, "{\"path\":\"" + c.path + "\"" + c.json + "\n");
   }
+}
+
+// A probe line says what a conversion of the file would do: bytes that
+// the conversion refuses as no text are an error line, not a count in some
+// encoding, and plain ASCII is named as such.
+TEST_F(CliTest, ProbeSaysWhatAConversionWouldDo) {
+  std::string noise(4096, '\0');
+  uint32_t state = 12345;
+  for (char& c : noise) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  WriteFile(dir.file("noise.txt"), noise);
+  WriteFile(dir.file("gbk.txt"), "\xC4\xE3\xBA\xC3 ok");  // "ni hao" in GBK
+  struct Case {
+    std::string name, line;
+  } cases[] = {
+      {"noise.txt", "\ttxt\t4096\terror\tthe file holds no readable text"},
+      {"hello.txt", "\ttxt\t28\tascii\t28"},
+      {"gbk.txt", "\ttxt\t7\tgbk\t5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliResult r = RunCli({"probe", dir.file(c.name)});
+    EXPECT_EQ(r.out, dir.file(c.name) + c.line + "\n");
+    EXPECT_EQ(r.exitCode, c.line.find("\terror\t") == std::string::npos ? 0 : 1);
+  }
+  CliResult tts = RunCli({"tts", "--service", "local", "--json", "--out", out.path(), dir.file("noise.txt")});
+  EXPECT_NE(tts.out.find("the file holds no readable text"), std::string::npos) << tts.out;
+}
+
+// A file that exists but may not be read is reported with the reason the
+// system gives, for texts and recordings alike, not as content that is
+// not understood.
+TEST_F(CliTest, ProbeOfAFileThatMayNotBeReadSaysPermissionDenied) {
+  Tone(dir.file("tone.wav"), 1);
+  chmod(text.c_str(), 0);
+  chmod(dir.file("tone.wav").c_str(), 0);
+  vltest::OpenForWalking(dir.path());
+  std::string seen;
+  const auto result = vltest::RunUnprivileged([&] {
+    CliResult r = RunCli({"probe", text, dir.file("tone.wav")});
+    seen = r.out;
+    return r.exitCode == 1 && r.out == text + "\ttxt\t28\terror\tpermission denied\n" + dir.file("tone.wav") +
+                                           "\twav\t32044\terror\tpermission denied\n";
+  });
+  if (result == vltest::UnprivilegedResult::kUnavailable) GTEST_SKIP() << "no unprivileged user to read as";
+  EXPECT_EQ(result, vltest::UnprivilegedResult::kPassed) << seen;
 }
 
 // A document's text copy is made for the count and removed right after;
@@ -190,9 +242,103 @@ TEST_F(CliTest, RecognizersBeyondTheMemoryWarn) {
   Tone(wav, 1);
   CliResult many = RunCli({"stt", "--service", "local", "--jobs", "256", "--out", out.path(), wav});
   EXPECT_NE(many.err.find("warning: 256 recognizers take about"), std::string::npos) << many.err;
-  EXPECT_NE(many.err.find("this machine has room for"), std::string::npos) << many.err;
+  // Memory or CPUs: the words name the figure that bounds the count.
+  EXPECT_TRUE(many.err.find("MiB of available memory") != std::string::npos ||
+              many.err.find("CPUs this program may use)") != std::string::npos)
+      << many.err;
+  EXPECT_EQ(many.err.find("(half of the available memory)"), std::string::npos) << many.err;
   CliResult fitting = RunCli({"stt", "--service", "local", "--out", out.path(), wav});
   EXPECT_EQ(fitting.err.find("recognizers take about"), std::string::npos) << fitting.err;
+}
+
+// Two CPUs of this process's mask as a taskset list ("" with fewer).
+std::string TwoAllowedCpus() {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  if (sched_getaffinity(0, sizeof all, &all) != 0) return "";
+  std::string list;
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+    if (!CPU_ISSET(cpu, &all)) continue;
+    list += (taken++ ? "," : "") + std::to_string(cpu);
+  }
+  return taken == 2 ? list : "";
+}
+
+// A run pinned to two CPUs sizes its recognizers from those two, not from
+// the machine's cores, and the warning names the figure that bounds it.
+TEST_F(CliTest, RecognizersAreSizedFromTheCpusTheRunMayUse) {
+  const std::string cpus = TwoAllowedCpus();
+  if (cpus.empty()) GTEST_SKIP() << "fewer than two CPUs";
+  const std::string wav = dir.file("tone.wav");
+  Tone(wav, 1);
+  struct Case {
+    std::string jobs, warning;  // "" = none
+  } cases[] = {
+      {"", ""},
+      {"2", ""},
+      {"3", "warning: 3 recognizers take about 360 MiB; this machine has room for 2 (one for each of the 2 CPUs this program may use)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("--jobs " + c.jobs);
+    std::vector<std::string> args = {"-c", cpus, vltest::BinDir() + "/vocalith-cli", "stt", "--service", "local",
+                                     "--out", out.path()};
+    if (!c.jobs.empty()) args.insert(args.end(), {"--jobs", c.jobs});
+    args.push_back(wav);
+    CliProcess cli(args, "/usr/bin/taskset");
+    CliResult r = cli.Wait(120s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (c.warning.empty())
+      EXPECT_EQ(r.err.find("warning:"), std::string::npos) << r.err;
+    else
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    for (const std::string& f : FilesIn(out.path())) std::filesystem::remove(out.file(f));
+  }
+}
+
+// An output counts as written only once it is on the disk: its content
+// is flushed before it takes its final name, and its folder (which holds
+// the name) after. Traced with strace on the real program, for speech and
+// for text outputs.
+TEST_F(CliTest, AnOutputReachesTheDiskBeforeItsNameAndItsNameAfter) {
+  if (vltest::RunTool({"strace", "-V"}) != 0) GTEST_SKIP() << "no strace";
+  const std::string wav = dir.file("tone.wav");
+  Tone(wav, 1);
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {{"tts", "--service", "local", "--format", "wav", "--out", out.path(), text}, "hello.wav"},
+      {{"stt", "--service", "local", "--format", "txt", "--out", out.path(), wav}, "tone.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const std::string trace = dir.file("trace.log");
+    std::vector<std::string> args = {"-f", "-qq", "-y", "-e", "trace=fsync,fdatasync,link,linkat,renameat2",
+                                     "-o", trace, vltest::BinDir() + "/vocalith-cli"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliProcess cli(args, "/usr/bin/strace");
+    CliResult r = cli.Wait(120s);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(FilesIn(out.path()), std::vector<std::string>{c.output});
+    // The lines about this output, in the order the calls were made.
+    const std::string final = out.file(c.output);
+    int flushedPart = -1, named = -1, flushedFolder = -1;
+    const auto lines = Lines(vltest::ReadFile(trace));
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+      const std::string& l = lines[static_cast<size_t>(i)];
+      const bool sync = l.find("fsync(") != std::string::npos || l.find("fdatasync(") != std::string::npos;
+      if (sync && l.find(".part.") != std::string::npos && l.find("= 0") != std::string::npos && named < 0)
+        flushedPart = i;
+      if (l.find("link(") != std::string::npos && l.find(c.output + "\")") != std::string::npos) named = i;
+      if (sync && l.find("<" + out.path() + ">") != std::string::npos && named >= 0 && flushedFolder < 0)
+        flushedFolder = i;
+    }
+    EXPECT_GE(flushedPart, 0) << "the part was not flushed before its name was taken";
+    EXPECT_GT(named, flushedPart);
+    EXPECT_GT(flushedFolder, named) << "the folder holding the new name was not flushed";
+    std::filesystem::remove(final);
+  }
 }
 
 TEST_F(CliTest, TheReadmeCommandConvertsTheSampleLocally) {

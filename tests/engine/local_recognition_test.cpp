@@ -1,9 +1,14 @@
 // The local engine's English recognition on real recordings, measured
 // against pocketsphinx's own program on the same files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -117,6 +122,94 @@ TEST(LocalRecognition, DecodersInParallelAgreeWithSerialResults) {
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_TRUE(ok[i]);
     EXPECT_EQ(parallel[i], serial[i]) << i;
+  }
+}
+
+// Loading a decoder takes a good part of a second and loads take turns: a
+// stop that comes while many chunks queue for their loads must not wait
+// for every load in the queue. Each worker's first look at the stop (as it
+// starts its chunk) sees none; every later one sees it.
+TEST(RecognizerPool, AStopWhileChunksWaitForTheirLoadsLoadsNoMore) {
+  const std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
+  ASSERT_FALSE(utterances.empty());
+  const std::string bytes = vl::PcmBytes(vltest::ReadWavSamples(utterances[0].wavPath));
+  const std::vector<unsigned char> pcm(bytes.begin(), bytes.end());
+  constexpr int kWorkers = 15;
+  vl::RecognizerPool pool(vl::RecognizerModel(), kWorkers);
+  vl::LocalChunkRecognizer recognizer(pool, kWorkers);
+  std::vector<vl::ChunkText> results(kWorkers);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kWorkers; ++i) {
+    threads.emplace_back([&, i] {
+      int looks = 0;
+      results[static_cast<size_t>(i)] = recognizer.RecognizeUnlessStopped(pcm, [&looks] { return ++looks > 1; });
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const vl::ChunkText& r : results) {
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.error, "stopped");
+  }
+  EXPECT_EQ(pool.created(), 0u) << "decoders were loaded after the stop";
+}
+
+// The recognizer library ends the process when an allocation fails. Under
+// an address-space limit (ulimit -v) the pool loads only the decoders the
+// limit holds and serves every chunk with those, or, with no room for even
+// one, fails the chunk with the reason; the process lives on either way.
+// Each row runs in a child process that sets the limit; its threads are
+// started before, so their stacks are not what runs out.
+TEST(RecognizerPool, AMemoryLimitGivesFewerDecodersOrTheReasonNeverAnExit) {
+  const std::vector<vltest::Utterance> utterances = vltest::LibrivoxUtterances();
+  ASSERT_FALSE(utterances.empty());
+  const std::string bytes = vl::PcmBytes(vltest::ReadWavSamples(utterances[0].wavPath));
+  const std::vector<unsigned char> pcm(bytes.begin(), bytes.end());
+  constexpr int kChunks = 12;
+  struct Case {
+    uint64_t roomMiB;
+    bool served;  // every chunk recognised; else every chunk fails with the reason
+  } cases[] = {{30, false}, {600, true}};  // 30 MiB: room for the audio, not for a decoder
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.roomMiB) + " MiB of room");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      vl::RecognizerPool pool(vl::RecognizerModel(), 100);
+      vl::LocalChunkRecognizer recognizer(pool, 100);
+      std::mutex m;
+      std::condition_variable go;
+      bool limited = false;
+      std::atomic<int> served{0}, refused{0};
+      std::vector<std::thread> threads;
+      for (int i = 0; i < kChunks; ++i) {
+        threads.emplace_back([&] {
+          {
+            std::unique_lock<std::mutex> lock(m);
+            go.wait(lock, [&] { return limited; });
+          }
+          const vl::ChunkText text = recognizer.Recognize(pcm);
+          if (text.ok && !text.text.empty()) ++served;
+          if (!text.ok && text.error.rfind("not enough memory for another speech recognizer: ", 0) == 0) ++refused;
+        });
+      }
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = vl::MappedBytes() + (c.roomMiB << 20);
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+      {
+        std::lock_guard<std::mutex> lock(m);
+        limited = true;
+      }
+      go.notify_all();
+      for (auto& t : threads) t.join();
+      const bool fewer = pool.created() >= 1 && pool.created() < static_cast<size_t>(kChunks);
+      if (c.served) _exit(served == kChunks && fewer ? 0 : 1);
+      _exit(refused == kChunks && pool.created() == 0 ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not every chunk served or no fewer decoders; 2: not every chunk "
+                                         "refused with the reason; 255: the library ended the process";
   }
 }
 
@@ -380,6 +473,51 @@ TEST(RecognizerBudget, CoresAndHalfTheAvailableMemoryTable) {
     EXPECT_EQ(vl::RecognizerBudget(c.cores, c.available), c.expected) << c.cores << " cores, " << c.available;
   EXPECT_GT(vl::AvailableMemoryBytes(), 0u);
   EXPECT_GE(vl::DefaultRecognizerCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The warning names the figure that bounds the count: the CPUs when they
+// do, half the available memory when it does, never one for the other.
+TEST(RecognizerBudget, TheWarningNamesWhatBoundsTheCount) {
+  const uint64_t each = vl::kRecognizerFootprintBytes;
+  struct Case {
+    size_t asked, cpus;
+    uint64_t available;
+    std::string warning;
+  } cases[] = {
+      {15, 15, 64 * each, ""},
+      {100, 15, 64 * each,
+       "warning: 100 recognizers take about 12000 MiB; this machine has room for 15 (one for each of the 15 CPUs "
+       "this program may use)"},
+      {100, 15, 8 * each,
+       "warning: 100 recognizers take about 12000 MiB; this machine has room for 4 (half of the 960 MiB of "
+       "available memory, about 120 MiB each)"},
+      {3, 2, 0, "warning: 3 recognizers take about 360 MiB; this machine has room for 2 (one for each of the 2 CPUs "
+                "this program may use)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vl::RecognizerCountWarning(c.asked, c.cpus, c.available), c.warning) << c.asked << " on " << c.cpus;
+}
+
+TEST(RecognizerBudget, AWhisperCountBeyondTheCpusWarns) {
+  struct Case {
+    size_t states, threads, cpus;
+    std::string warning;
+  } cases[] = {
+      {4, 2, 15, ""},
+      {1, 2, 1, ""},  // one recognizer always runs
+      {256, 2, 15,
+       "warning: 256 Whisper recognizers with 2 threads each share the 15 CPUs this program may use; it has room "
+       "for 7 (the rest only wait for a CPU)"},
+      {4, 2, 2,
+       "warning: 4 Whisper recognizers with 2 threads each share the 2 CPUs this program may use; it has room for 1 "
+       "(the rest only wait for a CPU)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vl::WhisperCountWarning(c.states, c.threads, c.cpus), c.warning) << c.states << " on " << c.cpus;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the folder the tests share; skipped with the reason when the hub cannot
 // be reached.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <signal.h>
 
@@ -169,6 +170,45 @@ TEST(WhisperSpeechd, ServesMandarinFromTheModelsFolderAndRefusesItWithoutOne) {
     }
     ASSERT_TRUE(child.Signal(SIGTERM));
     EXPECT_EQ(child.Wait(60000), 0);
+  }
+}
+
+// Whisper runs two threads per recognizer: pinned to two CPUs, the default
+// is one recognizer, and more are run with a warning that names the CPUs.
+TEST(WhisperCli, RecognizersAreSizedFromTheCpusTheRunMayUse) {
+  REQUIRE_TINY_STORE(models);
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::string cpus;
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &all)) cpus += (taken++ ? "," : "") + std::to_string(cpu);
+  if (taken < 2) GTEST_SKIP() << "fewer than two CPUs";
+  TempDir dir, out;
+  const std::string wav = dir.path() + "/tone.wav";
+  ASSERT_EQ(vltest::RunTool({"sox", "-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1", "sine", "440"}), 0);
+  struct Case {
+    std::string jobs, warning;
+  } cases[] = {
+      {"", ""},
+      {"2", "warning: 2 Whisper recognizers with 2 threads each share the 2 CPUs this program may use; it has "
+            "room for 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("--jobs " + c.jobs);
+    std::vector<std::string> args = {"-c", cpus, vltest::BinDir() + "/vocalith-cli", "stt", "--service", "local",
+                                     "--models", models, "--language", "en", "--out", out.path()};
+    if (!c.jobs.empty()) args.insert(args.end(), {"--jobs", c.jobs});
+    args.push_back(wav);
+    vltest::CliProcess cli(args, "/usr/bin/taskset");
+    const CliResult r = cli.Wait(std::chrono::minutes(3));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (c.warning.empty())
+      EXPECT_EQ(r.err.find("warning:"), std::string::npos) << r.err;
+    else
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    for (const std::string& f : vltest::FilesIn(out.path())) std::remove((out.path() + "/" + f).c_str());
   }
 }
 
