@@ -163,8 +163,26 @@ double LogProbOf(const float* scores, int vocab, int token) {
 
 SearchOutcome SearchTokens(WhisperDecoder& decoder, const WhisperGenerationConfig& g, int vocab,
                            const float* promptLogits, const SearchOptions& o) {
-  if (o.beamSize > 1 && o.temperature <= 0) return BeamSearch(decoder, g, vocab, promptLogits, o);
-  return OneSequence(decoder, g, vocab, promptLogits, o);
+  if (o.temperature <= 0) {
+    if (o.beamSize > 1) return BeamSearch(decoder, g, vocab, promptLogits, o);
+    return OneSequence(decoder, g, vocab, promptLogits, o);
+  }
+  // One draw is a gamble; the likeliest of a few (per token, as beams are
+  // ranked) is the one kept.
+  const int promptEnd = decoder.position();
+  SearchOutcome best;
+  double bestRank = 0;
+  for (int i = 0; i < std::max(1, o.samples); ++i) {
+    decoder.Rewind(promptEnd);
+    SearchOutcome s = OneSequence(decoder, g, vocab, promptLogits, o);
+    if (s.stopped) return s;
+    const double rank = s.sumLogProb / static_cast<double>(std::max<size_t>(1, s.tokens.size()));
+    if (i == 0 || rank > bestRank) {
+      best = std::move(s);
+      bestRank = rank;
+    }
+  }
+  return best;
 }
 
 }  // namespace vl

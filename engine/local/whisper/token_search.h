@@ -17,6 +17,7 @@ namespace vl {
 struct SearchOptions {
   double temperature = 0;  // 0: the most likely token; above: sampled
   int beamSize = 1;        // beams at temperature 0; 1: greedy
+  int samples = 5;         // above temperature 0: sequences drawn, the likeliest kept
   int maxTokens = 224;     // tokens after the prompt at most
   bool timestamps = true;
   const std::atomic<bool>* stop = nullptr;  // checked before every step

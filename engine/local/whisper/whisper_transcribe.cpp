@@ -256,6 +256,8 @@ WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const
       return out;
     }
   }
+  const bool given = languageToken >= 0;
+  bool heardSpeech = false;
   std::mt19937_64 random(params.seed);
   std::vector<int> history;
   if (!params.prompt.empty()) history = model_->vocab().EncodeGreedy(" " + params.prompt);
@@ -273,10 +275,19 @@ WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const
     }
     std::vector<float> encoded = Encode(LogMel(pcm + seek, n));
     decoder_.SetAudio(encoded.data());
-    if (languageToken < 0 && !model_->config().generation.languages.empty()) {
-      const WindowGuess guess = DetectLanguage(params.detectAmong);
-      languageToken = guess.token;
-      out.languageProbability = guess.probability;
+    if (!heardSpeech && !model_->config().generation.languages.empty()) {
+      // Until a window holds speech; a detected language is taken from the
+      // first window all the same, to decode it in.
+      const WindowGuess guess = DetectLanguage(given ? std::vector<std::string>{} : params.detectAmong);
+      heardSpeech = guess.token >= 0 && guess.noSpeech <= params.noSpeechThreshold;
+      if (heardSpeech) {
+        out.heard = model_->LanguageOf(guess.token);
+        out.heardProbability = guess.probability;
+      }
+      if (!given && (heardSpeech || languageToken < 0)) {
+        languageToken = guess.token;
+        out.languageProbability = guess.probability;
+      }
     }
     WindowTokens tokens;
     if (!DecodeWindow(params, languageToken, history, &random, &tokens, &out.reason)) return out;

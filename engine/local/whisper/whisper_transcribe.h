@@ -81,6 +81,11 @@ struct WhisperTranscript {
   // With the language detected: how sure the model was of it; 0 when the
   // language was given.
   double languageProbability = 0;
+  // The language the model heard in the first window with speech (among
+  // detectAmong when detecting, else among all), also when one was given;
+  // "" when it heard none.
+  std::string heard;
+  double heardProbability = 0;
 };
 
 class WhisperState {
