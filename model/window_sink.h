@@ -26,6 +26,12 @@ struct ItemOutcome {
   std::string outputPath;   // empty when nothing was written
   std::string error;        // plain words for the user; never a secret
   std::string note;         // something the user should know about a success ("no speech was recognised")
+  std::string warning;      // a doubt about a success (the recording sounds like another language)
+  // A recording read by a recognizer that hears languages: the language it
+  // was read in, and the probability the recognizer gave it (0 when the
+  // language was chosen and not heard).
+  std::string language;
+  double languageProbability = 0;
 
   // An item that failed for the reason given, with nothing written.
   static ItemOutcome Failed(std::string reason) {
