@@ -79,6 +79,14 @@
         <translation>English</translation>
     </message>
     <message>
+        <source>自动识别</source>
+        <translation>Detect</translation>
+    </message>
+    <message>
+        <source>按每个录音开头的语音判断语种（需已下载 Whisper 模型）</source>
+        <translation>The language heard at the start of each recording (needs a Whisper model)</translation>
+    </message>
+    <message>
         <location filename="../layouts/attribute.ui" line="86"/>
         <source>输出文档格式：</source>
         <translation>Save as:</translation>
