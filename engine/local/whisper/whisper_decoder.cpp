@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "engine/local/whisper/tensor_ops.h"
 
@@ -85,26 +86,35 @@ bool WhisperDecoder::Step(int token, bool wantLogits, const float** logits) {
 }
 
 void WhisperDecoder::KeepRows(const std::vector<int>& from) {
-  const size_t used = static_cast<size_t>(position_) * static_cast<size_t>(net_.dModel);
-  // Each kept row's cache once, so a row copied from and over in the same
-  // call is read before it is written.
-  EnsureRows(static_cast<int>(from.size()));
-  std::vector<std::vector<std::vector<float>>> k(from.size()), v(from.size());
-  for (size_t r = 0; r < from.size(); ++r) {
-    k[r].resize(static_cast<size_t>(net_.decoderLayers));
-    v[r].resize(static_cast<size_t>(net_.decoderLayers));
+  const int n = static_cast<int>(from.size());
+  EnsureRows(n);
+  const long used = static_cast<long>(position_) * net_.dModel;
+  auto moves = [&](int r) { return from[static_cast<size_t>(r)] != r; };
+  // A source that is itself overwritten is saved first; a row that keeps
+  // its own cache is not copied at all (most rows, most steps).
+  std::map<int, std::vector<std::vector<float>>> saved;
+  for (int r = 0; r < n; ++r) {
+    const int src = from[static_cast<size_t>(r)];
+    if (!moves(r) || src >= n || !moves(src) || saved.count(src)) continue;
+    std::vector<std::vector<float>>& keep = saved[src];
     for (int l = 0; l < net_.decoderLayers; ++l) {
-      k[r][l].assign(SelfK(from[r], l).begin(), SelfK(from[r], l).begin() + static_cast<long>(used));
-      v[r][l].assign(SelfV(from[r], l).begin(), SelfV(from[r], l).begin() + static_cast<long>(used));
+      keep.emplace_back(SelfK(src, l).begin(), SelfK(src, l).begin() + used);
+      keep.emplace_back(SelfV(src, l).begin(), SelfV(src, l).begin() + used);
     }
   }
-  for (size_t r = 0; r < from.size(); ++r) {
+  for (int r = 0; r < n; ++r) {
+    if (!moves(r)) continue;
+    const int src = from[static_cast<size_t>(r)];
+    auto it = saved.find(src);
     for (int l = 0; l < net_.decoderLayers; ++l) {
-      std::copy(k[r][l].begin(), k[r][l].end(), SelfK(static_cast<int>(r), l).begin());
-      std::copy(v[r][l].begin(), v[r][l].end(), SelfV(static_cast<int>(r), l).begin());
+      const size_t k = static_cast<size_t>(2 * l);
+      const float* keys = it != saved.end() ? it->second[k].data() : SelfK(src, l).data();
+      const float* values = it != saved.end() ? it->second[k + 1].data() : SelfV(src, l).data();
+      std::copy_n(keys, used, SelfK(r, l).begin());
+      std::copy_n(values, used, SelfV(r, l).begin());
     }
   }
-  rows_ = std::max(1, static_cast<int>(from.size()));
+  rows_ = std::max(1, n);
 }
 
 bool WhisperDecoder::StepRows(const int* tokens, bool wantLogits, const float** logits) {
