@@ -163,6 +163,7 @@ TEST(WhisperCli, LanguageHeardOrChosenAndAWrongChoiceWarned) {
       {"English, --language de", english, models, {"--language", "de"}, 0, "de", false, "sounds like the language \"en\""},
       {"pocketsphinx, default", english, empty.path(), {}, 0, "en", false, ""},
       {"pocketsphinx, --language auto", english, empty.path(), {"--language", "auto"}, 0, "en", false, ""},
+      {"Mandarin, pocketsphinx, default", mandarin, empty.path(), {}, 0, "en", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
