@@ -176,9 +176,7 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
   limits.connectTimeoutMs = config.user.networkTimeoutSeconds * 1000;
   limits.totalTimeoutMs = limits.connectTimeoutMs;
   limits.lowSpeedSeconds = config.user.networkTimeoutSeconds;
-  setup->clients = std::make_unique<SpeechClients>([credentials, endpoints, limits] {
-    return std::make_shared<SpeechClient>(credentials, endpoints, limits);
-  });
+  setup->clients = std::make_unique<SpeechClients>(ServiceClientFactory(credentials, endpoints, limits));
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "cloud/client_source.h"
 
+#include "cloud/speech_client.h"
+
 namespace vl {
 
 SpeechClients::SpeechClients(Factory factory) : factory_(std::move(factory)) {}
@@ -21,6 +23,14 @@ bool SpeechClients::Renew() {
   std::lock_guard<std::mutex> lock(mutex_);
   client_ = std::move(fresh);
   return true;
+}
+
+SpeechClients::Factory ServiceClientFactory(const SpeechCredentials& credentials,
+                                            const SpeechEndpoints& endpoints,
+                                            const TransportSettings& transport) {
+  return [credentials, endpoints, transport] {
+    return std::make_shared<SpeechClient>(credentials, endpoints, transport);
+  };
 }
 
 }  // namespace vl

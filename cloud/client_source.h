@@ -7,9 +7,14 @@
 #include <memory>
 #include <mutex>
 
-#include "cloud/speech_client.h"
+#include "cloud/speech_account.h"
+#include "cloud/transport_settings.h"
 
 namespace vl {
+
+// Only named here: the users of a client include cloud/speech_client.h,
+// so a source can be handed through layers that never touch JSON.
+class SpeechClient;
 
 class ISpeechClients {
  public:
@@ -35,5 +40,12 @@ class SpeechClients final : public ISpeechClients {
   Factory factory_;
   std::shared_ptr<SpeechClient> client_;
 };
+
+// Makes the service's own client for these credentials and addresses each
+// time it is called, so the composition root can build a source without
+// seeing the client itself.
+SpeechClients::Factory ServiceClientFactory(const SpeechCredentials& credentials,
+                                            const SpeechEndpoints& endpoints,
+                                            const TransportSettings& transport);
 
 }  // namespace vl

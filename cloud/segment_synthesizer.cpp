@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "cloud/json_fields.h"
+#include "cloud/speech_client.h"
 #include "cloud/transport_reason.h"
 
 namespace vl {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "cloud/speech_client.h"
+#include "cloud/speech_account.h"
 #include "support/settings.h"
 
 namespace vl {

@@ -9,26 +9,10 @@
 #include <json/value.h>
 
 #include "cloud/http_text.h"
+#include "cloud/speech_account.h"
 #include "cloud/speech_transport.h"
 
 namespace vl {
-
-// The service credentials. apiKey and secretKey are secrets: nothing in the
-// client ever prints or logs them.
-struct SpeechCredentials {
-  std::string appId;
-  std::string apiKey;
-  std::string secretKey;
-};
-
-// Full request addresses, e.g. "https://aip.baidubce.com/oauth/2.0/token",
-// "https://tsn.baidu.com/text2audio", "https://vop.baidu.com/server_api",
-// or "local://engine/..." for the in-process local engine.
-struct SpeechEndpoints {
-  std::string tokenUrl;
-  std::string synthesisUrl;
-  std::string recognitionUrl;
-};
 
 // Seconds since 1970-01-01 00:00 UTC; injectable so token ageing can be tested.
 using SecondsClock = std::function<int64_t()>;

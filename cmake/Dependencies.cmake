@@ -13,6 +13,7 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)
 pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
+pkg_check_modules(OPENCC REQUIRED IMPORTED_TARGET opencc)
 # Debian's pocketsphinx.pc names /usr/include/sphinxbase, which does not
 # exist (the headers are under the multiarch folder), and CMake refuses an
 # imported target with a missing include folder: build the target by hand,

@@ -3,6 +3,7 @@
 #include "cloud/json_fields.h"
 #include "cloud/recognition_reply.h"
 #include "cloud/service_notice.h"
+#include "cloud/speech_client.h"
 #include "cloud/transport_reason.h"
 #include "model/stopped_chunk.h"
 

@@ -37,6 +37,8 @@ PACKAGES=(
   # opencc turns traditional characters into simplified ones for the
   # Mandarin error rate
   python3-torch opencc
+  # Mandarin transcripts in simplified characters
+  libopencc-dev
   # fuzzing and the hardening stage: clang with libFuzzer, the sanitizer runtimes,
   # its OpenMP (the Whisper code is built with it there too), and llvm-symbolizer,
   # without which leak reports carry no function names and their suppressions

@@ -14,7 +14,9 @@ runs, all at once:
     Base64, escapes, unknown paths);
   - clients that send a request and drop the connection before or while
     the reply comes.
-Memory (VmRSS) is sampled throughout. At the end a starvation probe holds
+Memory (VmRSS) is sampled throughout. At the end a normal client's token
+request is timed beside 0, 8, 64 and 200 connections that are silent or
+drip their headers (--waiting-only runs just that), and a starvation probe holds
 as many unfinished requests as the server has threads and times one
 well-formed request; then SIGTERM, with those still held, must stop the
 service with exit status 0 (within 60 s; the time is reported).
@@ -344,6 +346,61 @@ def starvation_probe(port, threads, limit=20.0):
     return result, held
 
 
+def waiting_clients_probe(port, counts=(0, 8, 64, 200), asks=5):
+    """For each count, holds that many connections that send nothing (then
+    as many that drip their headers a byte every 0.1 s) and times `asks`
+    token requests of a normal client, one after another; rows of
+    (count, how, median s, worst s, statuses)."""
+    rows = []
+    for count in counts:
+        for how in ("silent", "dripping"):
+            if count == 0 and how == "dripping":
+                continue
+            held = [socket.create_connection((HOST, port), timeout=5) for _ in range(count)]
+            stop = threading.Event()
+
+            def drip():
+                head = b"GET /oauth/2.0/token HTTP/1.1\r\nHost: x\r\nX-Drip: " + b"d" * 4096
+                for i in range(len(head)):
+                    for s in held:
+                        try:
+                            s.send(head[i:i + 1])
+                        except OSError:
+                            pass
+                    if stop.wait(0.1):
+                        return
+
+            dripper = threading.Thread(target=drip, daemon=True) if how == "dripping" else None
+            if dripper:
+                dripper.start()
+            waits, statuses = [], []
+            for _ in range(asks):
+                start = time.monotonic()
+                try:
+                    c = http.client.HTTPConnection(HOST, port, timeout=60)
+                    c.request("GET", "/oauth/2.0/token?grant_type=client_credentials&client_id=a&client_secret=b")
+                    statuses.append(c.getresponse().status)
+                    c.close()
+                except (OSError, http.client.HTTPException) as e:
+                    statuses.append(type(e).__name__)
+                waits.append(time.monotonic() - start)
+            stop.set()
+            if dripper:
+                dripper.join()
+            for s in held:
+                s.close()
+            rows.append((count, how, percentile(waits, 50), max(waits), statuses))
+            time.sleep(0.5)  # the server closes its ends of the held ones
+    return rows
+
+
+def print_waiting_rows(rows, threads):
+    print(f"a normal client's token request beside connections that send no request ({threads} workers):")
+    print(f"{'held':>5} {'how':<9} {'median s':>9} {'worst s':>8}  replies")
+    for count, how, median, worst, statuses in rows:
+        print(f"{count:>5} {how:<9} {median:>9.3f} {worst:>8.3f}  {statuses}")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -354,7 +411,16 @@ def main():
     ap.add_argument("--slow", type=int, default=2, help="slow-loris clients during the load")
     ap.add_argument("--no-abuse", action="store_true",
                     help="well-formed clients only (to tell the engine's memory from the abusers')")
+    ap.add_argument("--waiting-only", action="store_true",
+                    help="only time a normal client beside 0, 8, 64 and 200 silent or dripping connections")
     args = ap.parse_args()
+
+    if args.waiting_only:
+        server = Speechd(args.speechd, args.threads)
+        rows = waiting_clients_probe(server.port)
+        code, _ = server.stop(limit=60.0)
+        print_waiting_rows(rows, args.threads)
+        return 0 if code == 0 else 1
 
     speech = one_second_of_speech()
     server = Speechd(args.speechd, args.threads)
@@ -407,6 +473,7 @@ def main():
         t.join(timeout=40)
     rss_end = server.rss_kib()
     alive = server.alive()
+    waiting = waiting_clients_probe(server.port) if alive else []
     probe, held = starvation_probe(server.port, args.threads) if alive else ("service gone", [])
     # SIGTERM while those requests are still held open.
     code, stop_seconds = server.stop(limit=60.0) if alive else (server.proc.returncode, 0.0)
@@ -430,6 +497,8 @@ def main():
     for kind, outcomes in sorted(stats.abuse.items()):
         for outcome, count in sorted(outcomes.items()):
             print(f"  {kind:<11} {count:>5} x {outcome}")
+    if waiting:
+        print_waiting_rows(waiting, args.threads)
     print(f"starvation probe ({args.threads} unfinished requests held): {probe}")
     print(f"SIGTERM with those {len(held)} requests held: "
           f"{'exit ' + str(code) if code is not None else 'no exit'} after {stop_seconds:.1f} s")

@@ -21,6 +21,7 @@
 #include <sndfile.h>
 
 #include "cloud/client_source.h"
+#include "cloud/speech_client.h"
 #include "jobs/img_evt_manager.h"
 #include "jobs/file_list.h"
 #include "jobs/conversion_jobs.h"

@@ -3,7 +3,8 @@
 // best of the repetitions per file), the audio's length and the process's
 // peak resident memory. bench/whisper/whisper_ratios.py runs it against the
 // reference implementation.
-// The environment's VL_WHISPER_PROMPT, when set, is the prompt.
+// The environment's VL_WHISPER_PROMPT, when set, is the prompt;
+// VL_WHISPER_FP32=1 runs the decoder in fp32 instead of int8.
 // Usage: whisper_bench MODEL_DIR THREADS LANGUAGE(en|zh|auto) TIMESTAMPS(0|1) REPS FILE.wav...
 #include <chrono>
 #include <cstdio>
@@ -48,7 +49,10 @@ int main(int argc, char** argv) {
   const int reps = std::max(1, std::atoi(argv[5]));
   vl::SetWhisperThreads(params.threads);
   double t0 = Now();
-  vl::WhisperLoadResult loaded = vl::WhisperModel::Load(argv[1]);
+  const char* fp32 = std::getenv("VL_WHISPER_FP32");
+  const auto precision = fp32 && std::string(fp32) == "1" ? vl::WhisperModel::Precision::kFloat32
+                                                          : vl::WhisperModel::Precision::kInt8Decoder;
+  vl::WhisperLoadResult loaded = vl::WhisperModel::Load(argv[1], precision);
   if (!loaded.model) {
     std::fprintf(stderr, "%s\n", loaded.reason.c_str());
     return 1;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/models/hub_http.h"
 #include "support/fd.h"
 #include "support/files.h"
 #include "support/paths.h"

@@ -9,10 +9,12 @@
 #include <functional>
 #include <string>
 
+#include "engine/models/download_status.h"
 #include "engine/models/hub_checksum.h"
-#include "engine/models/hub_http.h"
 
 namespace vl {
+
+class HubSession;  // engine/models/hub_http.h
 
 struct DownloadRequest {
   std::string url;

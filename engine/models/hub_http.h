@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cloud/curl_handle.h"
+#include "engine/models/download_status.h"
 #include "engine/models/hub_checksum.h"
 
 namespace vl {
@@ -25,16 +26,6 @@ class HubSession {
 
  private:
   CurlEasy handle_;
-};
-
-enum class DownloadStatus {
-  kOk,
-  kStopped,   // the cancel flag was raised; the part file stays for a resume
-  kNotFound,  // HTTP 404
-  kRefused,   // other HTTP errors (401, 403, 5xx)
-  kNetwork,   // no connection, cut connection that did not recover, timeout
-  kCorrupt,   // size or checksum differs from what the hub said; file removed
-  kDisk,      // the part file could not be written (full disk, permissions)
 };
 
 // Headers of one reply; names in lower case.

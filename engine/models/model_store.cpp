@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/models/hub_address.h"
+#include "engine/models/hub_http.h"
 #include "engine/models/store_lock.h"
 #include "engine/models/store_manifest.h"
 #include "support/files.h"

@@ -3,13 +3,18 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "engine/server/request_head.h"
 
 namespace vl {
 
@@ -85,6 +90,10 @@ std::vector<OpenSocket> ServerConnections(int port) {
   return found;
 }
 
+// poll() and reads report the socket readable only once more than `bytes`
+// are there (or it is closed).
+void SetReadLowMark(int fd, int bytes) { (void)setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes); }
+
 // Ends the connection, but only while fd still is that socket; the library
 // closes it when its read fails.
 void Cut(const int fd, ino_t inode) {
@@ -93,13 +102,15 @@ void Cut(const int fd, ino_t inode) {
 
 }  // namespace
 
-ConnectionWatch::ConnectionWatch(const ConnectionLimits& limits) : limits_(limits) {}
+ConnectionWatch::ConnectionWatch(const ConnectionLimits& limits)
+    : limits_(limits), wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 ConnectionWatch::~ConnectionWatch() { Stop(); }
 
-void ConnectionWatch::Start(int port) {
+void ConnectionWatch::Start(int port, bool tls) {
   std::lock_guard<std::mutex> lock(mutex_);
   port_ = port;
+  tls_ = tls;
   stopping_ = false;
   if (!watcher_.joinable()) watcher_ = std::thread([this] { Watch(); });
 }
@@ -112,9 +123,23 @@ size_t ConnectionWatch::CountOpenLocked() const {
   return open;
 }
 
-std::function<void()> ConnectionWatch::Accepted(std::function<void()> serve) {
+std::function<void()> ConnectionWatch::PickedUp(ino_t inode, std::function<void()> serve) {
+  return [this, inode, serve = std::move(serve)] {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = connections_.find(inode);
+      if (it != connections_.end() && it->second.phase == Phase::kQueued) {
+        it->second.phase = Phase::kHeaders;
+        it->second.since = std::chrono::steady_clock::now();
+      }
+    }
+    serve();
+  };
+}
+
+void ConnectionWatch::Accepted(std::function<void()> serve, const Dispatch& dispatch) {
   const std::vector<OpenSocket> open = ServerConnections(port_);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   DropClosedLocked();
   const auto now = std::chrono::steady_clock::now();
   ino_t newest = 0;
@@ -124,8 +149,8 @@ std::function<void()> ConnectionWatch::Accepted(std::function<void()> serve) {
     c.fd = s.fd;
     c.peer = s.peer;
     c.since = now;
-    const bool refuse = stopping_ || CountOpenLocked() >= limits_.maxConnections;
-    if (refuse) {
+    c.phase = Phase::kWaiting;
+    if (stopping_ || CountOpenLocked() >= limits_.maxConnections) {
       c.phase = Phase::kRefused;
       ++refused_;
       // Best effort, non-blocking: the reply fits any socket buffer.
@@ -134,19 +159,32 @@ std::function<void()> ConnectionWatch::Accepted(std::function<void()> serve) {
       shutdown(s.fd, SHUT_RDWR);
     }
     connections_.emplace(s.inode, c);
-    newest = s.inode;
+    newest = std::max(newest, s.inode);
   }
-  return [this, newest, serve = std::move(serve)] {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto it = connections_.find(newest);
-      if (it != connections_.end() && it->second.phase == Phase::kQueued) {
-        it->second.phase = Phase::kHeaders;
-        it->second.since = std::chrono::steady_clock::now();
-      }
+  // The socket just accepted is the youngest (inodes count up). One found
+  // only now was missed by its own look (its peer already gone, so it had
+  // no address) and went straight to a worker then: it is not waiting here.
+  for (const OpenSocket& s : open) {
+    auto found = connections_.find(s.inode);
+    if (s.inode != newest && found->second.phase == Phase::kWaiting && !found->second.task) {
+      found->second.phase = Phase::kQueued;
     }
-    serve();
-  };
+  }
+  auto it = connections_.find(newest);
+  const bool refused = it != connections_.end() && it->second.phase == Phase::kRefused;
+  if (newest == 0 || refused || it == connections_.end() || !wake_) {
+    // Refused, or not found (the descriptor table could not be read), or no
+    // wake-up to poll with: the library reads it at once.
+    if (it != connections_.end() && it->second.phase == Phase::kWaiting) it->second.phase = Phase::kQueued;
+    lock.unlock();
+    dispatch(PickedUp(newest, std::move(serve)));
+    return;
+  }
+  it->second.task = PickedUp(newest, std::move(serve));
+  it->second.dispatch = dispatch;
+  lock.unlock();
+  const uint64_t one = 1;
+  (void)!write(wake_.get(), &one, sizeof one);
 }
 
 void ConnectionWatch::Advance(const std::string& peer, Phase phase) {
@@ -172,44 +210,111 @@ void ConnectionWatch::Replied(const std::string& address, int port) {
 
 void ConnectionWatch::DropClosedLocked() {
   for (auto it = connections_.begin(); it != connections_.end();) {
-    if (SocketInode(it->second.fd) != it->first)  // closed by the library
+    // A waiting connection's descriptor is the library's only once its task
+    // runs, so it is still open; the others the library closes.
+    if (it->second.phase != Phase::kWaiting && SocketInode(it->second.fd) != it->first)
       it = connections_.erase(it);
     else
       ++it;
   }
 }
 
-void ConnectionWatch::Watch() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!stopping_) {
-    wake_.wait_for(lock, kCheckEvery, [this] { return stopping_; });
-    if (stopping_) break;
-    const auto now = std::chrono::steady_clock::now();
-    DropClosedLocked();
-    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-      Connection& c = it->second;
-      const bool late = (c.phase == Phase::kHeaders && now - c.since > limits_.headers) ||
-                        (c.phase == Phase::kBody && now - c.since > limits_.body);
-      if (late) {
-        Cut(c.fd, it->first);
-        c.phase = Phase::kRefused;  // cut once; listed until the library closes it
-        ++timedOut_;
-      }
+void ConnectionWatch::ReleaseLocked(Connection& c, Phase phase, Ready& ready) {
+  SetReadLowMark(c.fd, 1);  // the library's own reads wait for any byte
+  c.phase = phase;
+  c.since = std::chrono::steady_clock::now();
+  if (!c.task) return;
+  ready.emplace_back(std::move(c.dispatch), std::move(c.task));
+  c.dispatch = nullptr;
+  c.task = nullptr;
+}
+
+// Waits up to one check interval for a waiting connection to send more (or
+// a wake-up); hands on those whose heads are now complete.
+void ConnectionWatch::PollWaiting(std::unique_lock<std::mutex>& lock, Ready& ready) {
+  std::vector<pollfd> polled{{wake_.get(), POLLIN, 0}};
+  std::vector<ino_t> inodes{0};
+  for (const auto& entry : connections_) {
+    if (entry.second.phase != Phase::kWaiting) continue;
+    polled.push_back({entry.second.fd, POLLIN | POLLRDHUP, 0});
+    inodes.push_back(entry.first);
+  }
+  lock.unlock();
+  const int events = poll(polled.data(), polled.size(), static_cast<int>(kCheckEvery.count()));
+  if (events > 0 && (polled[0].revents & POLLIN)) {
+    uint64_t count = 0;
+    (void)!read(wake_.get(), &count, sizeof count);
+  }
+  lock.lock();
+  if (events <= 0 || stopping_) return;
+  for (size_t i = 1; i < polled.size(); ++i) {
+    if (polled[i].revents == 0) continue;
+    auto it = connections_.find(inodes[i]);
+    if (it == connections_.end() || it->second.phase != Phase::kWaiting) continue;
+    // A peer that has closed its side sends no more: what it did send is
+    // the library's to answer or drop.
+    const bool ended = (polled[i].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    size_t have = 0;
+    if (ended || PeekRequestHead(it->second.fd, tls_, &have) == HeadState::kReady) {
+      ReleaseLocked(it->second, Phase::kQueued, ready);
+    } else {
+      // Woken again only when more than this has arrived: a dripping client
+      // costs one look per byte, not a busy loop over bytes already seen.
+      SetReadLowMark(it->second.fd, static_cast<int>(have) + 1);
     }
   }
 }
 
+void ConnectionWatch::CheckDeadlinesLocked(Ready& ready) {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    Connection& c = it->second;
+    const bool inHead = c.phase == Phase::kWaiting || c.phase == Phase::kHeaders;
+    const bool late = (inHead && now - c.since > limits_.headers) ||
+                      (c.phase == Phase::kBody && now - c.since > limits_.body);
+    if (!late) continue;
+    Cut(c.fd, it->first);
+    ++timedOut_;
+    // Cut once; listed until the library closes it. A waiting one's task
+    // runs now and finds its socket shut.
+    if (c.phase == Phase::kWaiting) ReleaseLocked(c, Phase::kRefused, ready);
+    else c.phase = Phase::kRefused;
+  }
+}
+
+void ConnectionWatch::Watch() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    Ready ready;
+    PollWaiting(lock, ready);
+    if (stopping_) break;
+    DropClosedLocked();
+    CheckDeadlinesLocked(ready);
+    lock.unlock();
+    for (auto& [dispatch, task] : ready) dispatch(std::move(task));
+    lock.lock();
+  }
+}
+
 void ConnectionWatch::Stop() {
+  Ready ready;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     for (const auto& entry : connections_) Cut(entry.second.fd, entry.first);
   }
-  wake_.notify_all();
+  if (wake_) {
+    const uint64_t one = 1;
+    (void)!write(wake_.get(), &one, sizeof one);
+  }
   if (watcher_.joinable()) watcher_.join();
   std::lock_guard<std::mutex> lock(mutex_);
   // Any accepted since are cut by Accepted (stopping_ is set).
-  for (const auto& entry : connections_) Cut(entry.second.fd, entry.first);
+  for (auto& entry : connections_) {
+    Cut(entry.second.fd, entry.first);
+    if (entry.second.phase == Phase::kWaiting) ReleaseLocked(entry.second, Phase::kRefused, ready);
+  }
+  for (auto& [dispatch, task] : ready) dispatch(std::move(task));
 }
 
 size_t ConnectionWatch::timedOut() const {

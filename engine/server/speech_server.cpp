@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <string>
+#include <vector>
 
+#include "engine/server/content_length.h"
 #include "engine/server/request_handler.h"
 #include "engine/server/url_form.h"
 
@@ -33,6 +36,29 @@ ServiceRequest ToServiceRequest(const httplib::Request& in) {
   req.contentType = in.get_header_value("Content-Type");
   req.body = in.body;
   return req;
+}
+
+// 400 for a body whose length the headers do not give soundly (411 for a
+// POST that gives none); the connection closes after it, its remaining
+// bytes unread.
+bool RefuseBadFraming(const httplib::Request& req, httplib::Response& res) {
+  std::vector<std::string> lengths;
+  const auto range = req.headers.equal_range("Content-Length");
+  for (auto it = range.first; it != range.second; ++it) lengths.push_back(it->second);
+  const bool chunked = req.has_header("Transfer-Encoding");
+  std::string problem = ContentLengthProblem(lengths, chunked);
+  int status = 400;
+  // Without either header the library would read the body until the peer
+  // closes, and answer 400 only at its read time-out.
+  if (problem.empty() && lengths.empty() && !chunked && req.method == "POST") {
+    problem = "a POST needs a Content-Length";
+    status = 411;
+  }
+  if (problem.empty()) return false;
+  res.status = status;
+  res.set_header("Connection", "close");
+  res.set_content("{\"error\":\"bad_request\",\"error_description\":\"" + problem + "\"}", "application/json");
+  return true;
 }
 
 // Sleeps in short slices so a stopping server does not wait out a delay.
@@ -83,13 +109,20 @@ void SendReply(const ServiceReply& reply, httplib::Response& res,
   res.set_content(reply.body, reply.contentType.c_str());
 }
 
-// The library's worker pool, with every accepted connection registered with
-// the watch before it waits for a worker.
+// The library's worker pool, with every accepted connection handed to the
+// watch, which passes it on to a worker once its request's head is in.
 class WatchedQueue : public httplib::TaskQueue {
  public:
   WatchedQueue(size_t threads, ConnectionWatch& watch) : pool_(threads), watch_(watch) {}
-  void enqueue(std::function<void()> fn) override { pool_.enqueue(watch_.Accepted(std::move(fn))); }
-  void shutdown() override { pool_.shutdown(); }
+  void enqueue(std::function<void()> fn) override {
+    watch_.Accepted(std::move(fn), [this](std::function<void()> task) { pool_.enqueue(std::move(task)); });
+  }
+  // The connections still waiting go to the pool before it ends, so each
+  // is closed; nothing is dispatched to the pool after this.
+  void shutdown() override {
+    watch_.Stop();
+    pool_.shutdown();
+  }
 
  private:
   httplib::ThreadPool pool_;
@@ -128,8 +161,12 @@ bool SpeechServer::Start(const SpeechServerOptions& options, std::string* why) {
   server_->set_read_timeout(readSeconds, 0);
   server_->set_write_timeout(30, 0);
   server_->set_keep_alive_timeout(readSeconds);
-  server_->set_pre_routing_handler([watch](const httplib::Request& req, httplib::Response&) {
+  // One request per connection: a worker never waits on an idle
+  // keep-alive connection, which only the watch may do (clients reconnect).
+  server_->set_keep_alive_max_count(1);
+  server_->set_pre_routing_handler([watch](const httplib::Request& req, httplib::Response& res) {
     watch->HeadersRead(req.remote_addr, req.remote_port);
+    if (RefuseBadFraming(req, res)) return httplib::Server::HandlerResponse::Handled;
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server_->set_logger([watch](const httplib::Request& req, const httplib::Response&) {
@@ -153,7 +190,7 @@ bool SpeechServer::Start(const SpeechServerOptions& options, std::string* why) {
     return fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
   }
   if (*listenFd >= 0) ::listen(*listenFd, SOMAXCONN);
-  watch_->Start(port_);
+  watch_->Start(port_, tls_);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() only takes effect once the accept loop runs: wait for it, so a
   // Stop() right after Start() cannot leave the loop running.

@@ -24,9 +24,9 @@ struct SpeechServerOptions {
   std::string certFile;      // both set: HTTPS
   std::string keyFile;
   size_t maxBodyBytes = size_t{16} << 20;  // larger requests get 413
-  int workerThreads = 8;
-  // A read that waits this long ends the connection, as does an idle one
-  // waiting this long for its next request.
+  int workerThreads = 8;     // read bodies, answer and send replies
+  // A worker's read that waits this long ends the connection. (Each
+  // connection carries one request; waiting for its head takes no worker.)
   std::chrono::seconds readTimeout{5};
   // Deadlines for a request's headers and body, and the cap on open
   // connections (the rest are answered 503 at once).

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@
 #include "engine/server/scripted_backend.h"
 #include "engine/server/speech_server.h"
 #include "raw_client.h"
+#include "tests/common/test_support.h"
 
 namespace vl {
 namespace {
@@ -56,15 +58,18 @@ SpeechServerOptions PatientOptions() {
   return options;
 }
 
-// A token request through the real client, which waits up to the guard.
-bool TokenAnswered(int port) {
+// A token request through the real client, which waits up to the guard
+// (over HTTPS when given the certificate to trust).
+bool TokenAnswered(int port, const std::string& caFile = "") {
   TransportSettings patient;
   patient.connectTimeoutMs = static_cast<int>(std::chrono::milliseconds(kHangGuard).count());
   patient.totalTimeoutMs = patient.connectTimeoutMs;
   patient.lowSpeedSeconds = static_cast<int>(std::chrono::seconds(kHangGuard).count());
+  patient.caFile = caFile;
   SpeechTransport transport(patient);
   std::string reply;
-  const int code = transport.GetQuery("http://127.0.0.1:" + std::to_string(port) + "/oauth/2.0/token",
+  const std::string scheme = caFile.empty() ? "http" : "https";
+  const int code = transport.GetQuery(scheme + "://127.0.0.1:" + std::to_string(port) + "/oauth/2.0/token",
                                       {{"grant_type", "client_credentials"}, {"client_id", "k"}, {"client_secret", "s"}},
                                       reply);
   return code == 0 && reply.find("access_token") != std::string::npos;
@@ -126,17 +131,89 @@ TEST(SpeechServerLimitsTest, SlowClientsAreCutOffAndTheOthersServed) {
         std::this_thread::sleep_for(300ms);
       }
     });
-    std::this_thread::sleep_for(200ms);  // every worker now holds a slow client
+    std::this_thread::sleep_for(200ms);  // every worker now holds a client slow in its body
     EXPECT_EQ(server.timedOutConnections(), 0u) << "cut before the deadline";
     EXPECT_TRUE(TokenAnswered(server.port())) << "hung: a normal client waited out the slow ones";
-    // The answer could only come from a worker a deadline had freed.
-    EXPECT_GE(server.timedOutConnections(), 1u) << "answered before any slow client was cut";
+    // Those slow in their headers hold no worker; those slow in the body
+    // do, and the answer could only come from a worker a deadline had freed.
+    if (c.slowness == kStallInBody) {
+      EXPECT_GE(server.timedOutConnections(), 1u) << "answered before any slow client was cut";
+    }
     EXPECT_EQ(ClosedByPeerWithinGuard(slow), slow.size()) << "a slow client was never cut off";
     trickling = false;
     trickle.join();
     EXPECT_EQ(server.timedOutConnections(), slow.size()) << "every slow client is counted once";
     EXPECT_EQ(server.refusedConnections(), 0u);
     ExpectStops(server);
+  }
+}
+
+// A certificate for 127.0.0.1 made by openssl in `dir`; false without it.
+bool MakeCertificate(vltest::TempDir& dir) {
+  return vltest::RunTool({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir.file("k.pem"),
+                          "-out", dir.file("c.pem"), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                          "subjectAltName=IP:127.0.0.1"}) == 0;
+}
+
+// Hundreds of clients that connect and then send nothing, or drip their
+// request a byte at a time, with no deadline or read time-out to end them
+// within the test: a client that sends its request is served all the same,
+// and none of them is dropped to make room. Over HTTPS the drip is of the
+// first handshake record.
+TEST(SpeechServerLimitsTest, ClientsWaitingForTheirHeadersHoldNoWorker) {
+  constexpr size_t kClients = 200;
+  struct Case {
+    const char* name;
+    size_t dripping;  // of kClients; the others are silent
+    bool tls;
+  } cases[] = {{"silent", 0, false},
+               {"dripping", kClients, false},
+               {"half and half", kClients / 2, false},
+               {"half and half over https", kClients / 2, true}};
+  vltest::TempDir dir;
+  ASSERT_TRUE(MakeCertificate(dir));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpeechServerOptions options = PatientOptions();
+    options.workerThreads = 2;
+    options.limits.maxConnections = kClients + 8;
+    if (c.tls) {
+      options.certFile = dir.file("c.pem");
+      options.keyFile = dir.file("k.pem");
+    }
+    SpeechServer server(std::make_shared<ScriptedBackend>());
+    ASSERT_TRUE(server.Start(options));
+    // A TLS handshake record announcing 512 bytes, or a request's start.
+    const std::string dripStart = c.tls ? std::string("\x16\x03\x01\x02\x00", 5) : std::string(kHalfHeaders);
+    std::vector<std::unique_ptr<RawClient>> waiting;
+    for (size_t i = 0; i < kClients; ++i) {
+      waiting.push_back(std::make_unique<RawClient>(server.port()));
+      ASSERT_TRUE(waiting.back()->connected());
+    }
+    std::atomic<bool> dripping{true};
+    std::thread drip([&] {
+      for (size_t i = 0; i < c.dripping; ++i) waiting[i]->Send(dripStart.substr(0, 1));
+      for (size_t sent = 1; dripping && sent < 400; ++sent) {
+        for (size_t i = 0; i < c.dripping; ++i) {
+          waiting[i]->Send(sent < dripStart.size() ? dripStart.substr(sent, 1) : std::string("X"));
+        }
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+    const auto asked = Clock::now();
+    EXPECT_TRUE(TokenAnswered(server.port(), c.tls ? dir.file("c.pem") : "")) << "hung: the waiting clients held the workers";
+    std::printf("%s: answered after %.3f s\n", c.name,
+                std::chrono::duration<double>(Clock::now() - asked).count());
+    dripping = false;
+    drip.join();
+    EXPECT_EQ(server.timedOutConnections(), 0u);
+    EXPECT_EQ(server.refusedConnections(), 0u);
+    size_t dropped = 0;
+    for (auto& w : waiting) dropped += w->ClosedByPeer(0ms) ? 1 : 0;
+    EXPECT_EQ(dropped, 0u) << "waiting clients were dropped";
+    std::future<void> stopped = std::async(std::launch::async, [&] { server.Stop(); });
+    EXPECT_EQ(ClosedByPeerWithinGuard(waiting), waiting.size()) << "the stop left connections open";
+    EXPECT_EQ(stopped.wait_for(kHangGuard), std::future_status::ready) << "hung: the stop waited for its clients";
   }
 }
 

@@ -97,24 +97,45 @@ TEST(SpeechdTest, ServesHttpsWithTheGivenCertificate) {
 TEST(SpeechdTest, BadCommandLines) {
   vltest::TempDir dir;
   vltest::WriteFile(dir.file("junk.pem"), "not a certificate");
-  const std::vector<std::vector<std::string>> cases = {
-      {"--listen", "127.0.0.1:99999"},
-      {"--listen", "nohost"},
-      {"--backend", "other"},
-      {"--tls-cert", dir.file("junk.pem")},
-      {"--tls-cert", dir.file("junk.pem"), "--tls-key", dir.file("junk.pem"), "--backend", "scripted"},
-      {"--max-body-mib", "0"},
-      {"--client-timeout", "0"},
+  // A usage error exits 2 whichever check finds it; a certificate that
+  // cannot be loaded is a failed start (1).
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
   };
-  for (const auto& args : cases) {
+  const std::vector<Case> cases = {
+      {{"--listen", "127.0.0.1:99999"}, 2},
+      {{"--listen", "nohost"}, 2},
+      {{"--listen"}, 2},
+      {{"--backend", "other"}, 2},
+      {{"--tls-cert", dir.file("junk.pem")}, 2},
+      {{"--tls-cert", dir.file("junk.pem"), "--tls-key", dir.file("junk.pem"), "--backend", "scripted"}, 1},
+      {{"--max-body-mib", "0"}, 2},
+      {{"--max-body-mib", "257"}, 2},
+      {{"--client-timeout", "0"}, 2},
+      {{"--client-timeout", "-5"}, 2},
+      {{"--threads", "0"}, 2},
+      {{"--threads", "abc"}, 2},
+      {{"--threads", "65"}, 2},
+      {{"--max-connections", "0"}, 2},
+      {{"--max-connections", "513"}, 2},
+      {{"--no-such-option"}, 2},
+      {{"stray-argument"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
     vltest::ChildProcess child;
     std::vector<std::string> argv{kSpeechd};
-    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
     ASSERT_TRUE(child.Start(argv));
-    const int rc = child.Wait(10000);
-    EXPECT_NE(rc, 0) << args[0] << " " << args[1];
-    EXPECT_NE(rc, -1) << "still running with " << args[0];
+    std::string line;
+    EXPECT_FALSE(child.ReadLine(line, 10000)) << shown << "started: " << line;
+    EXPECT_EQ(child.Wait(10000), c.exitCode) << shown;
   }
+  vltest::ChildProcess help;
+  ASSERT_TRUE(help.Start({kSpeechd, "--help"}));
+  EXPECT_EQ(help.Wait(10000), 0) << "--help is no error";
 }
 
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "cloud/speech_client.h"
 #include "jobs/real_item_prober.h"
 #include "engine/server/local_endpoint.h"
 #include "support/paths.h"

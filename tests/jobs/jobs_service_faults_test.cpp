@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/server/scripted_backend.h"
+#include "cloud/speech_client.h"
 #include "engine/server/service_replies.h"
 #include "engine/server/speech_server.h"
 #include "support/paths.h"

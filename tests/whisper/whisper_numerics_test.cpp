@@ -89,7 +89,7 @@ std::vector<int> Ints(const Json::Value& v) {
 class WhisperNumerics : public ::testing::Test {
  protected:
   void SetUp() override {
-    model_ = vltest::TinyModel(&skip_);
+    model_ = vltest::TinyModel(&skip_, vl::WhisperModel::Precision::kFloat32);
     if (!model_ && skip_.rfind("FAILED", 0) == 0) FAIL() << skip_;
     if (!model_) GTEST_SKIP() << skip_;
     if (!LoadReference().skip.empty()) GTEST_SKIP() << LoadReference().skip;
@@ -188,3 +188,45 @@ TEST_F(WhisperNumerics, GreedyTokensMatchReferenceWithAndWithoutTimestamps) {
 }
 
 }  // namespace
+
+// The int8 decoder the program runs: its scores stay close to the
+// reference's and pick the same token at every prompt position, and its
+// greedy transcript keeps the reference's words.
+TEST(WhisperInt8, DecoderPicksTheReferenceTokensAndWords) {
+  std::string skip;
+  std::shared_ptr<const vl::WhisperModel> model = vltest::TinyModel(&skip);
+  if (!model && skip.rfind("FAILED", 0) == 0) FAIL() << skip;
+  if (!model) GTEST_SKIP() << skip;
+  const Reference& ref = LoadReference();
+  if (!ref.skip.empty()) GTEST_SKIP() << ref.skip;
+  std::vector<float> audio = vltest::ReadWav16k(VL_REFERENCE_WAV);
+  ASSERT_FALSE(audio.empty());
+  vl::SetWhisperThreads(2);
+  vl::WhisperState state(model);
+  vl::WhisperDecoder& dec = state.DecoderFor(state.Encode(state.LogMel(audio.data(), audio.size())));
+  std::vector<int> prompt = Ints(ref.tokens["prompt"]);
+  const size_t vocab = static_cast<size_t>(model->config().net.vocabSize);
+  for (size_t i = 0; i < prompt.size(); ++i) {
+    const float* logits = nullptr;
+    ASSERT_TRUE(dec.Step(prompt[i], true, &logits));
+    const float* theirs = ref.logits.data() + i * vocab;
+    Diff d = Compare(logits, theirs, vocab);
+    std::printf("int8 decoder scores at position %zu: max abs difference %.3g\n", i, d.maxAbs);
+    EXPECT_LE(d.maxAbs, 1.0) << "position " << i << " token " << d.at;
+    EXPECT_EQ(vl::ArgMax(logits, static_cast<int>(vocab)), vl::ArgMax(theirs, static_cast<int>(vocab)));
+  }
+  vl::WhisperParams p;
+  p.language = "en";
+  p.timestamps = false;
+  p.threads = 2;
+  vl::WhisperTranscript t = state.Transcribe(audio.data(), audio.size(), p);
+  ASSERT_TRUE(t.ok) << t.reason;
+  std::vector<int> text;
+  for (int tok : Ints(ref.tokens["plain"])) {
+    if (tok < model->config().generation.eotToken) text.push_back(tok);
+  }
+  const std::string expected = model->vocab().Decode(text);
+  const double wer = vltest::WordErrorRate({expected}, {t.text});
+  std::printf("int8 transcript: %s\nreference: %s\nword errors %.1f %%\n", t.text.c_str(), expected.c_str(), wer);
+  EXPECT_LE(wer, 5.0);
+}

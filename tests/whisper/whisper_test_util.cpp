@@ -55,25 +55,25 @@ std::vector<std::u32string::value_type> Characters(const std::string& s) {
 
 }  // namespace
 
-std::shared_ptr<const vl::WhisperModel> TinyModel(std::string* skipReason) {
+std::shared_ptr<const vl::WhisperModel> TinyModel(std::string* skipReason, vl::WhisperModel::Precision precision) {
   static std::mutex mu;
-  static std::shared_ptr<const vl::WhisperModel> model;
-  static std::string reason;
-  static bool tried = false;
+  static std::map<vl::WhisperModel::Precision, std::shared_ptr<const vl::WhisperModel>> models;
+  static std::map<vl::WhisperModel::Precision, std::string> reasons;
   std::lock_guard<std::mutex> lock(mu);
-  if (!tried) {
-    tried = true;
+  if (!reasons.count(precision)) {
+    std::string& reason = reasons[precision];
     std::string unavailable = ReadFile(std::string(VL_TEST_MODELS_DIR) + "/openai/whisper-tiny.unavailable");
     if (!unavailable.empty()) {
       reason = "the test model could not be downloaded, so this test is skipped: " + unavailable;
     } else {
-      vl::WhisperLoadResult r = vl::WhisperModel::Load(VL_TINY_MODEL_DIR);
-      model = r.model;
+      vl::WhisperLoadResult r = vl::WhisperModel::Load(VL_TINY_MODEL_DIR, precision);
+      models[precision] = r.model;
       // A model the fixture says it downloaded must load: that is a failure.
-      if (!model) reason = "FAILED to load the downloaded test model: " + r.reason;
+      if (!r.model) reason = "FAILED to load the downloaded test model: " + r.reason;
     }
   }
-  if (!model) *skipReason = reason;
+  std::shared_ptr<const vl::WhisperModel> model = models[precision];
+  if (!model) *skipReason = reasons[precision];
   return model;
 }
 

@@ -12,7 +12,10 @@ namespace vltest {
 
 // The tiny model loaded once for the whole test program; null with
 // *skipReason set when it could not be downloaded.
-std::shared_ptr<const vl::WhisperModel> TinyModel(std::string* skipReason);
+// The int8 decoder is what the program runs; kFloat32 is the model file as
+// it stands, for comparisons with the reference implementation.
+std::shared_ptr<const vl::WhisperModel> TinyModel(
+    std::string* skipReason, vl::WhisperModel::Precision precision = vl::WhisperModel::Precision::kInt8Decoder);
 
 struct Recording {
   std::string wav;

@@ -2,10 +2,17 @@
 // Prints "listening on HOST:PORT" once bound, stops on SIGINT or SIGTERM.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/local/local_backend.h"
+#ifdef VOCALITH_NEURAL_VOICES
+#include "engine/local/neural/neural_voices.h"
+#endif
 #include "engine/models/hub_address.h"
 #include "engine/models/model_store.h"
 #include "engine/models/models_folder.h"
@@ -17,11 +24,15 @@
 
 namespace {
 
+std::string ModelsFolder(const vl::SpeechdOptions& options) {
+  const std::string settings = options.settingsFile.empty() ? vl::GetAppInfo().settingsPath : options.settingsFile;
+  return vl::ResolveModelsFolder(options.modelsFolder, settings);
+}
+
 // The installed Whisper model Mandarin reads best with (small; base and tiny
 // miss more characters), which serves English too; "" when none is.
-std::string WhisperFolder(const vl::SpeechdOptions& options) {
-  const std::string settings = options.settingsFile.empty() ? vl::GetAppInfo().settingsPath : options.settingsFile;
-  const vl::ModelStore store(vl::ResolveModelsFolder(options.modelsFolder, settings), vl::HubEndpoint());
+std::string WhisperFolder(const std::string& modelsFolder) {
+  const vl::ModelStore store(modelsFolder, vl::HubEndpoint());
   for (const char* name : {"whisper-small", "whisper-base", "whisper-tiny"}) {
     const std::string folder = store.FindModel(name, nullptr);
     if (!folder.empty()) return folder;
@@ -29,11 +40,33 @@ std::string WhisperFolder(const vl::SpeechdOptions& options) {
   return "";
 }
 
+// The installed piper voices for English, the same voice choices as the
+// desktop program and the CLI; each choice without its voice is named on
+// stderr with the command that fetches it, and speaks with espeak-ng.
+std::shared_ptr<const vl::ISynthesisVoices> NeuralVoices(const std::string& modelsFolder) {
+#ifdef VOCALITH_NEURAL_VOICES
+  vl::NeuralVoiceOptions voices;
+  voices.modelsFolder = modelsFolder;
+  // Requests are spoken side by side here: two runtime threads each, as
+  // for the desktop program, is where one request speaks fastest.
+  voices.threads = std::min(2, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  std::vector<std::string> notes;
+  auto loaded = vl::LoadNeuralVoices(voices, &notes);
+  for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
+  return loaded;
+#else
+  (void)modelsFolder;
+  return nullptr;
+#endif
+}
+
 std::shared_ptr<vl::ISpeechBackend> MakeBackend(const vl::SpeechdOptions& options) {
   const std::string& name = options.backend;
   if (name == "local") {
+    const std::string models = ModelsFolder(options);
     vl::LocalEngineOptions local;
-    local.whisperModel = WhisperFolder(options);
+    local.whisperModel = WhisperFolder(models);
+    local.voices = NeuralVoices(models);
     return vl::MakeLocalSpeechBackend(local);
   }
   if (name == "scripted") return std::make_shared<vl::ScriptedBackend>();

@@ -55,6 +55,9 @@ bool ParseSpeechdOptions(int argc, char** argv, bool haveLocal, SpeechdOptions& 
       ->check(CLI::Range(1, 256));
   app.add_option("--threads", options.server.workerThreads, "worker threads")
       ->check(CLI::Range(1, 64));
+  app.add_option("--max-connections", options.server.limits.maxConnections,
+                 "connections open at once, those still sending their request included; the rest get 503")
+      ->check(CLI::Range(1, 512));
   int clientSeconds = 0;
   app.add_option("--client-timeout", clientSeconds,
                  "seconds a client may take to send its request or stay silent (default: 5 for the headers, 30 "
@@ -72,7 +75,10 @@ bool ParseSpeechdOptions(int argc, char** argv, bool haveLocal, SpeechdOptions& 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    *exitCode = app.exit(e);
+    // The library prints the help or the reason; its own codes (105 for a
+    // value out of range, 106 for an unknown option, ...) would tell a
+    // calling script nothing, so every usage error is 2 as elsewhere.
+    *exitCode = app.exit(e) == 0 ? 0 : 2;
     return false;
   }
   if (options.server.certFile.empty() != options.server.keyFile.empty()) {

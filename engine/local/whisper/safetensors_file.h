@@ -27,6 +27,11 @@ struct FloatTensor {
   std::vector<int64_t> shape;
   std::vector<float> owned;
   int64_t size() const;
+  // Gives the values' memory back once nothing reads them any more (a
+  // layer kept in another form): owned storage is freed, mapped pages are
+  // dropped from the process (the file stays mapped, so a later read would
+  // only fault them in again). The shape stays; data is null afterwards.
+  void Release();
 };
 
 class SafetensorsFile {

@@ -11,7 +11,9 @@ namespace vl {
 
 void ApplyLinear(const Linear& l, const float* x, int rows, float* y) {
   const int out = l.out(), in = l.in();
-  if (rows == 1) {
+  if (!l.q8.empty()) {
+    Int8Product(l.q8, x, rows, y);
+  } else if (rows == 1) {
     cblas_sgemv(CblasRowMajor, CblasNoTrans, out, in, 1.0f, l.weight.data, in, x, 1, 0.0f, y, 1);
   } else {
     cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, out, in, 1.0f, x, in, l.weight.data, in,

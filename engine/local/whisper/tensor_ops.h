@@ -7,7 +7,8 @@
 
 namespace vl {
 
-// y[rows x out] = x[rows x in] * W^T + b.
+// y[rows x out] = x[rows x in] * W^T + b; with the int8 weights when the
+// layer has them.
 void ApplyLinear(const Linear& l, const float* x, int rows, float* y);
 // y = (x - mean) / sqrt(var + 1e-5) * weight + bias, per row of d.
 void ApplyLayerNorm(const LayerNorm& n, const float* x, int rows, int d, float* y);

@@ -167,7 +167,9 @@ bool WhisperDecoder::StepRows(const int* tokens, bool wantLogits, const float** 
   ++position_;
   if (!wantLogits) return true;
   ApplyLayerNorm(w_.decoderNorm, x_.data(), n, d, norm_.data());
-  if (n == 1) {
+  if (!w_.projectionQ8.empty()) {
+    Int8Product(w_.projectionQ8, norm_.data(), n, logits_.data());
+  } else if (n == 1) {
     cblas_sgemv(CblasRowMajor, CblasNoTrans, net_.vocabSize, d, 1.0f, w_.projection.data, d, norm_.data(), 1,
                 0.0f, logits_.data(), 1);
   } else {

@@ -16,7 +16,7 @@ bool IsFile(const std::string& path) {
 
 }  // namespace
 
-WhisperLoadResult WhisperModel::Load(const std::string& folder) {
+WhisperLoadResult WhisperModel::Load(const std::string& folder, Precision precision) {
   WhisperLoadResult result;
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -47,7 +47,9 @@ WhisperLoadResult WhisperModel::Load(const std::string& folder) {
     result.reason = "the model at " + folder + " is unusable: " + why;
     return result;
   }
+  if (precision == Precision::kInt8Decoder) QuantizeDecoderWeights(&m->weights_);
   m->frontEnd_ = std::make_unique<LogMelFrontEnd>(c.features);
+  if (m->LanguageToken("zh") >= 0) m->simplified_ = std::make_unique<SimplifiedChinese>();
   result.model = std::move(m);
   return result;
 }

@@ -10,6 +10,7 @@
 #include "engine/local/whisper/bpe_vocab.h"
 #include "engine/local/whisper/log_mel.h"
 #include "engine/local/whisper/safetensors_file.h"
+#include "engine/local/whisper/simplified_chinese.h"
 #include "engine/local/whisper/whisper_config.h"
 #include "engine/local/whisper/whisper_weights.h"
 
@@ -26,7 +27,11 @@ class WhisperModel {
  public:
   // Any thread. A missing folder, a missing, partial or corrupt file, or a
   // model of another shape gives a null model and the reason.
-  static WhisperLoadResult Load(const std::string& folder);
+  // kInt8Decoder keeps the decoder's per-token layers as int8 (about a
+  // quarter of the bytes each token reads); kFloat32 runs every layer in
+  // fp32, as the model file holds it.
+  enum class Precision { kInt8Decoder, kFloat32 };
+  static WhisperLoadResult Load(const std::string& folder, Precision precision = Precision::kInt8Decoder);
 
   WhisperModel(const WhisperModel&) = delete;
   WhisperModel& operator=(const WhisperModel&) = delete;
@@ -36,6 +41,9 @@ class WhisperModel {
   const WhisperWeights& weights() const { return weights_; }
   const BpeVocab& vocab() const { return vocab_; }
   const LogMelFrontEnd& frontEnd() const { return *frontEnd_; }
+  // Turns a Mandarin transcript into simplified characters; null for a
+  // model without Chinese.
+  const SimplifiedChinese* simplified() const { return simplified_.get(); }
 
   // Language codes the model knows ("en", "zh", ...), and their tokens.
   std::vector<std::string> Languages() const;
@@ -50,6 +58,7 @@ class WhisperModel {
   WhisperWeights weights_;
   BpeVocab vocab_;
   std::unique_ptr<LogMelFrontEnd> frontEnd_;
+  std::unique_ptr<SimplifiedChinese> simplified_;
 };
 
 }  // namespace vl

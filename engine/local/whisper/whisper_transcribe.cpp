@@ -307,6 +307,10 @@ WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const
     seek += w.advance;
   }
   out.language = model_->LanguageOf(languageToken);
+  if (out.language == "zh" && model_->simplified()) {
+    out.text = model_->simplified()->Convert(out.text);
+    for (WhisperSegment& s : out.segments) s.text = model_->simplified()->Convert(s.text);
+  }
   out.ok = true;
   return out;
 }

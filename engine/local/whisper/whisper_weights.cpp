@@ -83,4 +83,36 @@ bool LoadWhisperWeights(const SafetensorsFile& file, const WhisperNetConfig& net
   return r.ok();
 }
 
+namespace {
+
+void Quantize(Linear* l) {
+  l->q8 = QuantizeRows(l->weight.data, l->out(), l->in());
+  if (!l->q8.empty()) l->weight.Release();
+}
+
+}  // namespace
+
+void QuantizeDecoderWeights(WhisperWeights* w) {
+  for (DecoderLayer& l : w->decoder) {
+    for (Linear* lin : {&l.self.q, &l.self.k, &l.self.v, &l.self.out, &l.cross.q, &l.cross.out, &l.fc1, &l.fc2}) {
+      Quantize(lin);
+    }
+  }
+  w->projectionQ8 = QuantizeRows(w->projection.data, static_cast<int>(w->projection.shape[0]),
+                                 static_cast<int>(w->projection.shape[1]));
+  // From here the projection is read through the int8 copy alone. When it
+  // shares the token embedding, whose lookups read one fp32 row per token,
+  // mapped pages are dropped and only the rows read come back.
+  if (w->projectionQ8.empty()) return;
+  if (w->projection.data != w->tokenEmbedding.data) {
+    w->projection.Release();
+    return;
+  }
+  w->projection.data = nullptr;
+  if (!w->tokenEmbedding.owned.empty()) return;
+  const float* rows = w->tokenEmbedding.data;
+  w->tokenEmbedding.Release();
+  w->tokenEmbedding.data = rows;
+}
+
 }  // namespace vl

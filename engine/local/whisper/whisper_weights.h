@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/local/whisper/int8_rows.h"
 #include "engine/local/whisper/safetensors_file.h"
 #include "engine/local/whisper/whisper_config.h"
 
@@ -13,6 +14,7 @@ namespace vl {
 struct Linear {
   FloatTensor weight;  // [out x in]
   FloatTensor bias;    // [out]; data null when the layer has none
+  Int8Rows q8;         // the weights as int8 when quantised; then used instead
   int out() const { return static_cast<int>(weight.shape[0]); }
   int in() const { return static_cast<int>(weight.shape[1]); }
 };
@@ -48,6 +50,7 @@ struct WhisperWeights {
   LayerNorm encoderNorm;
   FloatTensor tokenEmbedding;  // [vocab x d]
   FloatTensor projection;      // [vocab x d]; shares tokenEmbedding unless the file has its own
+  Int8Rows projectionQ8;       // the projection as int8 when quantised
   FloatTensor decoderPositions;
   std::vector<DecoderLayer> decoder;
   LayerNorm decoderNorm;
@@ -57,5 +60,12 @@ struct WhisperWeights {
 // first one that is missing or misshapen.
 bool LoadWhisperWeights(const SafetensorsFile& file, const WhisperNetConfig& net, WhisperWeights* out,
                         std::string* reason);
+
+// The decoder's linear layers that run once per token (self-attention,
+// the cross-attention's query and output, the feed-forward layers) and the
+// output projection as int8. The cross-attention's keys and values run
+// once per window over 1,500 rows, and the encoder over whole windows:
+// they stay fp32 for the matrix-matrix products.
+void QuantizeDecoderWeights(WhisperWeights* w);
 
 }  // namespace vl

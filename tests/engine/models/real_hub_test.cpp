@@ -6,6 +6,7 @@
 
 #include "engine/models/file_download.h"
 #include "engine/models/hub_address.h"
+#include "engine/models/hub_http.h"
 #include "engine/models/model_store.h"
 #include "tests/common/test_support.h"
 

@@ -21,6 +21,7 @@
 #include "engine/local/synthesis_params.h"
 #include "engine/models/file_download.h"
 #include "engine/models/hub_address.h"
+#include "engine/models/hub_http.h"
 #include "engine/models/model_store.h"
 #include "tests/common/test_support.h"
 #include "tests/engine/local_test_util.h"
