@@ -102,26 +102,34 @@ TEST(WhisperDecoding, NoiseAndSilenceGiveNoText) {
   }
 }
 
-// Short Mandarin phrases said over and over: decoded greedily the tiny
-// model loops on them (a text that compresses far better than speech);
-// with the fallback no window's text does.
+// Short Mandarin phrases said over and over: decoded greedily, and with
+// no check of how the text repeats itself, the tiny model loops on them (a
+// text that compresses far better than speech); with the fallback no
+// window's text does, and the words said are still there.
 TEST(WhisperDecoding, RepeatedPhrasesDoNotLoop) {
   VL_REQUIRE_TINY_MODEL(model);
   ASSERT_TRUE(vltest::HaveTool("espeak-ng"));
-  const char* phrases[] = {"一三，一三，一三，一三，一三，一三，一三，一三，一三，一三。",
-                           "我们明天见。我们明天见。我们明天见。我们明天见。我们明天见。我们明天见。"};
+  struct Phrase {
+    const char* said;
+    const char* kept;  // a part of the text that must remain; "" when the model hears nothing sure
+  };
+  const Phrase phrases[] = {{"一三，一三，一三，一三，一三，一三，一三，一三，一三，一三。", ""},
+                            {"我们明天见。我们明天见。我们明天见。我们明天见。我们明天见。我们明天见。", "我们明天"}};
   vl::WhisperState state(model);
-  for (const char* text : phrases) {
+  for (const Phrase& phrase : phrases) {
+    const char* text = phrase.said;
     std::vector<float> pcm = vltest::SynthesizeMandarin(text);
     ASSERT_FALSE(pcm.empty()) << text;
     vl::WhisperParams greedy = Params("zh");
     greedy.temperatures = {0.0};
+    greedy.compressionRatioThreshold = 1e9;
     const vl::WhisperTranscript looped = state.Transcribe(pcm.data(), pcm.size(), greedy);
     ASSERT_TRUE(looped.ok) << looped.reason;
     EXPECT_GT(vl::CompressionRatio(looped.text), 2.4) << "the fixture no longer shows the loop: " << looped.text;
     const vl::WhisperTranscript t = state.Transcribe(pcm.data(), pcm.size(), Params("zh"));
     ASSERT_TRUE(t.ok) << t.reason;
     EXPECT_LE(vl::CompressionRatio(t.text), 2.4) << text << " -> " << t.text;
+    EXPECT_NE(t.text.find(phrase.kept), std::string::npos) << text << " -> " << t.text;
   }
 }
 

@@ -187,6 +187,21 @@ const Attempt& BestAttempt(const std::vector<Attempt>& attempts, double compress
   return *best;
 }
 
+// A text that still repeats itself at every temperature is a loop: only
+// its tokens up to where the text starts to repeat itself are kept, so a
+// phrase said a few times is not written out tens of times.
+std::vector<int> WithoutTheLoop(const BpeVocab& vocab, const std::vector<int>& tokens, double limit) {
+  std::vector<int> out;
+  for (int t : tokens) {
+    out.push_back(t);
+    if (CompressionRatio(vocab.Decode(out)) > limit) {
+      out.pop_back();
+      break;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, const std::vector<int>& history,
@@ -238,7 +253,9 @@ bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, 
     }
   }
   const Attempt& kept = accepted ? attempts.back() : BestAttempt(attempts, params.compressionRatioThreshold);
-  out->sampled = kept.search.tokens;
+  out->sampled = kept.compression > params.compressionRatioThreshold
+                     ? WithoutTheLoop(model_->vocab(), kept.search.tokens, params.compressionRatioThreshold)
+                     : kept.search.tokens;
   out->meanLogProb = kept.search.MeanLogProb();
   out->temperature = kept.temperature;
   out->silent = out->noSpeech > params.noSpeechThreshold && out->meanLogProb < params.logProbThreshold;

@@ -45,7 +45,9 @@ struct WhisperParams {
   // one only when the text's compression ratio is above
   // compressionRatioThreshold (it repeats itself) or its mean
   // log-probability below logProbThreshold. When every one fails, the
-  // attempt with the best mean log-probability is kept.
+  // attempt with the best mean log-probability is kept: among those that
+  // do not repeat themselves if there are any, else cut where its text
+  // starts to.
   std::vector<double> temperatures = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0};
   double compressionRatioThreshold = 2.4;
   // Beams of the search at temperature 0; 1: greedy.
