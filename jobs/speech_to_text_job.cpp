@@ -59,17 +59,19 @@ std::vector<unsigned char> ReadStart(const std::string& path, size_t bytes) {
 
 std::string Percent(double p) { return std::to_string(static_cast<int>(p * 100 + 0.5)) + " %"; }
 
-// What the outcome says about the language: the one heard when it was to
-// be found, else the chosen one, with a warning when the recording sounds
-// surely like another.
+// What the outcome says about the language, where the recognizer heard one
+// (pocketsphinx does not, nor does anyone in silence): the one heard when it
+// was to be found, else the chosen one, with a warning when the recording
+// sounds surely like another.
 void TellLanguage(const std::string& chosen, const HeardLanguage& heard, ItemOutcome* outcome) {
+  if (heard.language.empty()) return;
   if (chosen == "auto") {
     outcome->language = heard.language;
     outcome->languageProbability = heard.probability;
     return;
   }
   outcome->language = chosen;
-  if (heard.language.empty() || heard.language == chosen || heard.probability < kConfidentLanguage) return;
+  if (heard.language == chosen || heard.probability < kConfidentLanguage) return;
   outcome->warning = "the recording sounds like the language \"" + heard.language + "\" (" + Percent(heard.probability) +
                      "), not the chosen \"" + chosen + "\"; --language auto reads it in the language heard";
 }

@@ -27,9 +27,9 @@ struct ItemOutcome {
   std::string error;        // plain words for the user; never a secret
   std::string note;         // something the user should know about a success ("no speech was recognised")
   std::string warning;      // a doubt about a success (the recording sounds like another language)
-  // A recording read by a recognizer that hears languages: the language it
-  // was read in, and the probability the recognizer gave it (0 when the
-  // language was chosen and not heard).
+  // A recording in which the recognizer heard a language (Whisper, where
+  // there is speech): the language it was read in, and the probability the
+  // recognizer gave it (0 when the language was chosen, not found).
   std::string language;
   double languageProbability = 0;
 

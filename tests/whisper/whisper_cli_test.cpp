@@ -149,7 +149,7 @@ TEST(WhisperCli, LanguageHeardOrChosenAndAWrongChoiceWarned) {
     std::string wav, modelsFolder;
     std::vector<std::string> args;
     int exitCode;
-    const char* language;  // in the JSON line
+    const char* language;  // in the JSON line; "" where none was heard (pocketsphinx)
     bool heard;            // with a probability
     const char* warning;   // a part of the warning; "" for none
   };
@@ -161,9 +161,9 @@ TEST(WhisperCli, LanguageHeardOrChosenAndAWrongChoiceWarned) {
       {"English, --language zh", english, models, {"--language", "zh"}, 0, "zh", false, "sounds like the language \"en\""},
       {"Mandarin, --language en", mandarin, models, {"--language", "en"}, 0, "en", false, "sounds like the language \"zh\""},
       {"English, --language de", english, models, {"--language", "de"}, 0, "de", false, "sounds like the language \"en\""},
-      {"pocketsphinx, default", english, empty.path(), {}, 0, "en", false, ""},
-      {"pocketsphinx, --language auto", english, empty.path(), {"--language", "auto"}, 0, "en", false, ""},
-      {"Mandarin, pocketsphinx, default", mandarin, empty.path(), {}, 0, "en", false, ""},
+      {"pocketsphinx, default", english, empty.path(), {}, 0, "", false, ""},
+      {"pocketsphinx, --language auto", english, empty.path(), {"--language", "auto"}, 0, "", false, ""},
+      {"Mandarin, pocketsphinx, default", mandarin, empty.path(), {}, 0, "", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
