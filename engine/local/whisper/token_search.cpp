@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/local/whisper/compression_ratio.h"
 #include "engine/local/whisper/timestamp_rules.h"
 
 namespace vl {
@@ -22,6 +23,16 @@ double LogSumExp(const float* scores, int vocab) {
 }
 
 bool Stopped(const SearchOptions& o) { return o.stop && o.stop->load(); }
+
+// Every few tokens once there are enough to tell: a looping text is ended.
+constexpr size_t kLoopCheckFrom = 48;
+constexpr size_t kLoopCheckEvery = 8;
+
+bool Looping(const std::vector<int>& tokens, const SearchOptions& o) {
+  if (o.stopAboveCompression <= 0 || !o.vocab || tokens.size() < kLoopCheckFrom || tokens.size() % kLoopCheckEvery)
+    return false;
+  return CompressionRatio(o.vocab->Decode(tokens)) > o.stopAboveCompression;
+}
 
 // A token drawn from softmax(scores / temperature).
 int Sample(const std::vector<float>& scores, double temperature, std::mt19937_64& random) {
@@ -52,6 +63,7 @@ SearchOutcome OneSequence(WhisperDecoder& decoder, const WhisperGenerationConfig
       break;
     }
     out.tokens.push_back(token);
+    if (Looping(out.tokens, o)) break;
     if (!decoder.Step(token, true, &logits)) break;
   }
   return out;

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/local/whisper/bpe_vocab.h"
 #include "engine/local/whisper/whisper_config.h"
 #include "engine/local/whisper/whisper_decoder.h"
 
@@ -22,6 +23,10 @@ struct SearchOptions {
   bool timestamps = true;
   const std::atomic<bool>* stop = nullptr;  // checked before every step
   std::mt19937_64* random = nullptr;        // for sampling; required above temperature 0
+  // A sequence whose text already compresses better than this (a loop) is
+  // ended early: it fails the window's check however it goes on. 0: never.
+  double stopAboveCompression = 0;
+  const BpeVocab* vocab = nullptr;  // to read the text; required with stopAboveCompression
 };
 
 struct SearchOutcome {

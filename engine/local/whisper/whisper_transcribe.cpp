@@ -228,6 +228,9 @@ bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, 
   options.timestamps = params.timestamps;
   options.stop = params.stop;
   options.random = random;
+  // Well past the limit: a loop, not speech that happens to repeat a word.
+  options.stopAboveCompression = params.compressionRatioThreshold * 1.5;
+  options.vocab = &model_->vocab();
   std::vector<Attempt> attempts;
   std::vector<double> temperatures = params.temperatures.empty() ? std::vector<double>{0.0} : params.temperatures;
   bool accepted = false;
