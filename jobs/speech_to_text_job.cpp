@@ -201,10 +201,14 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, FormatCode outputKind, const
                                                        env_.prompter, env_.sleeper, !env_.localEngine,
                                                        [&ctx] { return ctx.StopRequested(); }, env_.clients);
   // "auto": the language is found once per recording, in its first speech,
-  // and every chunk is read in it (by the model chosen for it).
+  // and every chunk is read in it (by the model chosen for it). A recording
+  // of one chunk is read by the recognizer that finds the language itself,
+  // which costs no window more.
   std::string language = ctx.settings().language;
+  const int64_t total = RegularFileBytes(item.pcmPath);
   HeardLanguage heard;
-  if (env_.localRecognizer && language == "auto") {
+  if (env_.localRecognizer && language == "auto" &&
+      total > static_cast<int64_t>(LocalChunkBytes(env_.localRecognizer->ForLanguage(language)))) {
     heard = env_.localRecognizer->GuessLanguage(ReadStart(item.pcmPath, kLanguageProbeBytes),
                                                 [&ctx] { return ctx.StopRequested(); });
   }
@@ -213,7 +217,6 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, FormatCode outputKind, const
     local = &env_.localRecognizer->ForLanguage(heard.language.empty() ? language : heard.language);
   IChunkRecognizer& recognizer = local ? *local : *service;
   std::string sofar;
-  const int64_t total = RegularFileBytes(item.pcmPath);
   int writeError = 0;  // errno of a failed write of the recognised text
   RecognitionCallbacks callbacks;
   callbacks.append = [&](const std::string& chunk) {

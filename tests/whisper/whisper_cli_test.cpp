@@ -144,6 +144,13 @@ TEST(WhisperCli, LanguageHeardOrChosenAndAWrongChoiceWarned) {
   ASSERT_EQ(vltest::RunTool({"espeak-ng", "-v", "cmn-latn-pinyin", "-w", raw,
                              "今天的天气很好，我们一起去公园散步吧。"}), 0);
   ASSERT_EQ(vltest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", raw, "-ac", "1", "-ar", "16000", mandarin}), 0);
+  // Longer than one chunk: its language is found before the chunks are read.
+  const std::string longEnglish = dir.file("long.wav");
+  std::vector<std::string> sox = {"sox"};
+  for (const vltest::Recording& r : recs) sox.push_back(r.wav);
+  for (const vltest::Recording& r : recs) sox.push_back(r.wav);
+  sox.push_back(longEnglish);
+  ASSERT_EQ(vltest::RunTool(sox), 0);
   struct Case {
     const char* name;
     std::string wav, modelsFolder;
@@ -155,6 +162,9 @@ TEST(WhisperCli, LanguageHeardOrChosenAndAWrongChoiceWarned) {
   };
   const Case cases[] = {
       {"English, default", english, models, {}, 0, "en", true, ""},
+      {"50 s of English, default", longEnglish, models, {}, 0, "en", true, ""},
+      {"50 s of English, --language zh", longEnglish, models, {"--language", "zh"}, 0, "zh", false,
+       "sounds like the language \"en\""},
       {"Mandarin, default", mandarin, models, {}, 0, "zh", true, ""},
       {"English, --language auto", english, models, {"--language", "auto"}, 0, "en", true, ""},
       {"English, --language en", english, models, {"--language", "en"}, 0, "en", false, ""},
