@@ -18,8 +18,7 @@ AppConfig LoadAppConfig(const std::string& settingsFile, const std::string& engi
     config.warning = app.warning;
   } else {
     config.settingsPath = settingsFile;
-    const std::string problem = CheckSettingsFile(settingsFile);
-    if (!problem.empty()) config.warning = problem + "; using the defaults";
+    config.warning = CheckSettingsFile(settingsFile);
   }
   config.user = ReadUserSettings(config.settingsPath);
   return config;

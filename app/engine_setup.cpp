@@ -15,7 +15,7 @@
 #include "engine/models/hub_address.h"
 #include "engine/models/model_store.h"
 #include "engine/models/models_folder.h"
-#include "engine/server/local_endpoint.h"
+#include "engine/server/in_process_transport.h"
 #ifdef VOCALITH_NEURAL_VOICES
 #include "engine/local/neural/neural_voices.h"
 #endif
@@ -96,6 +96,27 @@ WhisperRecognizers MakeWhisperRecognizers(const ModelStore& store, int asked, in
   return out;
 }
 
+// The Whisper models the recognizers would take that are there but damaged
+// (a file of the wrong size), each with the command that repairs it: they
+// are passed over, so this is said before the work.
+std::vector<std::string> DamagedWhisperModels(const ModelStore& store) {
+  std::vector<std::string> reasons;
+  for (const std::string& name : EnglishChoices()) {
+    const ModelEntry* entry = store.Entry(name);
+    if (!entry || store.StatusOf(*entry).damaged.empty()) continue;
+    std::string why;
+    store.FindModel(name, &why);
+    reasons.push_back(why + " (it is not used until then)");
+  }
+  return reasons;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& before, const std::string& between) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : between) + before + line;
+  return text;
+}
+
 std::string MissingLanguage(const std::string& language) {
   if (language == "zh") return kNoChineseModelMessage;
   return "the local engine has no speech model for the language \"" + language + "\"";
@@ -121,11 +142,22 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
     *error = "cloud service chosen but no APIKey/SecretKey set in " + config.settingsPath;
     return false;
   }
+  // The in-process engine that answers this run's local:// requests; the
+  // clients built below are handed it.
+  std::shared_ptr<ILocalTransport> localTransport;
   if (local) {
     const int asked = AskedRecognizers(config);
     const std::string modelsFolder = ResolveModelsFolder(config.modelsFolder, config.settingsPath);
-    WhisperRecognizers whisper =
-        MakeWhisperRecognizers(ModelStore(modelsFolder, HubEndpoint()), asked, std::max(1, config.whisperBeams));
+    const std::string unusable = ModelsFolderProblem(modelsFolder);
+    if (!unusable.empty()) {
+      // Going on without its models would read with another recognizer
+      // than the one the user set up, with no word about it.
+      *error = unusable + " (--models, or ModelsFolder in " + config.settingsPath + ")";
+      return false;
+    }
+    const ModelStore store(modelsFolder, HubEndpoint());
+    WhisperRecognizers whisper = MakeWhisperRecognizers(store, asked, std::max(1, config.whisperBeams));
+    const std::vector<std::string> damaged = DamagedWhisperModels(store);
     setup->choice.description = Described(whisper);
     LocalEngineOptions options;
     options.recognizers = 1;  // requests through local:// are one at a time here
@@ -139,7 +171,7 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
     voices.threads = std::min(2, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     options.voices = LoadNeuralVoices(voices, nullptr);
 #endif
-    SetLocalBackend(MakeLocalSpeechBackend(options));
+    localTransport = std::make_shared<InProcessTransport>(MakeLocalSpeechBackend(options));
     const int budget = static_cast<int>(DefaultRecognizerCount());
     const int jobs = asked > 0 ? asked : budget;
     if (asked > budget) {
@@ -148,7 +180,12 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
                        " MiB; this machine has room for " + std::to_string(budget) +
                        " (half of the available memory)";
     }
-    auto recognizers = std::make_unique<LanguageRecognizers>(MissingLanguage);
+    // A damaged model stands where the missing language's would be: the
+    // item's reason names the command that repairs it, not another pull.
+    auto recognizers = std::make_unique<LanguageRecognizers>([damaged](const std::string& language) {
+      if (damaged.empty()) return MissingLanguage(language);
+      return MissingLanguage(language) + "; " + Joined(damaged, "", "; ");
+    });
     // The main language first: it is the default where it is covered.
     if (whisper.chinese) recognizers->Add("zh", std::move(whisper.chinese));
     if (whisper.english) {
@@ -158,6 +195,10 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
       recognizers->Add("en", std::make_unique<LocalChunkRecognizer>(*setup->recognizerPool, jobs));
     }
     if (!whisper.englishName.empty()) setup->warning.clear();  // the count was about pocketsphinx
+    if (!damaged.empty()) {
+      const std::string said = Joined(damaged, "warning: ", "\n");
+      setup->warning = said + (setup->warning.empty() ? "" : "\n" + setup->warning);
+    }
     setup->languages = recognizers->Languages();
     if (whisper.anyLanguage) {
       for (const std::string& code : WhisperLanguageCodes())
@@ -176,6 +217,7 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
   limits.connectTimeoutMs = config.user.networkTimeoutSeconds * 1000;
   limits.totalTimeoutMs = limits.connectTimeoutMs;
   limits.lowSpeedSeconds = config.user.networkTimeoutSeconds;
+  limits.local = localTransport;
   setup->clients = std::make_unique<SpeechClients>(ServiceClientFactory(credentials, endpoints, limits));
   return true;
 }

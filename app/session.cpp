@@ -110,6 +110,7 @@ bool Session::SetSettings(const ConversionSettings& s) {
   d.SetVolume(s.volume);
   d.SetPitch(s.pitch);
   d.SetLanguage(s.language);
+  d.SetTextOutputStem(s.textOutputStem);
   // The service's model code follows from the language.
   d.SetDevPid(DevPidOf(s.language));
   return true;

@@ -49,4 +49,6 @@ void TypedTextFiles::OnItemProgress(int row, int percent) { frontEnd_.OnItemProg
 
 void TypedTextFiles::OnItemDone(int row, const ItemOutcome& outcome) { frontEnd_.OnItemDone(row, outcome); }
 
+void TypedTextFiles::OnItemText(int row, const std::string& text) { frontEnd_.OnItemText(row, text); }
+
 }  // namespace vl

@@ -31,6 +31,7 @@ class TypedTextFiles final : public IWindowSink {
   void OnCommandDone(int argument, int code, const CommandOutcome& outcome) override;
   void OnItemProgress(int row, int percent) override;
   void OnItemDone(int row, const ItemOutcome& outcome) override;
+  void OnItemText(int row, const std::string& text) override;
 
  private:
   IWindowSink& frontEnd_;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "jobs/folder_walk.h"
@@ -56,6 +57,16 @@ std::string MissingReason(const std::string& path) {
   }
 }
 
+// The folder part of `file` below the named `folder` ("" at its top). The
+// walk never leaves the folder, so no piece is ".."; the check keeps it so.
+std::string SubFolderIn(const std::string& folder, const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path relative = fs::path(file).lexically_relative(fs::path(folder)).parent_path();
+  for (const fs::path& piece : relative)
+    if (piece == ".." || piece == ".") return "";
+  return relative.string();
+}
+
 }  // namespace
 
 std::vector<std::string> BatchPaths::Files() const {
@@ -63,6 +74,12 @@ std::vector<std::string> BatchPaths::Files() const {
   for (const BatchEntry& e : entries)
     if (e.kind == BatchEntry::kFile) files.push_back(e.path);
   return files;
+}
+
+std::string BatchPaths::RelativeFolderOf(const std::string& file) const {
+  for (const BatchEntry& e : entries)
+    if (e.kind == BatchEntry::kFile && e.path == file) return e.relativeFolder;
+  return "";
 }
 
 const BatchEntry* BatchPaths::FirstUnusable() const {
@@ -79,13 +96,13 @@ std::string MissingPathReason(const std::string& path) {
 BatchPaths CollectBatchPaths(const std::vector<std::string>& paths, std::optional<vl::ConversionMode> mode) {
   BatchPaths batch;
   std::set<std::string> seen;
-  auto add = [&](const std::string& file) {
-    if (seen.insert(Resolved(file)).second) batch.entries.push_back({BatchEntry::kFile, file, ""});
+  auto add = [&](const std::string& file, const std::string& relative) {
+    if (seen.insert(Resolved(file)).second) batch.entries.push_back({BatchEntry::kFile, file, "", relative});
   };
   for (const std::string& p : paths) {
     const std::string missing = MissingReason(p);
     if (!missing.empty()) {
-      batch.entries.push_back({BatchEntry::kUnusable, p, missing});
+      batch.entries.push_back({BatchEntry::kUnusable, p, missing, ""});
       continue;
     }
     struct stat st {};
@@ -94,17 +111,17 @@ BatchPaths CollectBatchPaths(const std::vector<std::string>& paths, std::optiona
       std::vector<vl::SkippedFolder> skipped;
       const std::vector<std::string> found = Walk(p, mode, &skipped);
       for (const vl::SkippedFolder& s : skipped)
-        batch.entries.push_back({BatchEntry::kSkippedFolder, s.path, "folder skipped: it " + s.reason});
+        batch.entries.push_back({BatchEntry::kSkippedFolder, s.path, "folder skipped: it " + s.reason, ""});
       if (found.empty()) batch.emptyFolders.push_back(p);
-      for (const std::string& f : found) add(f);
+      for (const std::string& f : found) add(f, SubFolderIn(p, f));
       continue;
     }
     // A FIFO or a device named like a text would block or never end.
     if (!S_ISREG(st.st_mode)) {
-      batch.entries.push_back({BatchEntry::kUnusable, p, "not a regular file"});
+      batch.entries.push_back({BatchEntry::kUnusable, p, "not a regular file", ""});
       continue;
     }
-    add(p);
+    add(p, "");
   }
   return batch;
 }

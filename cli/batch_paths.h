@@ -16,6 +16,9 @@ struct BatchEntry {
   Kind kind = kFile;
   std::string path;
   std::string problem;  // why a folder was skipped or a named path cannot be used
+  // A file found in a named folder: its sub-folder there ("a/b", "" at the
+  // top), so an output folder can keep the same layout.
+  std::string relativeFolder;
 };
 
 struct BatchPaths {
@@ -23,6 +26,8 @@ struct BatchPaths {
   std::vector<std::string> emptyFolders;  // named folders that held no matching file
 
   std::vector<std::string> Files() const;
+  // The relativeFolder of a listed file, "" for one not found in a folder.
+  std::string RelativeFolderOf(const std::string& file) const;
   // The first named path that is no file or folder to read, or null.
   const BatchEntry* FirstUnusable() const;
 };

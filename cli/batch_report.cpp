@@ -37,7 +37,8 @@ std::string UnlistedReason(const std::string& runFolder) {
   return "the document's text copy could not be made" + (why.empty() ? "" : ": " + why);
 }
 
-void ReportStop(const std::vector<std::string>& files, bool typedTextNamed, TerminalSink& sink, FILE* err) {
+void ReportStop(const std::vector<std::string>& files, bool typedTextNamed, TerminalSink& sink, FILE* err,
+                std::chrono::steady_clock::duration took) {
   const int finishedOrFailed = sink.ReportedCount();
   int notStarted = 0;
   auto notStartedLine = [&](const std::string& source) {
@@ -47,6 +48,7 @@ void ReportStop(const std::vector<std::string>& files, bool typedTextNamed, Term
   };
   for (const std::string& f : files) notStartedLine(f);
   if (typedTextNamed) notStartedLine("");
+  sink.ReportSummary(took);
   std::string line;
   if (sink.StoppedItems() > 0)
     line = "stopped: the file in progress was not written";

@@ -2,6 +2,7 @@
 // What vocalith-cli says about the files of a batch that no job reports:
 // paths it refuses before any work, folders the walk skipped, documents
 // that could not be listed, and files a stop left unconverted.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ int ReportSkippedFolders(const BatchPaths& batch, TerminalSink& sink);
 std::string UnlistedReason(const std::string& runFolder);
 
 // After a stop: a line ("not started: stopped") for every named file that
-// got none, and the one closing line that says how the stop went.
-void ReportStop(const std::vector<std::string>& files, bool typedTextNamed, TerminalSink& sink, FILE* err);
+// got none, the run's summary, and the one closing line that says how the
+// stop went.
+void ReportStop(const std::vector<std::string>& files, bool typedTextNamed, TerminalSink& sink, FILE* err,
+                std::chrono::steady_clock::duration took = {});
 
 }  // namespace vlcli

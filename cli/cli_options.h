@@ -1,5 +1,6 @@
 #pragma once
 // What the user asked for on the command line.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ struct CliOptions {
   int volume = 5;
   int pitch = 5;
   std::string text;
-  bool textGiven = false;
+  bool textGiven = false;      // --text, or "-" (standard input) among the paths
+  bool textFromStdin = false;  // the text came from standard input
   // stt
   std::string textFormat = "txt";
   std::string language;  // "" = the engine's default
@@ -35,12 +37,17 @@ struct CliOptions {
   int jobs = 0;          // 0 = one per core
   // both conversions
   std::string outFolder;
+  bool skipExisting = false;  // a file whose output name is taken is skipped
 };
 
 // Declares the three sub-commands and their options on `app`.
 void DeclareOptions(CLI::App& app, CliOptions& options);
 // Fills options.command from the parsed sub-command.
 void ResolveCommand(CLI::App& app, CliOptions& options);
+
+// tts: takes "-" out of the paths and reads standard input as the text to
+// speak. Returns "" or the usage error to print.
+std::string TakeStandardInput(CliOptions& options, FILE* in);
 
 // Checks what the parser cannot: paths exist, a conversion has something to
 // convert, the settings file exists. Returns "" or the usage error to print.

@@ -1,5 +1,6 @@
 // vocalith-cli tts / stt: a thin front end over the Session the window
 // uses too; this file only collects the files, prints and waits.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "app/app_config.h"
 #include "app/session.h"
+#include "cli/batch_outputs.h"
 #include "cli/batch_paths.h"
 #include "cli/batch_report.h"
 #include "cli/cli_run.h"
@@ -18,6 +20,7 @@
 #include "cli/terminal_sink.h"
 #include "cloud/service_codes.h"
 #include "jobs/command_codes.h"
+#include "jobs/progress_forwarder.h"
 #include "support/paths.h"
 #include "support/files.h"
 
@@ -36,7 +39,13 @@ vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, 
   s.volume = std::to_string(o.volume);
   s.pitch = std::to_string(o.pitch);
   s.language = language;
+  s.textOutputStem = kTypedTextStem;
   return s;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
 }
 
 bool Contains(const std::vector<std::string>& list, const std::string& value) {
@@ -48,6 +57,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& value) {
 }  // namespace
 
 int RunConversion(const CliOptions& o) {
+  const auto started = std::chrono::steady_clock::now();
   const vl::ConversionMode mode =
       o.command == Command::kTts ? vl::ConversionMode::kTextToSpeech : vl::ConversionMode::kSpeechToText;
   const BatchPaths batch = CollectBatchPaths(o.paths, mode);
@@ -82,6 +92,10 @@ int RunConversion(const CliOptions& o) {
   sinkOptions.json = o.json;
   sinkOptions.quiet = o.quiet;
   sinkOptions.progress = isatty(STDERR_FILENO) == 1;
+  // Recognised text is shown as it comes only to a person; a pipe or a file
+  // gets the output file's name alone.
+  sinkOptions.liveText = mode == vl::ConversionMode::kSpeechToText && isatty(STDOUT_FILENO) == 1;
+  if (mode == vl::ConversionMode::kSpeechToText) sinkOptions.secondStageFrom = vl::kRecognitionDecodeShare;
   // The sink and the prompter outlive the session (declared after them):
   // its end still reports to them.
   vl::Session* live = nullptr;
@@ -124,7 +138,9 @@ int RunConversion(const CliOptions& o) {
                  config.settingsPath.c_str());
     return kExitUsage;
   }
-  session->SetSettings(SettingsOf(o, mode, language));
+  const vl::ConversionSettings settings = SettingsOf(o, mode, language);
+  const vl::FormatCode outputKind = settings.outputKind;
+  session->SetSettings(settings);
   int unlisted = ReportSkippedFolders(batch, sink);
   for (const std::string& f : files) {
     if (!session->AddPath(f, mode)) {
@@ -152,15 +168,19 @@ int RunConversion(const CliOptions& o) {
     session->ProbeAll();
     sink.WaitFor(vl::CommandCode::kProbe, &probe, kForever);
     session->SetOutputFolder(o.outFolder);
+    if (!o.outFolder.empty()) unlisted += KeepFolderLayout(*session, batch, o.outFolder, sink);
+    if (o.skipExisting) SkipExistingOutputs(*session, outputKind, sink);
     if (session->ItemCount() > 0 && !stop->Stopped()) {
       sink.BeginBatch(session->ItemCount());
       session->ConvertList();
       sink.WaitFor(vl::CommandCode::kConvertList, &converted, kForever);
     }
   }
-  if (o.textGiven && !stop->Stopped()) {
+  const bool typedDone = o.textGiven && o.skipExisting && Exists(TypedTextOutput(o.outFolder, outputKind));
+  if (typedDone) sink.ReportSkipped("", TypedTextOutput(o.outFolder, outputKind));
+  if (o.textGiven && !typedDone && !stop->Stopped()) {
     sink.BeginBatch(1);
-    if (!session->ConvertText(o.text, o.outFolder)) {
+    if (!session->ConvertText(o.text, TypedTextFolder(o.outFolder))) {
       std::fprintf(stderr, "failed: typed text: the run folder %s is not writable\n", session->RunFolder().c_str());
       typed.failed = 1;
     } else {
@@ -173,10 +193,12 @@ int RunConversion(const CliOptions& o) {
   live = nullptr;
   session.reset();
 
+  const auto took = std::chrono::steady_clock::now() - started;
   if (stopped) {
-    ReportStop(files, o.textGiven, sink, stderr);
+    ReportStop(files, o.textGiven, sink, stderr, took);
     return kExitFailed;
   }
+  sink.ReportSummary(took);
   const bool anyFailed = unlisted > 0 || probe.failed > 0 || converted.failed > 0 || typed.failed > 0;
   return anyFailed ? kExitFailed : kExitOk;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cloud/base64.h"
+#include "support/shown_text.h"
 
 namespace vlcli {
 namespace {
@@ -39,12 +40,6 @@ size_t SequenceLength(const unsigned char* p, size_t left) {
   return n;
 }
 
-std::string Hex(unsigned char c) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "\\x%02x", c);
-  return buf;
-}
-
 template <typename Visit>
 void ForEachSequence(const std::string& text, Visit visit) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -63,21 +58,7 @@ bool IsValidUtf8(const std::string& text) {
   return valid;
 }
 
-std::string ShownOnTerminal(const std::string& text) {
-  std::string out;
-  ForEachSequence(text, [&](const unsigned char* p, size_t n) {
-    if (n == 0) {
-      out += Hex(p[0]);
-    } else if (n == 1 && (p[0] < 0x20 || p[0] == 0x7F)) {
-      out += p[0] == '\n' ? "\\n" : p[0] == '\t' ? "\\t" : p[0] == '\r' ? "\\r" : Hex(p[0]);
-    } else if (n == 2 && p[0] == 0xC2 && p[1] < 0xA0) {
-      out += "\\u00" + Hex(p[1]).substr(2);  // C1 controls: U+0080..U+009F
-    } else {
-      out.append(reinterpret_cast<const char*>(p), n);
-    }
-  });
-  return out;
-}
+std::string ShownOnTerminal(const std::string& text) { return vl::ShownText(text); }
 
 std::string JsonQuote(const std::string& text) {
   std::string out = "\"";

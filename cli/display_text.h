@@ -6,8 +6,9 @@
 
 namespace vlcli {
 
-// The name for a terminal line: control characters (C0, DEL, C1) and bytes
-// that are not UTF-8 shown as \n, \t, \xNN; everything else as it is.
+// The name for a terminal line: vl::ShownText (control characters,
+// bidirectional controls and bytes that are not UTF-8 escaped), as the
+// window shows it.
 std::string ShownOnTerminal(const std::string& text);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cli/cli_run.h"
+#include "cli/display_text.h"
 #include "cli/download_bar.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal_sink.h"
@@ -53,10 +54,13 @@ int List(const ModelsOptions& o, const vl::ModelStore& store) {
                 Joined(e.languages).c_str(), e.task.c_str(), e.licence.c_str(), e.repository.c_str());
   }
   std::fflush(stdout);
-  if (!o.quiet && !o.json) std::fprintf(stderr, "models folder: %s\n", store.folder().c_str());
+  if (!o.quiet && !o.json) std::fprintf(stderr, "models folder: %s\n", ShownOnTerminal(store.folder()).c_str());
   return kExitOk;
 }
 
+// Names and paths come from the command line and may hold escape
+// sequences: the terminal gets them escaped (ShownOnTerminal), as
+// everywhere else.
 void PrintFile(const std::string& model, const vl::PulledFile& f) {
   if (f.alreadyThere) {
     std::fprintf(stderr, "%s: %s already there (%s)\n", model.c_str(), f.name.c_str(), Size(f.size).c_str());
@@ -73,12 +77,12 @@ int Pull(const ModelsOptions& o, const vl::ModelStore& store) {
   std::atomic<bool> cancel{false};
   StopSignal stop([&cancel] { cancel.store(true); });
   const bool terminal = !o.quiet && isatty(STDERR_FILENO) == 1;
-  DownloadBar bar(stderr, o.name);
+  DownloadBar bar(stderr, ShownOnTerminal(o.name));
   bool saidWaiting = false;
   auto progress = [&](const vl::PullProgress& p) {
     if (p.waiting) {
       if (terminal) bar.Waiting();
-      else if (!o.quiet && !saidWaiting) std::fprintf(stderr, "%s: waiting for another download of this model to finish\n", o.name.c_str());
+      else if (!o.quiet && !saidWaiting) std::fprintf(stderr, "%s: waiting for another download of this model to finish\n", ShownOnTerminal(o.name).c_str());
       saidWaiting = true;
       return;
     }
@@ -89,20 +93,21 @@ int Pull(const ModelsOptions& o, const vl::ModelStore& store) {
   if (!o.quiet)
     for (const vl::PulledFile& f : r.files) PrintFile(o.name, f);
   if (!r.ok()) {
-    std::fprintf(stderr, "vocalith-cli: %s: %s\n", o.name.c_str(), r.reason.c_str());
+    std::fprintf(stderr, "vocalith-cli: %s: %s\n", ShownOnTerminal(o.name).c_str(), ShownOnTerminal(r.reason).c_str());
     return kExitFailed;
   }
-  if (!o.quiet) std::fprintf(stderr, "%s is installed in %s\n", o.name.c_str(), store.ModelFolder(o.name).c_str());
+  if (!o.quiet)
+    std::fprintf(stderr, "%s is installed in %s\n", ShownOnTerminal(o.name).c_str(), ShownOnTerminal(store.ModelFolder(o.name)).c_str());
   return kExitOk;
 }
 
 int Remove(const ModelsOptions& o, const vl::ModelStore& store) {
   std::string why;
   if (!store.Remove(o.name, &why)) {
-    std::fprintf(stderr, "vocalith-cli: %s\n", why.c_str());
+    std::fprintf(stderr, "vocalith-cli: %s\n", ShownOnTerminal(why).c_str());
     return kExitFailed;
   }
-  if (!o.quiet) std::fprintf(stderr, "%s removed from %s\n", o.name.c_str(), store.folder().c_str());
+  if (!o.quiet) std::fprintf(stderr, "%s removed from %s\n", ShownOnTerminal(o.name).c_str(), ShownOnTerminal(store.folder()).c_str());
   return kExitOk;
 }
 
@@ -133,20 +138,26 @@ bool ModelsCommandChosen(CLI::App& app, ModelsOptions& o) {
 
 int RunModels(const ModelsOptions& o) {
   if ((o.action == "pull" || o.action == "remove") && !vl::FindCatalogueEntry(o.name)) {
-    std::fprintf(stderr, "vocalith-cli: no model is called %s (known: %s)\n", o.name.c_str(),
+    std::fprintf(stderr, "vocalith-cli: no model is called %s (known: %s)\n", ShownOnTerminal(o.name).c_str(),
                  vl::CatalogueNames().c_str());
     return kExitUsage;
   }
   if (!o.settingsFile.empty() && vl::RegularFileBytes(o.settingsFile) < 0) {
-    std::fprintf(stderr, "vocalith-cli: no such settings file: %s\n", o.settingsFile.c_str());
+    std::fprintf(stderr, "vocalith-cli: no such settings file: %s\n", ShownOnTerminal(o.settingsFile).c_str());
     return kExitUsage;
   }
   const std::string endpoint = vl::HubEndpoint();
-  if (o.action == "pull" && !vl::IsUsableEndpoint(endpoint)) {
-    std::fprintf(stderr, "vocalith-cli: HF_ENDPOINT=%s is no http:// or https:// address\n", endpoint.c_str());
+  const std::string unusableHub = vl::HubEndpointProblem();
+  if (o.action == "pull" && !unusableHub.empty()) {
+    std::fprintf(stderr, "vocalith-cli: %s\n", ShownOnTerminal(unusableHub).c_str());
     return kExitUsage;
   }
   const vl::ModelStore store(vl::ResolveModelsFolder(o.folder, SettingsPathOf(o)), endpoint);
+  const std::string unusable = vl::ModelsFolderProblem(store.folder());
+  if (!unusable.empty()) {
+    std::fprintf(stderr, "vocalith-cli: %s\n", ShownOnTerminal(unusable).c_str());
+    return kExitUsage;
+  }
   if (o.action == "list") return List(o, store);
   if (o.action == "pull") return Pull(o, store);
   return Remove(o, store);

@@ -29,21 +29,55 @@ std::string FormatDuration(std::chrono::seconds s) {
   return buf;
 }
 
-ProgressBar::ProgressBar(FILE* out, int total)
-    : out_(out), total_(std::max(1, total)), batchStart_(Clock::now()), fileStart_(batchStart_) {}
+ProgressBar::ProgressBar(FILE* out, int total, int secondStageFrom)
+    : out_(out),
+      total_(std::max(1, total)),
+      secondStageFrom_(std::clamp(secondStageFrom, 0, 99)),
+      batchStart_(Clock::now()),
+      fileStart_(batchStart_) {}
 
 void ProgressBar::StartFile(const std::string& name) {
   name_ = name;
   percent_ = 0;
+  marked_ = false;
   fileStart_ = Clock::now();
   Draw();
 }
 
-void ProgressBar::SetPercent(int percent) {
+void ProgressBar::SetPercent(int percent, Clock::time_point now) {
   percent = std::clamp(percent, 0, 100);
+  // The second stage's own first report: the time before it (decode,
+  // conversions that report nothing) is not its pace.
+  if (secondStageFrom_ > 0 && !marked_ && percent > secondStageFrom_) {
+    marked_ = true;
+    markPercent_ = percent;
+    markTime_ = now;
+  }
   if (percent == percent_ && drawn_) return;
   percent_ = percent;
   Draw();
+}
+
+void ProgressBar::Redraw() {
+  if (!name_.empty()) Draw();
+}
+
+std::chrono::seconds ProgressBar::FileLeft(Clock::time_point now) const {
+  if (secondStageFrom_ <= 0 || percent_ >= 100) return Remaining(now - fileStart_, percent_);
+  // The quick first stage says nothing of the second's pace.
+  if (!marked_ || percent_ <= markPercent_) return std::chrono::seconds(-1);
+  const auto left = (now - markTime_) * (100 - percent_) / (percent_ - markPercent_);
+  return std::chrono::duration_cast<std::chrono::seconds>(left);
+}
+
+std::chrono::seconds ProgressBar::BatchLeft(Clock::time_point now, int overall) const {
+  if (secondStageFrom_ <= 0 || finished_ > 0) return Remaining(now - batchStart_, overall);
+  // Before the first file is done, the files to come are guessed to take
+  // as long as this one.
+  const std::chrono::seconds file = FileLeft(now);
+  if (file.count() < 0) return file;
+  const auto whole = std::chrono::duration_cast<std::chrono::seconds>(now - fileStart_) + file;
+  return file + whole * (total_ - 1);
 }
 
 void ProgressBar::FinishFile() {
@@ -81,8 +115,8 @@ std::string ProgressBar::Line(Clock::time_point now) const {
   std::snprintf(buf, sizeof buf, "%3d%% [%s] %s  %s ETA %s | %d/%d %3d%% ETA %s", percent_,
                 bar.c_str(), name.c_str(),
                 FormatDuration(std::chrono::duration_cast<std::chrono::seconds>(now - fileStart_)).c_str(),
-                Eta(Remaining(now - fileStart_, percent_)).c_str(), std::min(finished_ + 1, total_),
-                total_, overall, Eta(Remaining(now - batchStart_, overall)).c_str());
+                Eta(FileLeft(now)).c_str(), std::min(finished_ + 1, total_), total_, overall,
+                Eta(BatchLeft(now, overall)).c_str());
   return buf;
 }
 

@@ -16,7 +16,8 @@ void TerminalSink::NameSource(const std::string& workPath, const std::string& so
 
 void TerminalSink::BeginBatch(int files) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (options_.progress && !options_.quiet) bar_ = std::make_unique<ProgressBar>(err_, files);
+  if (options_.progress && !options_.quiet)
+    bar_ = std::make_unique<ProgressBar>(err_, files, options_.secondStageFrom);
   currentRow_ = -2;
 }
 
@@ -60,6 +61,22 @@ void TerminalSink::OnItemProgress(int row, int percent) {
   bar_->SetPercent(percent);
 }
 
+void TerminalSink::OnItemText(int, const std::string& text) {
+  if (!options_.liveText || options_.json || options_.quiet) return;
+  // One line per recognised piece; the progress line is drawn below it.
+  const size_t from = text.find_first_not_of(" \t\r\n");
+  if (from == std::string::npos) return;
+  const size_t to = text.find_last_not_of(" \t\r\n");
+  std::string line = text.substr(from, to - from + 1);
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (bar_) bar_->Clear();
+  std::fprintf(out_, "%s\n", ShownOnTerminal(line).c_str());
+  std::fflush(out_);
+  if (bar_) bar_->Redraw();
+}
+
 void TerminalSink::OnItemDone(int row, const vl::ItemOutcome& outcome) {
   const std::string source = row < 0 ? "" : (sourceOfRow_ ? sourceOfRow_(row) : "");
   std::lock_guard<std::mutex> lock(mutex_);
@@ -82,6 +99,7 @@ void TerminalSink::OnItemDone(int row, const vl::ItemOutcome& outcome) {
 
 void TerminalSink::PrintOutcome(const std::string& source, const vl::ItemOutcome& o) {
   printed_.insert(source);
+  if (o.ok) ++converted_;
   if (!o.ok && o.error.rfind("stopped", 0) == 0) ++stopped_;
   if (options_.json) {
     std::fprintf(out_, "%s\n", OutcomeJson(source, o).c_str());
@@ -131,6 +149,35 @@ void TerminalSink::ReportSkippedFolder(const std::string& folder, const std::str
   std::fprintf(err_, "warning: %s: %s\n", ShownOnTerminal(folder).c_str(), ShownOnTerminal(reason).c_str());
 }
 
+void TerminalSink::ReportSkipped(const std::string& source, const std::string& existingOutput) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (bar_) bar_->Clear();
+  printed_.insert(source);
+  ++skipped_;
+  if (options_.json) {
+    vl::ItemOutcome kept;
+    kept.ok = true;
+    kept.outputPath = existingOutput;
+    std::fprintf(out_, "%s\n", OutcomeJson(source, kept, true).c_str());
+    std::fflush(out_);
+    return;
+  }
+  if (!options_.quiet)
+    std::fprintf(err_, "skipped: %s: %s already exists\n", Shown(source).c_str(),
+                 ShownOnTerminal(existingOutput).c_str());
+}
+
+void TerminalSink::ReportSummary(std::chrono::steady_clock::duration took) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (bar_) bar_->Clear();
+  if (options_.json) {
+    std::fprintf(out_, "%s\n", SummaryJson(converted_, failed_, skipped_, took).c_str());
+    std::fflush(out_);
+    return;
+  }
+  if (!options_.quiet) std::fprintf(err_, "%s\n", SummaryLine(converted_, failed_, skipped_, took).c_str());
+}
+
 int TerminalSink::ReportedCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<int>(printed_.size());
@@ -143,10 +190,11 @@ int TerminalSink::StoppedItems() const {
 
 std::string Shown(const std::string& source) { return source.empty() ? "typed text" : ShownOnTerminal(source); }
 
-std::string OutcomeJson(const std::string& source, const vl::ItemOutcome& o) {
+std::string OutcomeJson(const std::string& source, const vl::ItemOutcome& o, bool skipped) {
   std::string line = "{\"source\":" + JsonQuote(source) + ",\"output\":" + JsonQuote(o.outputPath) +
                      ",\"ok\":" + (o.ok ? "true" : "false") + ",\"error\":" + JsonQuote(o.error) +
                      ",\"partial\":" + (o.partial ? "true" : "false");
+  if (skipped) line += ",\"skipped\":true";
   if (!o.note.empty()) line += ",\"note\":" + JsonQuote(o.note);
   if (!o.warning.empty()) line += ",\"warning\":" + JsonQuote(o.warning);
   if (!o.language.empty()) {
@@ -173,6 +221,26 @@ bool TerminalSink::WaitFor(vl::CommandCode command, vl::CommandOutcome* out, std
 int TerminalSink::failedItems() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return failed_;
+}
+
+namespace {
+
+std::string Count(int n) { return std::to_string(n); }
+
+}  // namespace
+
+std::string SummaryLine(int converted, int failed, int skipped, std::chrono::steady_clock::duration took) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(took);
+  return "done: " + Count(converted) + " converted, " + Count(failed) + " failed, " + Count(skipped) +
+         " skipped in " + FormatDuration(seconds);
+}
+
+std::string SummaryJson(int converted, int failed, int skipped, std::chrono::steady_clock::duration took) {
+  const double seconds = std::chrono::duration<double>(took).count();
+  char time[32];
+  std::snprintf(time, sizeof time, "%.1f", seconds);
+  return "{\"summary\":true,\"converted\":" + Count(converted) + ",\"failed\":" + Count(failed) +
+         ",\"skipped\":" + Count(skipped) + ",\"seconds\":" + time + "}";
 }
 
 }  // namespace vlcli

@@ -2,6 +2,7 @@
 // The dispatcher's messages on a terminal: a progress line on stderr when
 // it is a terminal, one line (or one JSON object) per finished file on
 // stdout, failures in plain words on stderr.
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -22,6 +23,8 @@ struct SinkOptions {
   bool json = false;
   bool quiet = false;
   bool progress = false;  // draw the progress line (stderr is a terminal)
+  bool liveText = false;  // print recognised text as it comes (stdout is a terminal)
+  int secondStageFrom = 0;  // where a file's second stage begins, for the estimate
 };
 
 class TerminalSink : public vl::IWindowSink {
@@ -40,6 +43,7 @@ class TerminalSink : public vl::IWindowSink {
   void OnCommandDone(int argument, int code, const vl::CommandOutcome& outcome) override;
   void OnItemProgress(int row, int percent) override;
   void OnItemDone(int row, const vl::ItemOutcome& outcome) override;
+  void OnItemText(int row, const std::string& text) override;
 
   // Waits for the completion of a command with this code; false on
   // time-out. The outcome of the last such completion is returned in *out.
@@ -54,6 +58,12 @@ class TerminalSink : public vl::IWindowSink {
   // A folder the walk did not enter: a warning, or a JSON line with
   // "error"; counted as a failure.
   void ReportSkippedFolder(const std::string& folder, const std::string& reason);
+  // A file left alone because its output exists (--skip-existing): a note,
+  // or a JSON line with "skipped":true. Not a failure.
+  void ReportSkipped(const std::string& source, const std::string& existingOutput);
+  // The closing line (stderr) or JSON object (stdout): converted, failed
+  // and skipped files and the time the run took. Nothing when quiet.
+  void ReportSummary(std::chrono::steady_clock::duration took);
   // Files that a stop ended before they were written.
   int StoppedItems() const;
   // Sources that have a line so far.
@@ -77,6 +87,8 @@ class TerminalSink : public vl::IWindowSink {
   int currentRow_ = -2;
   int failed_ = 0;
   int stopped_ = 0;
+  int converted_ = 0;
+  int skipped_ = 0;
 };
 
 // "typed text" for the typed text's empty source, else the name escaped
@@ -84,6 +96,9 @@ class TerminalSink : public vl::IWindowSink {
 std::string Shown(const std::string& source);
 // The --json line of one file: source, output, ok, error, partial, and note,
 // source_bytes and output_bytes where they apply.
-std::string OutcomeJson(const std::string& source, const vl::ItemOutcome& outcome);
+std::string OutcomeJson(const std::string& source, const vl::ItemOutcome& outcome, bool skipped = false);
+// The closing summary: a line for the terminal, or the --json object.
+std::string SummaryLine(int converted, int failed, int skipped, std::chrono::steady_clock::duration took);
+std::string SummaryJson(int converted, int failed, int skipped, std::chrono::steady_clock::duration took);
 
 }  // namespace vlcli

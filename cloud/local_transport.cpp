@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
+#include "cloud/speech_transport.h"
 
 namespace vl {
 
@@ -10,34 +10,13 @@ namespace {
 
 const char kScheme[] = "local://";
 
-struct LocalTransportSlot {
-  std::mutex mutex;
-  std::shared_ptr<ILocalTransport> transport;
-};
-
-LocalTransportSlot& Slot() {
-  static LocalTransportSlot slot;
-  return slot;
-}
-
 }  // namespace
-
-void SetLocalTransport(std::shared_ptr<ILocalTransport> transport) {
-  std::lock_guard<std::mutex> lock(Slot().mutex);
-  Slot().transport = std::move(transport);
-}
-
-std::shared_ptr<ILocalTransport> GetLocalTransport() {
-  std::lock_guard<std::mutex> lock(Slot().mutex);
-  return Slot().transport;
-}
 
 bool IsLocalUrl(const std::string& url) { return url.rfind(kScheme, 0) == 0; }
 
-int LocalTransfer(const std::string& url, const std::string* body, const ParamMap* headers,
-                  long timeoutMs, size_t maxReplyBytes, std::string& response, ReplyInfo* info,
-                  const CancelCheck& cancel) {
-  std::shared_ptr<ILocalTransport> transport = GetLocalTransport();
+int LocalTransfer(ILocalTransport* transport, const std::string& url, const std::string* body,
+                  const ParamMap* headers, long timeoutMs, size_t maxReplyBytes, std::string& response,
+                  ReplyInfo* info, const CancelCheck& cancel) {
   if (!transport) return CURLE_COULDNT_CONNECT;
   LocalTransferReply reply = transport->Transfer(url, body, headers, timeoutMs, cancel);
   switch (reply.end) {

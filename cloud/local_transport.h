@@ -9,9 +9,10 @@
 
 #include "cloud/cancel_check.h"
 #include "cloud/http_text.h"
-#include "cloud/speech_transport.h"
 
 namespace vl {
+
+struct ReplyInfo;  // cloud/speech_transport.h
 
 // How an in-process transfer ended, in the terms of a network transfer.
 enum class LocalTransferEnd {
@@ -40,17 +41,13 @@ class ILocalTransport {
                                       long timeoutMs, const CancelCheck& cancel) = 0;
 };
 
-// Replacing it while a request runs is safe: that request keeps its own
-// reference. null removes it (local:// requests then fail to connect).
-void SetLocalTransport(std::shared_ptr<ILocalTransport> transport);
-std::shared_ptr<ILocalTransport> GetLocalTransport();
-
 bool IsLocalUrl(const std::string& url);
 
-// One transfer through the installed local transport, with the result a
+// One transfer through the given local transport, with the result a
 // libcurl transfer of the same kind would end with (a libcurl code); a stop
-// through cancel ends it as libcurl's progress callback would.
-int LocalTransfer(const std::string& url, const std::string* body, const ParamMap* headers,
+// through cancel ends it as libcurl's progress callback would. No transport
+// is a refused connection.
+int LocalTransfer(ILocalTransport* transport, const std::string& url, const std::string* body, const ParamMap* headers,
                   long timeoutMs, size_t maxReplyBytes, std::string& response, ReplyInfo* info,
                   const CancelCheck& cancel);
 

@@ -61,7 +61,8 @@ int SpeechTransport::Perform(const std::string& url, const std::string* body,
   if (Cancelled(cancel)) return CURLE_ABORTED_BY_CALLBACK;
   const long totalMs = upload ? settings_.uploadTotalTimeoutMs : settings_.totalTimeoutMs;
   if (IsLocalUrl(url)) {
-    return LocalTransfer(url, body, headers, totalMs, settings_.maxReplyBytes, response, info, cancel);
+    return LocalTransfer(settings_.local.get(), url, body, headers, totalMs, settings_.maxReplyBytes, response,
+                         info, cancel);
   }
   CurlEasy h = NewCurlEasy();
   if (!h) return CURLE_FAILED_INIT;

@@ -1,9 +1,12 @@
 #pragma once
 // Limits of one SpeechTransport, fixed when its client is built.
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace vl {
+
+class ILocalTransport;  // cloud/local_transport.h
 
 struct TransportSettings {
   int connectTimeoutMs = 10000;
@@ -22,6 +25,9 @@ struct TransportSettings {
   // Extra certificate authorities (PEM file) instead of the system's store;
   // empty = the system's store. Verification itself is never switched off.
   std::string caFile;
+  // What answers local:// addresses (the in-process engine), handed down by
+  // whoever builds the client; null: they fail as a refused connection.
+  std::shared_ptr<ILocalTransport> local;
 };
 
 }  // namespace vl

@@ -22,5 +22,9 @@ if(VOCALITH_NEURAL_VOICES)
     INTERFACE_INCLUDE_DIRECTORIES "${SHERPA_ONNX_INCLUDE_DIR}")
   # The library finds its libonnxruntime.so beside itself ($ORIGIN); the
   # programs find the library by the rpath CMake records for it.
+  # Installed into the helper folder, where the installed programs' runtime
+  # path looks; the library's own $ORIGIN finds its ONNX Runtime there too.
+  get_filename_component(_vl_sherpa_dir "${SHERPA_ONNX_C_API}" DIRECTORY)
+  file(GLOB VOCALITH_NEURAL_RUNTIME_FILES "${_vl_sherpa_dir}/libsherpa-onnx-c-api.so*" "${_vl_sherpa_dir}/libonnxruntime.so*")
   message(STATUS "Neural voices: ONNX speech runtime in ${VOCALITH_SHERPA_ONNX_DIR}")
 endif()

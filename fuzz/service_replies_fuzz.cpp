@@ -19,7 +19,7 @@
 #include "cloud/segment_synthesizer.h"
 #include "cloud/client_source.h"
 #include "cloud/speech_client.h"
-#include "engine/server/local_endpoint.h"
+#include "engine/server/in_process_transport.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_temp_file.h"
 
@@ -60,12 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   backend->token = ReplyFrom(in, false);
   backend->synthesis = ReplyFrom(in, true);
   backend->recognition = ReplyFrom(in, false);
-  vl::SetLocalBackend(backend);
+  vl::TransportSettings transport;
+  transport.local = std::make_shared<vl::InProcessTransport>(backend);
 
   const vl::SpeechEndpoints endpoints{"local://fuzz/oauth/2.0/token", "local://fuzz/text2audio",
                                       "local://fuzz/server_api"};
   auto client = std::make_shared<vl::SpeechClient>(
-      vl::SpeechCredentials{"app", "key", "secret"}, endpoints, vl::TransportSettings{},
+      vl::SpeechCredentials{"app", "key", "secret"}, endpoints, transport,
       [] { return int64_t{1700000000}; });
 
   std::string audio;
@@ -97,6 +98,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(written == (FileBytes(mp3) > 0));
   if (written) FUZZ_CHECK(FileBytes(mp3) == static_cast<int64_t>(backend->synthesis.body.size()));
 
-  vl::SetLocalBackend(nullptr);
   return 0;
 }

@@ -126,9 +126,11 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
     }
     if (item.mode == ConversionMode::kSpeechToText) {
       finishEncoding();
+      forwarder_.SetFirstStageShare(kRecognitionDecodeShare);
       Report(row, item, output, stt_.Convert(item, kind, ctx), ctx, outcome);
       continue;
     }
+    forwarder_.SetFirstStageShare(50);
     TextToSpeechJob::SpokenText spoken = tts_.Speak(item, ctx);
     finishEncoding();
     if (!spoken.ok()) {
@@ -156,6 +158,7 @@ CommandOutcome ConversionJobs::PreviewItem(int row, const JobContext& ctx) {
 
 CommandOutcome ConversionJobs::ConvertText(const JobContext& ctx, std::string* writtenPath) {
   forwarder_.SetSink(&ctx.sink());
+  forwarder_.SetFirstStageShare(50);
   const std::function<bool()> stop = [&ctx] { return ctx.StopRequested(); };
   converter_.SetStopCheck(&stop);
   ItemOutcome item = tts_.ConvertTyped(ctx);

@@ -249,6 +249,12 @@ bool CImgEvtManager::SetTextOutputFolder(const std::string& folder) {
   return true;
 }
 
+bool CImgEvtManager::SetTextOutputStem(const std::string& stem) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  settings_.textOutputStem = stem;
+  return true;
+}
+
 bool CImgEvtManager::SetOutputKind(FormatCode kind) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (jobWorkers_.load() > 0) return false;

@@ -56,6 +56,8 @@ class CImgEvtManager {
   bool SetLanguage(const std::string& language);
   bool SetTextSourceFile(const std::string& path);
   bool SetTextOutputFolder(const std::string& folder);
+  // The typed text's output name without extension ("" = the window's).
+  bool SetTextOutputStem(const std::string& stem);
   // Refused (false, previous kind kept) while a conversion worker lives.
   bool SetOutputKind(FormatCode kind);
   ConversionSettings Settings() const;

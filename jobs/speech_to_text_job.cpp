@@ -223,6 +223,7 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, FormatCode outputKind, const
     const size_t before = sofar.size();
     AppendChunkText(sofar, chunk);
     const std::string added = sofar.substr(before);
+    progress_.OnRecognisedText(item.workPath, chunk);
     // Only the last character is needed to join the next chunk.
     if (sofar.size() > 16) sofar.erase(0, sofar.size() - 16);
     if (added.empty() || std::fwrite(added.data(), 1, added.size(), text.get()) == added.size()) return true;

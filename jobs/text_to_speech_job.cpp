@@ -375,7 +375,7 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   // part file beside its final name and claims that name when whole.
   const std::string candidate =
       preview ? TypedTextPreviewCandidate(env_.workFolder)
-              : TypedTextOutputCandidate(TypedTextOutputFolder(FolderOfOutput(s.textOutput)), format);
+              : TypedTextOutputCandidate(TypedTextOutputFolder(FolderOfOutput(s.textOutput)), format, s.textOutputStem);
   std::string why = "the output file could not be created in " + FolderOf(candidate);
   const std::string out = preview ? MakeUniquePath(candidate, true, 0600) : env_.parts->Create(candidate, &why);
   if (out.empty()) return ItemOutcome::Failed(why);

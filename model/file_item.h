@@ -59,6 +59,7 @@ struct ConversionSettings {
   std::string textSourceFile;   // the file holding the typed text
   bool preview = false;
   std::string textOutput;       // typed-text output folder, then the written file
+  std::string textOutputStem;   // the typed text's output name; "" = "vlconverter"
 };
 
 }  // namespace vl

@@ -32,8 +32,8 @@ std::string TypedTextOutputFolder(const std::string& chosenFolder) {
   return GetDesktopFolder();
 }
 
-std::string TypedTextOutputCandidate(const std::string& folder, FormatCode outputKind) {
-  return JoinPath(folder, "vlconverter" + WithExtension(outputKind));
+std::string TypedTextOutputCandidate(const std::string& folder, FormatCode outputKind, const std::string& stem) {
+  return JoinPath(folder, FitFileName(stem.empty() ? "vlconverter" : stem, WithExtension(outputKind)));
 }
 
 std::string ItemPreviewCandidate(const FileItem& item, const std::string& folder) {

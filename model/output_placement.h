@@ -23,8 +23,9 @@ std::string ItemOutputCandidate(const FileItem& item, FormatCode outputKind);
 // The folder for the typed text's output: the chosen folder when given,
 // else the Desktop (created when missing, the home folder when it cannot be).
 std::string TypedTextOutputFolder(const std::string& chosenFolder);
-// folder + "vlconverter." + extension of the kind.
-std::string TypedTextOutputCandidate(const std::string& folder, FormatCode outputKind);
+// folder + stem ("" = "vlconverter", the window's name) + "." + extension
+// of the kind.
+std::string TypedTextOutputCandidate(const std::string& folder, FormatCode outputKind, const std::string& stem = "");
 
 // In the work folder (as WorkFileName; "" = temp):
 std::string ItemPreviewCandidate(const FileItem& item, const std::string& folder = "");  // baseName + ".wav"

@@ -11,6 +11,8 @@ class IProgressHandler {
   virtual ~IProgressHandler() = default;
   virtual void OnDecodeProgress(const std::string& path, int64_t done, int64_t total) = 0;
   virtual void OnEncodeProgress(const std::string& path, int64_t done, int64_t total) = 0;
+  // Recognised text of the file as it comes, a chunk at a time, in order.
+  virtual void OnRecognisedText(const std::string& /*path*/, const std::string& /*text*/) {}
 };
 
 }  // namespace vl

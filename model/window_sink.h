@@ -50,6 +50,9 @@ class IWindowSink {
   virtual void OnCommandDone(int argument, int code, const CommandOutcome& outcome) = 0;
   virtual void OnItemProgress(int row, int percent) = 0;
   virtual void OnItemDone(int row, const ItemOutcome& outcome) = 0;
+  // A piece of recognised text as it comes (one chunk of the recording, in
+  // order); for a front end that shows it live. Ignored unless overridden.
+  virtual void OnItemText(int /*row*/, const std::string& /*text*/) {}
 };
 
 }  // namespace vl

@@ -72,6 +72,16 @@ std::string DesktopFromUserDirs(const std::string& home) {
 constexpr mode_t kPrivateFolder = 0700;
 constexpr mode_t kUserFolder = 0777;
 
+// What stands where a folder should be made: a file, or a link that leads
+// nowhere (to a missing place, or round in a loop).
+std::string WhatIsInTheWay(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) {
+    return errno == ELOOP ? "a link loop is in the way" : "a link to a place that does not exist is in the way";
+  }
+  return "a file of that name is in the way";
+}
+
 bool MakeOneFolder(const std::string& path, mode_t mode, std::string* why) {
   if (mkdir(path.c_str(), mode) == 0) {
     // The umask may have taken the owner's bits away; a private folder
@@ -81,10 +91,7 @@ bool MakeOneFolder(const std::string& path, mode_t mode, std::string* why) {
   }
   int err = errno;
   if (err == EEXIST && IsFolder(path)) return true;
-  if (why) {
-    *why = "cannot create folder " + path + ": " +
-           (err == EEXIST ? std::string("a file of that name is in the way") : std::strerror(err));
-  }
+  if (why) *why = "cannot create folder " + path + ": " + (err == EEXIST ? WhatIsInTheWay(path) : std::strerror(err));
   return false;
 }
 
@@ -125,18 +132,17 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// A settings file that must be (re)written: missing, empty (a start that
-// ran out of room left it so) or our own file that cannot be read. Anything
-// else is the user's, and a folder or device in the way is reported by the
-// check that reads it.
+// A settings file that must be (re)written: missing, or our own and empty
+// (a start that ran out of room left it so). Anything else is the user's
+// and is never written over, not even when it cannot be read now (a mode
+// or an owner changed by hand): the keys in it would be lost. A folder or
+// device in the way, or an unreadable file, is reported by the check that
+// reads it.
 bool SettingsFileNeedsWriting(const std::string& path, bool* exists) {
   struct stat st {};
   *exists = lstat(path.c_str(), &st) == 0;
   if (!*exists) return true;
-  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
-  if (st.st_size == 0) return true;
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  return !fd && errno == EACCES;
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_size == 0;
 }
 
 // The defaults go into a private temporary file beside the settings file,
@@ -160,7 +166,7 @@ bool WriteSettingsFile(const std::string& path, const std::string& text, std::st
   }
   if (written) {
     // A missing file is claimed without replacing one another start made
-    // meanwhile; an empty or unreadable one is replaced.
+    // meanwhile; an empty one is replaced.
     bool placed = exists ? rename(temp.c_str(), path.c_str()) == 0
                          : link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST;
     err = errno;
@@ -197,6 +203,33 @@ std::string GetTempFolder() {
   if (data.empty()) return std::string();
   return data + "temp/";
 }
+
+namespace {
+
+// The installed folder at `relative` from the program folder when it is
+// there, else the program folder. Both come from the program's own place on
+// disk, never from the environment.
+std::string InstalledOrProgramFolder(const std::string& programFolder, const char* relative) {
+  if (programFolder.empty()) return std::string();
+  const std::string installed = programFolder + "/" + relative;
+  struct stat st {};
+  if (stat(installed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return installed;
+  return programFolder;
+}
+
+}  // namespace
+
+std::string HelperFolderFor(const std::string& programFolder) {
+  return InstalledOrProgramFolder(programFolder, VOCALITH_HELPER_DIR_FROM_BIN);
+}
+
+std::string SharedDataFolderFor(const std::string& programFolder) {
+  return InstalledOrProgramFolder(programFolder, VOCALITH_DATA_DIR_FROM_BIN);
+}
+
+std::string GetHelperFolder() { return HelperFolderFor(GetProgramFolder()); }
+
+std::string GetSharedDataFolder() { return SharedDataFolderFor(GetProgramFolder()); }
 
 std::string GetProgramFolder() {
   std::string buf(256, '\0');

@@ -16,6 +16,17 @@ std::string GetProgramDataFolder();
 std::string GetTempFolder();
 // The running executable's folder (from /proc/self/exe), no trailing '/'.
 std::string GetProgramFolder();
+// Where the helper programs and the crash component live: the installed
+// layout's private folder beside bin/ (PREFIX/lib/vocalith) when the program
+// runs installed, else the program folder itself (the build tree keeps
+// everything in build/bin). No trailing '/'; empty when unknown.
+std::string GetHelperFolder();
+// Where the shipped data files (the try-listen sample) live:
+// PREFIX/share/vocalith when installed, else the program folder.
+std::string GetSharedDataFolder();
+// The two above for a given program folder (tests).
+std::string HelperFolderFor(const std::string& programFolder);
+std::string SharedDataFolderFor(const std::string& programFolder);
 // The user's Desktop: $XDG_DESKTOP_DIR (user-dirs.dirs), else ~/Desktop,
 // created when missing; the home folder when it cannot be created.
 std::string GetDesktopFolder();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,12 +28,19 @@ struct FileText {
   bool truncated = false;
 };
 
+// strerror's words as a message goes on: "permission denied".
+std::string ErrnoWords(int err) {
+  std::string words = std::strerror(err);
+  if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+  return words;
+}
+
 // Reads a regular file without blocking on FIFOs or devices.
 FileText ReadSmallFile(const std::string& path) {
   FileText text;
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
-    text.error = std::strerror(errno);
+    text.error = ErrnoWords(errno);
     return text;
   }
   struct stat st {};
@@ -48,7 +56,7 @@ FileText ReadSmallFile(const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       text.opened = false;
-      text.error = std::strerror(errno);
+      text.error = ErrnoWords(errno);
       return text;
     }
     if (n == 0) return text;
@@ -58,20 +66,38 @@ FileText ReadSmallFile(const std::string& path) {
   return text;
 }
 
-// Every line with its trailing CR and every space removed.
+// A blank is the space; a tab or other control stays part of the text.
+std::string TrimBlanks(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// One line in the form it is compared in: without its trailing CR and its
+// outer blanks, a header without the blanks inside its brackets ("[ App ]"),
+// an entry without the blanks around its key and its "=". Blanks inside a
+// value are part of it: a path or a key may hold them.
+std::string CompactLine(const std::string& raw) {
+  std::string line = raw;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  line = TrimBlanks(line);
+  if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
+    return "[" + TrimBlanks(line.substr(1, line.size() - 2)) + "]";
+  const size_t eq = line.find('=');
+  if (eq == std::string::npos) return line;
+  return TrimBlanks(line.substr(0, eq)) + "=" + TrimBlanks(line.substr(eq + 1));
+}
+
+// The UTF-8 byte-order mark some editors put first is no part of the text.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 std::vector<std::string> CompactLines(const std::string& bytes) {
   std::vector<std::string> lines;
-  size_t start = 0;
+  size_t start = bytes.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
   while (start <= bytes.size()) {
     size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
-    std::string line;
-    line.reserve(end - start);
-    for (size_t i = start; i < end; ++i) {
-      if (bytes[i] != ' ') line.push_back(bytes[i]);
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+    lines.push_back(CompactLine(bytes.substr(start, end - start)));
     start = end + 1;
   }
   return lines;
@@ -137,8 +163,8 @@ AppInfo& GetMutableAppInfo() {
     std::string folder = GetProgramFolder();
     AppInfo built = LoadAppInfo(folder.empty() ? std::string() : JoinPath(folder, "config.ini"),
                                 data.empty() ? std::string() : data + "config.ini");
-    built.warning = folders ? CheckSettingsFile(built.settingsPath) : why;
-    if (!built.warning.empty()) built.warning = "settings: " + built.warning + "; using defaults";
+    built.warning = folders ? CheckSettingsFile(built.settingsPath) : why + "; the defaults are used";
+    if (!built.warning.empty()) built.warning = "settings: " + built.warning;
     return built;
   }();
   return info;
@@ -173,16 +199,23 @@ UserSettings ReadUserSettings(const std::string& settingsPath) {
 }
 
 std::string CheckSettingsFile(const std::string& settingsPath) {
-  if (settingsPath.empty()) return "the settings file's place is unknown";
+  if (settingsPath.empty()) return "the settings file's place is unknown; the defaults are used";
   FileText text = ReadSmallFile(settingsPath);
-  if (!text.opened) return "cannot read " + settingsPath + ": " + text.error;
-  if (text.bytes.find('\0') != std::string::npos) return settingsPath + " holds binary data, not settings";
-  if (text.truncated) return settingsPath + " is larger than 1 MiB; only its start is read";
+  if (!text.opened) {
+    // A missing file is written with the defaults at the start; any other
+    // file stays as it is (see WriteSettingsFile), so the user's keys in it
+    // are not lost to a permission slip.
+    return "cannot read " + settingsPath + ": " + text.error + "; the defaults are used and the file is left as it is";
+  }
+  if (text.bytes.find('\0') != std::string::npos)
+    return settingsPath + " holds binary data, not settings; the defaults are used";
+  if (text.truncated)
+    return settingsPath + " is larger than 1 MiB; only the settings in its first 1 MiB are used";
   std::vector<std::string> lines = CompactLines(text.bytes);
   for (const std::string& line : lines) {
     if (line == "[App]") return std::string();
   }
-  return settingsPath + " has no [App] section";
+  return settingsPath + " has no [App] section; the defaults are used";
 }
 
 std::string DefaultSettingsText() {

@@ -6,8 +6,10 @@
 namespace vl {
 
 // Value of `key` in the first section `section` of the INI file at `path`,
-// or `def`. Blanks are removed from every line before it is compared; a
-// trailing CR is not part of a line.
+// or `def`. Blanks (spaces) around a line, inside a header's brackets and
+// around a key and its "=" are passed over; blanks inside a value are kept.
+// A trailing CR is not part of a line, a leading UTF-8 byte-order mark not
+// part of the file.
 std::string ReadSetting(const std::string& section, const std::string& key,
                         const std::string& def, const std::string& path);
 
@@ -68,7 +70,8 @@ struct UserSettings {
 UserSettings ReadUserSettings(const std::string& settingsPath);
 // Empty when the settings file reads as an INI file with an [App] section;
 // otherwise one line saying what is wrong with it (unreadable, not a plain
-// file, binary content, no [App] section).
+// file, binary content, no [App] section, oversized) and what is done about
+// it (the defaults are used, or only the file's start).
 std::string CheckSettingsFile(const std::string& settingsPath);
 // The text of a new settings file: "[App]" and the port's keys with defaults.
 std::string DefaultSettingsText();

@@ -168,7 +168,7 @@ bool RunHelper(const std::string& helperPath, const std::string& input, const st
 
 }  // namespace
 
-std::string DocumentHelperPath() { return JoinPath(GetProgramFolder(), kDocumentHelperName); }
+std::string DocumentHelperPath() { return JoinPath(GetHelperFolder(), kDocumentHelperName); }
 
 bool RunDocumentHelper(const std::string& input, const std::string& output, std::chrono::milliseconds limit,
                        std::string* why) {

@@ -6,13 +6,13 @@
 
 namespace vl {
 
-// The helper's file name in the program folder.
+// The helper's file name in the helper folder.
 constexpr const char* kDocumentHelperName = "build_3party";
 
-// GetProgramFolder() + "/build_3party".
+// GetHelperFolder() + "/build_3party".
 std::string DocumentHelperPath();
 
-// Runs the helper from the program folder and waits at most `limit` (the
+// Runs the helper from the helper folder and waits at most `limit` (the
 // caller's "HelperTimeout" setting). True only when the helper ended
 // by itself with exit code 0 and the output is not empty; on any failure
 // the output file (when it exists) is left empty and *why (when given)

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "ui/path_text.h"
+
 namespace vlui {
 
 void CDropTarget::Register(QWidget* area) {
@@ -18,10 +20,15 @@ void CDropTarget::Register(QWidget* area) {
   }
 }
 
+// From the address's own percent-encoded bytes: toLocalFile() would put
+// U+FFFD in place of a name's bytes that are not UTF-8.
 QStringList CDropTarget::LocalPaths(const QList<QUrl>& urls) {
   QStringList paths;
-  for (const QUrl& url : urls)
-    if (url.isLocalFile()) paths << url.toLocalFile();
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile()) continue;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    paths << PathText(bytes.toStdString());
+  }
   return paths;
 }
 

@@ -1,11 +1,15 @@
 // Filling and emptying the conversion list.
-#include <QDir>
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QScrollBar>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <ui_list.h>
 #include <ui_main_wnd.h>
@@ -13,18 +17,47 @@
 
 #include "support/paths.h"
 #include "ui/c_main_dlg.h"
+#include "ui/path_text.h"
 #include "ui/tip_dlg.h"
 
 namespace vlui {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 vl::TipText Busy() {
   return Notice(QObject::tr("正在执行转换操作中！"), QObject::tr("请在转换完成后再执行此操作。"));
 }
 
-QString Quoted(const QString& path) { return QStringLiteral("\"%1\"").arg(path); }
+QString Quoted(const QString& path) { return QStringLiteral("\"%1\"").arg(ShownPath(path)); }
+
+enum class Kind { kOther, kFolder, kFile };
+
+// What a path names, by its bytes; a link to a folder counts as other when
+// links are not to be followed (a folder's walk never loops back up).
+Kind KindOf(const std::string& path, bool followFolderLinks) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return Kind::kOther;
+  if (S_ISREG(st.st_mode)) return Kind::kFile;
+  if (!S_ISDIR(st.st_mode)) return Kind::kOther;
+  struct stat link {};
+  if (!followFolderLinks && (lstat(path.c_str(), &link) != 0 || S_ISLNK(link.st_mode))) return Kind::kOther;
+  return Kind::kFolder;
+}
+
+// A folder's entries by their bytes (hidden ones too), in name order: a
+// name that is not UTF-8 is listed like any other.
+std::vector<std::string> EntriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) return names;
+  while (const dirent* e = readdir(dir.get())) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+  for (std::string& name : names) name = prefix + name;
+  return names;
+}
 
 }  // namespace
 
@@ -37,7 +70,7 @@ QString AddFilesFilter(bool speech) {
 // Duplicates are found by the path the user gave: a document's work path is
 // a temporary copy, so the same .docx added twice must still be one row.
 bool CMainDlg::AddFile(const QString& path) {
-  const std::string p = path.toStdString();
+  const std::string p = PathBytes(path);
   const std::optional<vl::FileItem> existing = session_->ItemBySourcePath(p);
   const int index = session_->RowOfWorkPath(existing ? existing->workPath : p);
   if (index >= 0) {
@@ -51,7 +84,7 @@ bool CMainDlg::AddFile(const QString& path) {
   // The row is keyed from the item just appended, not from a lookup.
   const vl::FileItem item = session_->Item(session_->ItemCount() - 1);
   ListRow row;
-  row.key = Q(item.workPath);
+  row.key = PathText(item.workPath);
   row.source = path;
   row.name = row.sizeText = row.thirdText = tr("加载中...");
   adapter_->AddRow(row);
@@ -66,14 +99,12 @@ bool CMainDlg::AddFile(const QString& path) {
 bool CMainDlg::AddFolder(const QString& folder) {
   bool added = false;
   int rejected = 0;
-  const QFileInfoList entries =
-      QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-  for (const QFileInfo& e : entries) {
-    if (e.isSymLink() && e.isDir()) continue;  // never loop through a link back up the tree
-    if (e.isDir()) {
-      if (AddFolder(e.filePath())) added = true;
-    } else if (e.isFile()) {
-      if (AddFile(e.filePath())) added = true;
+  for (const std::string& entry : EntriesOf(PathBytes(folder))) {
+    const Kind kind = KindOf(entry, false);
+    if (kind == Kind::kFolder) {
+      if (AddFolder(PathText(entry))) added = true;
+    } else if (kind == Kind::kFile) {
+      if (AddFile(PathText(entry))) added = true;
       else ++rejected;
     }
   }
@@ -93,13 +124,24 @@ int CMainDlg::CountRejected(const QStringList& paths) {
   return rejected;
 }
 
+// The last folder the dialog was used in; the first time, the home folder
+// (the output folder's dialog: the folder in its box).
+QString CMainDlg::StartFolder(LastFolders::Dialog dialog) const {
+  const QString last = folders_->Folder(dialog);
+  if (!last.isEmpty()) return last;
+  return dialog == LastFolders::kOutputTo ? ui_->edit_outpath->text() : QDir::homePath();
+}
+
 void CMainDlg::AddFilesDialog() {
+  if (closing_) return;
   if (session_->Running()) {
     Prompt(Busy());
     return;
   }
-  const QStringList files = QFileDialog::getOpenFileNames(this, QString(), QString(), AddFilesFilter(speechMode_));
+  const QStringList files = QFileDialog::getOpenFileNames(this, QString(), StartFolder(LastFolders::kAddFrom),
+                                                          AddFilesFilter(speechMode_));
   if (files.isEmpty()) return;
+  folders_->Remember(LastFolders::kAddFrom, files.front());
   if (files.size() == 1) {
     if (!AddFile(files.front())) Prompt(Question(tr("不支持此文件格式！")));
     return;
@@ -110,23 +152,28 @@ void CMainDlg::AddFilesDialog() {
 }
 
 void CMainDlg::AddFolderDialog() {
-  const QString folder = QFileDialog::getExistingDirectory(this, tr("请选择要添加的文件夹"));
-  if (!folder.isEmpty()) AddFolder(folder);
+  if (closing_) return;
+  const QString folder =
+      QFileDialog::getExistingDirectory(this, tr("请选择要添加的文件夹"), StartFolder(LastFolders::kAddFrom));
+  if (folder.isEmpty()) return;
+  // The next dialog opens where this folder lies, to pick its neighbour.
+  folders_->Remember(LastFolders::kAddFrom, QFileInfo(folder).absolutePath());
+  AddFolder(folder);
 }
 
 void CMainDlg::OnFileDrop(const QStringList& paths) {
   int rejected = 0;
   for (const QString& p : paths) {
-    const QFileInfo info(p);
-    if (info.isDir()) AddFolder(p);
-    else if (info.isFile() && !AddFile(p)) ++rejected;
+    const Kind kind = KindOf(PathBytes(p), true);
+    if (kind == Kind::kFolder) AddFolder(p);
+    else if (kind == Kind::kFile && !AddFile(p)) ++rejected;
   }
-  if (rejected > 0) Prompt(Notice(tr("已过滤掉") + QString::number(rejected) + tr("个不支持的格式文件。")));
+  if (rejected > 0) Prompt(Notice(tr("已过滤掉%1个不支持的格式文件。").arg(rejected)));
 }
 
 void CMainDlg::OpenPaths(const QStringList& paths) {
   if (paths.isEmpty()) return;
-  const std::string first = paths.front().toStdString();
+  const std::string first = PathBytes(paths.front());
   const bool audio = vl::GetFormatCode(first, vl::ConversionMode::kSpeechToText) != vl::FormatCode::kUnsupported;
   if (audio != speechMode_ && session_->ItemCount() == 0) audio ? SwitchToSpeech() : SwitchToText();
   OnFileDrop(paths);
@@ -158,7 +205,7 @@ bool CMainDlg::OnItemRemove(int row) {
   // go with it.
   const vl::FileItem item = session_->Item(row);
   session_->RemoveRow(row);
-  adapter_->RemoveByKey(Q(item.workPath));
+  adapter_->RemoveByKey(PathText(item.workPath));
   const int count = session_->ItemCount();
   RefreshListHeader(row < count ? row : count - 1);
   if (count > 0) return true;

@@ -26,8 +26,14 @@ class ModelsDlg : public QDialog {
   struct Options {
     std::string folder;    // the models folder
     std::string endpoint;  // the hub or a mirror
+    // The models offered, with the sizes and checksums their files must
+    // have; must outlive the dialog.
+    const std::vector<vl::ModelEntry>* catalogue = &vl::ModelCatalogue();
     // Asks before a removal; the answer as TipDlg gives it. Default: TipDlg.
     std::function<int(const vl::TipText&)> prompt;
+    // Called once a model was installed or removed, so the engine can use
+    // what is there now.
+    std::function<void()> changed;
   };
 
   explicit ModelsDlg(Options options, QWidget* parent = nullptr);

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -16,6 +15,8 @@
 #include <QtEndian>
 
 #include <cstdio>
+
+#include "ui/path_text.h"
 
 namespace vlui {
 namespace {
@@ -60,9 +61,9 @@ QString InstanceServerName() {
 QByteArray EncodeArguments(const QStringList& arguments) {
   QByteArray body;
   for (const QString& a : arguments) {
-    const QByteArray utf8 = a.toUtf8();
-    AppendLength(body, static_cast<quint32>(utf8.size()));
-    body.append(utf8);
+    const std::string bytes = PathBytes(a);
+    AppendLength(body, static_cast<quint32>(bytes.size()));
+    body.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
   }
   QByteArray message;
   AppendLength(message, static_cast<quint32>(body.size()));
@@ -83,16 +84,26 @@ DecodeResult DecodeArguments(const QByteArray& received, int maxBytes, QStringLi
     const quint32 n = ReadLength(received.constData() + at);
     at += kHeader;
     if (n > end - at) return DecodeResult::kBad;
-    out << QString::fromUtf8(received.constData() + at, static_cast<int>(n));
+    out << PathText(std::string(received.constData() + at, n));
     at += n;
   }
   *arguments = out;
   return DecodeResult::kDone;
 }
 
+// By the bytes of the current folder and of each name, so that a name that
+// is not UTF-8 stays the same file.
 QStringList AbsoluteArguments(const QStringList& arguments) {
+  char cwd[4096];
+  const QString here = getcwd(cwd, sizeof cwd) ? PathText(cwd) : QDir::currentPath();
   QStringList out;
-  for (const QString& a : arguments) out << (a.isEmpty() ? a : QFileInfo(a).absoluteFilePath());
+  for (const QString& a : arguments) {
+    if (a.isEmpty()) {
+      out << a;
+      continue;
+    }
+    out << QDir::cleanPath(a.startsWith(QLatin1Char('/')) ? a : here + QLatin1Char('/') + a);
+  }
   return out;
 }
 

@@ -23,7 +23,8 @@ class HandOverConnection;
 QString InstanceServerName();
 
 // The hand-over message: a 4-byte big-endian byte count of the body, then
-// the body: each entry as a 4-byte big-endian byte count and its UTF-8.
+// the body: each entry as a 4-byte big-endian byte count and its bytes (a
+// name's own bytes, see path_text.h; UTF-8 for any other text).
 QByteArray EncodeArguments(const QStringList& arguments);
 enum class DecodeResult { kNeedMore, kDone, kBad };
 // kBad for a body above maxBytes or an entry running past the body.

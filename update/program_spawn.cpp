@@ -1,5 +1,7 @@
 #include "update/program_spawn.h"
 
+#include "cloud/web_address.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <spawn.h>
@@ -62,22 +64,20 @@ bool StartUpdater(const AppInfo& info, std::string* why, const std::string& prog
   return out.started;
 }
 
-bool StartUpdater(std::string* why) { return StartUpdater(GetAppInfo(), why, GetProgramFolder()); }
+bool StartUpdater(std::string* why) { return StartUpdater(GetAppInfo(), why, GetHelperFolder()); }
 
 bool IsWebAddress(const std::string& url) {
-  size_t rest = 0;
-  if (strncasecmp(url.c_str(), "https://", 8) == 0) {
-    rest = 8;
-  } else if (strncasecmp(url.c_str(), "http://", 7) == 0) {
-    rest = 7;
-  } else {
-    return false;
-  }
-  if (rest >= url.size() || url.find_first_of("/?#", rest) == rest) return false;  // no host
+  if (!CheckWebAddress(url, "").problem.empty()) return false;
+  // It goes to a browser as one argument: nothing that a shell or the
+  // browser's own command line could take apart.
   for (unsigned char c : url) {
     if (c <= 0x20 || c == 0x7F || c == '"' || c == '\'' || c == '`' || c == '\\') return false;
   }
   return true;
+}
+
+std::string BrowserAddress(const std::string& url) {
+  return IsWebAddress(url) ? CheckWebAddress(url, "").url : std::string();
 }
 
 std::string FindExecutableOnPath(const std::string& name, const std::string& pathList) {

@@ -25,7 +25,7 @@ SpawnOutcome SpawnProgram(const std::string& path, const std::vector<std::string
 // still running (it is left to run) or ended by a signal.
 int WaitForChild(pid_t pid, int timeoutMs);
 
-// Starts the program folder's AutoUpdate with the two values of
+// Starts the helper folder's AutoUpdate with the two values of
 // UpdaterArguments(info). True once it has started: only then may the
 // caller end itself.
 bool StartUpdater(const AppInfo& info, std::string* why, const std::string& programFolder);
@@ -34,6 +34,10 @@ bool StartUpdater(std::string* why);
 // An absolute address with the http or https scheme, a host, and no blank,
 // control character or quote in it.
 bool IsWebAddress(const std::string& url);
+// The address as the browser gets it: https in place of plain http unless
+// the host is loopback, as for every address the program takes; "" when it
+// is no web address.
+std::string BrowserAddress(const std::string& url);
 
 // The first executable regular file `name` in the absolute folders of
 // `pathList` (a PATH value); relative and empty entries are passed over, so

@@ -31,7 +31,7 @@
 #include "engine/local/local_chunk_recognizer.h"
 #include "engine/local/local_recognizer.h"
 #include "engine/local/recognizer_pool.h"
-#include "engine/server/local_endpoint.h"
+#include "engine/server/in_process_transport.h"
 #include "support/paths.h"
 
 namespace {
@@ -93,12 +93,14 @@ class QuietSink : public vl::IWindowSink {
 };
 
 // The in-process local engine's clients, handed to the jobs.
-vl::ISpeechClients& LocalClients() {
-  static vl::SpeechClients clients([] {
+// Clients whose local:// requests the backend answers in process.
+std::unique_ptr<vl::ISpeechClients> LocalClients(std::shared_ptr<vl::ISpeechBackend> backend) {
+  vl::TransportSettings transport;
+  transport.local = std::make_shared<vl::InProcessTransport>(std::move(backend));
+  return std::make_unique<vl::SpeechClients>([transport] {
     vl::SpeechEndpoints e{"local://engine/oauth/2.0/token", "local://engine/text2audio", "local://engine/server_api"};
-    return std::make_shared<vl::SpeechClient>(vl::SpeechCredentials{"bench", "bench", "bench"}, e);
+    return std::make_shared<vl::SpeechClient>(vl::SpeechCredentials{"bench", "bench", "bench"}, e, transport);
   });
-  return clients;
 }
 
 vl::CommandOutcome RunList(vl::FileList& list, vl::ConversionJobs& jobs, vl::ConversionMode mode, vl::FormatCode kind,
@@ -123,14 +125,14 @@ vl::CommandOutcome RunList(vl::FileList& list, vl::ConversionJobs& jobs, vl::Con
 
 int TtsBatch(const std::string& dir, const std::string& out, vl::FormatCode kind) {
   auto timed = std::make_shared<TimedBackend>(vl::MakeLocalSpeechBackend());
-  vl::SetLocalBackend(timed);
+  std::unique_ptr<vl::ISpeechClients> clients = LocalClients(timed);
   vl::FileList list(std::make_unique<vl::RealItemProber>());
   const std::vector<std::string> files = vl::FilesInFolder(dir, vl::ConversionMode::kTextToSpeech);
   for (const std::string& f : files) list.Add(f, vl::ConversionMode::kTextToSpeech);
   vl::JobEnvironment env;
   env.list = &list;
   env.localEngine = true;
-  env.clients = &LocalClients();
+  env.clients = clients.get();
   vl::ConversionJobs jobs(env);
   const auto start = Clock::now();
   vl::CommandOutcome done = RunList(list, jobs, vl::ConversionMode::kTextToSpeech, kind, out);
@@ -143,14 +145,14 @@ int TtsBatch(const std::string& dir, const std::string& out, vl::FormatCode kind
 }
 
 int Stt(const std::string& wav, int jobsCount, const std::string& out) {
-  vl::SetLocalBackend(vl::MakeLocalSpeechBackend());
+  std::unique_ptr<vl::ISpeechClients> clients = LocalClients(vl::MakeLocalSpeechBackend());
   vl::RecognizerPool pool(vl::RecognizerModel(), static_cast<size_t>(jobsCount));
   vl::FileList list(std::make_unique<vl::RealItemProber>());
   list.Add(wav, vl::ConversionMode::kSpeechToText);
   vl::JobEnvironment env;
   env.list = &list;
   env.localEngine = true;
-  env.clients = &LocalClients();
+  env.clients = clients.get();
   vl::LocalChunkRecognizer recognizer(pool, jobsCount);
   env.localRecognizer = &recognizer;
   vl::ConversionJobs jobs(env);

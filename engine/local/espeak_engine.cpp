@@ -12,7 +12,7 @@
 
 namespace vl {
 
-std::string EspeakHostPath() { return JoinPath(GetProgramFolder(), kEspeakHostName); }
+std::string EspeakHostPath() { return JoinPath(GetHelperFolder(), kEspeakHostName); }
 
 EspeakEngine& EspeakEngine::Instance() {
   static EspeakEngine engine(EspeakHostPath());

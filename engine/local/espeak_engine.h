@@ -1,6 +1,6 @@
 #pragma once
 // Speech synthesis with libespeak-ng, in a host process of its own
-// (vocalith-espeak-host, from the program folder), which speaks each text
+// (vocalith-espeak-host, from the helper folder), which speaks each text
 // in a short-lived child of an engine that has never spoken: no text
 // inherits state from the one before. Samples come back over a socket; no
 // audio device is opened.
@@ -22,12 +22,12 @@
 
 namespace vl {
 
-// GetProgramFolder() + "/vocalith-espeak-host".
+// GetHelperFolder() + "/vocalith-espeak-host".
 std::string EspeakHostPath();
 
 class EspeakEngine {
  public:
-  // The program's synthesiser, with the host from the program folder;
+  // The program's synthesiser, with the host from the helper folder;
   // started on first use.
   static EspeakEngine& Instance();
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,7 @@ struct Fetch {
   uint64_t total = 0;
   bool placed = false;   // the reply's kind was checked before its first byte
   bool refuse = false;   // the reply is no file content (an error page)
+  bool overflow = false; // the body ran past the expected size
   int writeErrno = 0;
   uint64_t flushedTo = 0;  // write-back started up to here
   std::vector<ReplyHeaders> replies;
@@ -68,6 +71,12 @@ size_t WriteToPart(char* data, size_t size, size_t count, void* userdata) {
   const size_t bytes = size * count;
   if (!f->placed && !PlaceReply(f)) return 0;
   if (f->refuse) return bytes;  // an error page: read and drop
+  if (f->total > 0 && f->offset + f->written + bytes > f->total) {
+    // Not one byte past the size the file must have: an endless body would
+    // fill the disk.
+    f->overflow = true;
+    return 0;
+  }
   size_t done = 0;
   while (done < bytes) {
     const ssize_t n = pwrite(f->fd, data + done, bytes - done, static_cast<off_t>(f->offset + f->written + done));
@@ -151,8 +160,8 @@ DownloadResult Verify(const std::string& finalPath, uint64_t total, const HubChe
   const std::string name = FileNameOf(finalPath);
   if (total > 0 && have != total) {
     RemovePart(finalPath);
-    return Failed(DownloadStatus::kCorrupt, name + ": got " + std::to_string(have) + " bytes where the hub said " +
-                                                std::to_string(total) + "; the download was removed");
+    return Failed(DownloadStatus::kCorrupt, name + ": got " + std::to_string(have) + " bytes where " +
+                                                std::to_string(total) + " were expected; the download was removed");
   }
   DownloadResult r;
   r.checked = expected.kind;
@@ -163,7 +172,7 @@ DownloadResult Verify(const std::string& finalPath, uint64_t total, const HubChe
     if (digest != expected.hex) {
       RemovePart(finalPath);
       return Failed(DownloadStatus::kCorrupt, name + ": checksum mismatch (" + ChecksumKindName(expected.kind) +
-                                                  " " + digest + ", the hub says " + expected.hex +
+                                                  " " + digest + ", expected " + expected.hex +
                                                   "); the download was removed");
     }
     r.checksum = digest;
@@ -174,6 +183,7 @@ DownloadResult Verify(const std::string& finalPath, uint64_t total, const HubChe
 }
 
 struct Attempt {
+  bool overflow = false;
   CURLcode code = CURLE_OK;
   std::string curlError;
   long status = 0;
@@ -183,7 +193,7 @@ struct Attempt {
 };
 
 Attempt FetchOnce(HubSession& session, const DownloadRequest& req, int fd, uint64_t offset, uint64_t total,
-                  const DownloadProgressFn& progress, const std::atomic<bool>* cancel) {
+                  long long timeLeftMs, const DownloadProgressFn& progress, const std::atomic<bool>* cancel) {
   Attempt a;
   CURL* h = session.Fresh();
   if (!h) {
@@ -211,7 +221,9 @@ Attempt FetchOnce(HubSession& session, const DownloadRequest& req, int fd, uint6
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &f);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1LL, timeLeftMs)));
   a.code = curl_easy_perform(h);
+  a.overflow = f.overflow;
   a.curlError = error;
   a.status = f.replies.empty() ? 0 : f.replies.back().status;
   a.refused = f.refuse || a.status < 200 || a.status >= 300;
@@ -234,9 +246,25 @@ DownloadResult DownloadFile(const DownloadRequest& req, const DownloadProgressFn
   const TransferLimits limits{req.connectTimeoutSeconds, req.stallSeconds};
   const HubFileInfo info = AskHubFile(req.url, limits, &link);
   if (info.status != DownloadStatus::kOk) return Failed(info.status, info.reason);
-  const uint64_t total = info.size > 0 ? info.size : req.fallbackSize;
+  const std::string name = FileNameOf(req.finalPath);
+  if (req.expectedSize > 0 && info.size > 0 && info.size != req.expectedSize) {
+    return Failed(DownloadStatus::kCorrupt, name + ": the hub announces " + std::to_string(info.size) + " bytes where " +
+                                                std::to_string(req.expectedSize) +
+                                                " are expected; nothing was fetched");
+  }
+  const uint64_t total = req.expectedSize > 0 ? req.expectedSize : info.size;
+  HubChecksum expected = info.checksum;
+  if (!req.expectedSha256.empty()) expected = HubChecksum{ChecksumKind::kSha256, req.expectedSha256};
+  if (expected.kind == ChecksumKind::kNone) {
+    return Failed(DownloadStatus::kCorrupt,
+                  name + ": the hub names no checksum for it, so what it sends cannot be checked; nothing was fetched");
+  }
   const std::string tag = info.etag + " " + std::to_string(total);
   const std::string part = PartPathOf(req.finalPath);
+  using Clock = std::chrono::steady_clock;
+  const uint64_t rate = std::max<uint64_t>(1, req.minBytesPerSecond);
+  const long long allowedSeconds = req.graceSeconds + static_cast<long long>(total / rate);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(allowedSeconds);
 
   const uint64_t resumedFrom = UsablePartBytes(req.finalPath, tag, total);
   if (!WriteSmallFile(PartTagPathOf(req.finalPath), tag))
@@ -249,10 +277,23 @@ DownloadResult DownloadFile(const DownloadRequest& req, const DownloadProgressFn
   for (int attempt = 0; attempt < std::max(1, req.attempts); ++attempt) {
     if (total > 0 && have >= total) break;  // a previous run fetched it all
     if (have > 0) ++out.rangeRequests;
-    const Attempt a = FetchOnce(link, req, fd.get(), have, total, progress, cancel);
+    const long long leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const Attempt a = FetchOnce(link, req, fd.get(), have, total, leftMs, progress, cancel);
     if (a.code == CURLE_ABORTED_BY_CALLBACK)
       return Failed(DownloadStatus::kStopped, "stopped; the same command goes on where it stopped");
     if (a.writeErrno != 0) return Failed(DownloadStatus::kDisk, DiskFailure(part, a.writeErrno));
+    if (a.overflow) {
+      fd.reset();
+      RemovePart(req.finalPath);
+      return Failed(DownloadStatus::kCorrupt, name + ": the hub sent more than the " + std::to_string(total) +
+                                                  " bytes expected; the download was removed");
+    }
+    if (a.code == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline) {
+      return Failed(DownloadStatus::kNetwork,
+                    name + ": the download took longer than the " + std::to_string(allowedSeconds) + " s allowed for " +
+                        std::to_string(total) + " bytes (at least " + std::to_string(rate) +
+                        " bytes a second); the same command goes on where it stopped");
+    }
     if (a.code == CURLE_OK && have > 0 && (a.status == 416 || (a.status == 206 && a.refused))) {
       // The part claims more than the hub has, or the hub answered another
       // range than the one asked for: start over.
@@ -273,7 +314,9 @@ DownloadResult DownloadFile(const DownloadRequest& req, const DownloadProgressFn
   if (fsync(fd.get()) != 0) return Failed(DownloadStatus::kDisk, DiskFailure(part, errno));
   fd.reset();
 
-  DownloadResult verified = Verify(req.finalPath, total, info.checksum);
+  // Checked whatever way the bytes came: a part kept from an earlier run
+  // is as much in question as a fresh one.
+  DownloadResult verified = Verify(req.finalPath, total, expected);
   if (verified.status != DownloadStatus::kOk) return verified;
   if (rename(part.c_str(), req.finalPath.c_str()) != 0)
     return Failed(DownloadStatus::kDisk, DiskFailure(req.finalPath, errno));

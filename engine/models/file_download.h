@@ -19,12 +19,23 @@ class HubSession;  // engine/models/hub_http.h
 struct DownloadRequest {
   std::string url;
   std::string finalPath;
-  uint64_t fallbackSize = 0;  // used when the hub reports no size
+  // What the file must be, from the catalogue: a hub that announces another
+  // size is refused before any byte, a body that runs past it is cut off,
+  // and the finished file must have this SHA-256 (lower-case hex). 0 / ""
+  // when not known: the hub's size and checksum are used then, and a hub
+  // that names no checksum is refused.
+  uint64_t expectedSize = 0;
+  std::string expectedSha256;
   // A cut connection is taken up again with a range request this many
   // times in one call, as long as each attempt brought new bytes.
   int attempts = 5;
   long connectTimeoutSeconds = 30;
   long stallSeconds = 60;  // less than one byte a second for this long ends an attempt
+  // The whole file, resumes included, must come within graceSeconds plus
+  // its size at minBytesPerSecond; a body that trickles for ever would
+  // otherwise never end.
+  long graceSeconds = 120;
+  uint64_t minBytesPerSecond = 32 * 1024;
 };
 
 struct DownloadResult {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "cloud/web_address.h"
+
 namespace vl {
 
 const char kDefaultHubEndpoint[] = "https://huggingface.co";
@@ -27,22 +29,25 @@ bool SafePath(const std::string& path) {
   return true;
 }
 
+std::string GivenEndpoint() {
+  const char* env = std::getenv("HF_ENDPOINT");
+  return (env && *env) ? env : kDefaultHubEndpoint;
+}
+
 }  // namespace
 
 std::string HubEndpoint() {
-  const char* env = std::getenv("HF_ENDPOINT");
-  std::string e = (env && *env) ? env : kDefaultHubEndpoint;
+  const std::string given = GivenEndpoint();
+  const WebAddress checked = CheckWebAddress(given, "HF_ENDPOINT");
+  if (!checked.problem.empty()) return given;
+  std::string e = checked.url;
   while (!e.empty() && e.back() == '/') e.pop_back();
   return e;
 }
 
-bool IsUsableEndpoint(const std::string& endpoint) {
-  for (const char* scheme : {"http://", "https://"}) {
-    const std::string s = scheme;
-    if (endpoint.rfind(s, 0) == 0 && endpoint.size() > s.size()) return true;
-  }
-  return false;
-}
+std::string HubEndpointProblem() { return CheckWebAddress(GivenEndpoint(), "HF_ENDPOINT").problem; }
+
+bool IsUsableEndpoint(const std::string& endpoint) { return CheckWebAddress(endpoint, "").problem.empty(); }
 
 std::string HubFileUrl(const std::string& endpoint, const std::string& repository, const std::string& file) {
   if (!IsUsableEndpoint(endpoint) || !SafePath(repository) || !SafePath(file)) return "";

@@ -8,10 +8,14 @@ namespace vl {
 
 extern const char kDefaultHubEndpoint[];  // "https://huggingface.co"
 
-// $HF_ENDPOINT without trailing '/', or the default when unset or empty.
+// $HF_ENDPOINT, or the default when unset or empty, as the program's one
+// address rule reads it (scheme in any letter case, plain http only to
+// loopback) and without trailing '/'; an unusable one as it was given.
 std::string HubEndpoint();
+// Why $HF_ENDPOINT cannot be used, quoting it as given; "" when it can.
+std::string HubEndpointProblem();
 
-// True for an http:// or https:// address with a host.
+// True for an address the rule accepts: http:// or https:// with a host.
 bool IsUsableEndpoint(const std::string& endpoint);
 
 // The download address; empty when the repository or file name could leave

@@ -1,8 +1,9 @@
 #pragma once
 // The models the program knows how to fetch: which hub repository holds
-// them, which files make one model, and what each is good for. Sizes are
-// those of the hub's main branch when the list was made; a download trusts
-// the sizes the hub reports and uses these only when it reports none.
+// them, which files make one model, and what each is good for. Each file's
+// size and SHA-256 are those of the hub's main branch when the list was
+// made: a download that differs in either is refused, whatever a mirror
+// says about it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct ModelFileEntry {
   std::string name;   // path inside the repository, also inside the model's folder
   uint64_t size = 0;  // bytes
   std::string path = {};  // path inside the repository when it differs from name
+  std::string sha256 = {};  // lower-case hex; empty: the hub's checksum is used
 };
 
 struct ModelEntry {
@@ -33,5 +35,8 @@ const std::vector<ModelEntry>& ModelCatalogue();
 const ModelEntry* FindCatalogueEntry(const std::string& name);
 // "whisper-tiny, whisper-base, whisper-small"
 std::string CatalogueNames();
+// The same over another list (a store may be given its own).
+const ModelEntry* FindEntryIn(const std::vector<ModelEntry>& catalogue, const std::string& name);
+std::string NamesIn(const std::vector<ModelEntry>& catalogue);
 
 }  // namespace vl

@@ -57,14 +57,19 @@ std::string PullCommandFor(const std::string& name);
 
 class ModelStore {
  public:
-  // endpoint: the hub or a mirror, e.g. HubEndpoint().
-  ModelStore(std::string folder, std::string endpoint);
+  // endpoint: the hub or a mirror, e.g. HubEndpoint(). catalogue: the
+  // models the store knows, with the sizes and checksums their files must
+  // have; it must outlive the store (the built-in list does).
+  ModelStore(std::string folder, std::string endpoint, const std::vector<ModelEntry>& catalogue = ModelCatalogue());
 
   const std::string& folder() const { return folder_; }
   std::string ModelFolder(const std::string& name) const;
 
   std::vector<ModelStatus> List() const;
+  // The status of the store's own entry of that name (its sizes count).
   ModelStatus StatusOf(const ModelEntry& entry) const;
+  // The store's entry of that name; null when it has none.
+  const ModelEntry* Entry(const std::string& name) const;
 
   // Fetches the files of a catalogue entry that are not complete yet. The
   // cancel flag stops at once, keeping part files for the next pull.
@@ -72,6 +77,7 @@ class ModelStore {
                   const DownloadRequest& limits = DownloadRequest()) const;
 
   // Deletes the model's files and folder; refused while it is being pulled.
+  // False with *why when there was nothing of the model to delete.
   bool Remove(const std::string& name, std::string* why) const;
 
   // The folder of an installed model; "" and a message that names the
@@ -81,6 +87,7 @@ class ModelStore {
  private:
   std::string folder_;
   std::string endpoint_;
+  const std::vector<ModelEntry>* catalogue_;
 };
 
 }  // namespace vl

@@ -1,6 +1,12 @@
 #include "engine/models/models_folder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "support/paths.h"
@@ -51,6 +57,27 @@ std::string ResolveModelsFolder(const std::string& commandLineFolder, const std:
   const std::string setting = settingsPath.empty() ? "" : ModelsFolderSetting(settingsPath);
   if (!setting.empty()) return WithoutTrailingSlash(setting);
   return GetProgramDataFolder() + "models";
+}
+
+std::string ModelsFolderProblem(const std::string& folder) {
+  const std::string what = "the models folder " + folder;
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) {
+    if (errno == ENOENT) return "";
+    return "cannot reach " + what + ": " + std::strerror(errno);
+  }
+  if (S_ISLNK(st.st_mode) && stat(folder.c_str(), &st) != 0) {
+    const int err = errno;
+    if (err == ELOOP) return what + " is a link loop";
+    char target[PATH_MAX] = {0};
+    const ssize_t n = readlink(folder.c_str(), target, sizeof target - 1);
+    const std::string to = n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string("?");
+    if (err == ENOENT) return what + " is a link to " + to + ", which does not exist";
+    return "cannot reach " + what + " (a link to " + to + "): " + std::strerror(err);
+  }
+  if (!S_ISDIR(st.st_mode)) return what + " is a file, not a folder";
+  if (access(folder.c_str(), X_OK) != 0) return "cannot enter " + what + ": " + std::strerror(errno);
+  return "";
 }
 
 }  // namespace vl

@@ -13,4 +13,9 @@ std::string ModelsFolderSetting(const std::string& settingsPath);
 // No trailing '/'.
 std::string ResolveModelsFolder(const std::string& commandLineFolder, const std::string& settingsPath);
 
+// Why the models folder cannot be used, in plain words: a file, a link to
+// nothing, a link loop, a folder that cannot be entered. "" when it can,
+// or when it does not exist yet (nothing is installed; a pull makes it).
+std::string ModelsFolderProblem(const std::string& folder);
+
 }  // namespace vl

@@ -111,8 +111,9 @@ TEST_F(CliDiskTest, ADocumentThatCannotBeListedIsReportedNotDropped) {
       EXPECT_NE(r.err.find("vocalith-cli: "), std::string::npos) << r.err;
       continue;
     }
-    ASSERT_NE(r.out.find('\n'), std::string::npos) << "a line for the document, exit " << r.exitCode;
-    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+    const std::string fileLines = vltest::FileJsonText(r.out);
+    ASSERT_NE(fileLines.find('\n'), std::string::npos) << "a line for the document, exit " << r.exitCode;
+    EXPECT_EQ(fileLines.find('\n'), fileLines.size() - 1) << r.out;
     if (r.exitCode == 0) {
       EXPECT_NE(r.out.find("\"ok\":true"), std::string::npos) << r.out;
       continue;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/cli_options.h"
 #include "cli/progress_bar.h"
 #include "cli/batch_report.h"
@@ -121,11 +123,104 @@ TEST(StopReport, OneClosingLineThatMatchesTheFilesLines) {
     for (size_t at = 0; (at = json.find("\"error\":\"not started: stopped\"", at)) != std::string::npos; ++at) ++notStarted;
     for (char ch : json) lines += ch == '\n';
     EXPECT_EQ(notStarted, static_cast<size_t>(c.notStartedLines)) << json;
-    EXPECT_EQ(lines, 3u) << "every named file has exactly one line:\n" << json;
+    EXPECT_EQ(lines, 4u) << "every named file has exactly one line, then the summary:\n" << json;
+    EXPECT_EQ(json.substr(json.rfind('\n', json.size() - 2) + 1).rfind("{\"summary\":true,", 0), 0u) << json;
     EXPECT_EQ(messages.substr(messages.rfind('\n', messages.size() - 2) + 1), c.closing + "\n") << messages;
     std::fclose(out);
     std::fclose(err);
   }
+}
+
+// A recording's row passes its decode share in a moment; the estimate then
+// comes from the recognition's own pace, not from the time spent decoding.
+TEST(ProgressLine, TheEstimateFollowsTheSecondStagesRate) {
+  FILE* sink = std::tmpfile();
+  ASSERT_NE(sink, nullptr);
+  struct Case {
+    int files;
+    const char* shown;  // at 54 %, 60 s after the start
+  } cases[] = {
+      // 50 points in the 50 s since the recognition's first report: 46 s left.
+      {1, "ETA 00:46 | 1/1  54% ETA 00:46"},
+      // The two files to come are guessed to take as long as this one, 106 s.
+      {3, "ETA 00:46 | 1/3  18% ETA 04:18"},
+  };
+  for (const Case& c : cases) {
+    vlcli::ProgressBar bar(sink, c.files, 2);
+    bar.StartFile("long.wav");
+    const auto t0 = vlcli::ProgressBar::Clock::now();
+    bar.SetPercent(2, t0);  // the decode's end; 10 s of conversions follow
+    bar.SetPercent(4, t0 + std::chrono::seconds(10));
+    const std::string early = bar.Line(t0 + std::chrono::seconds(11));
+    EXPECT_NE(early.find("ETA --:-- |"), std::string::npos) << "no pace known yet: " << early;
+    bar.SetPercent(54, t0 + std::chrono::seconds(60));
+    const std::string line = bar.Line(t0 + std::chrono::seconds(60));
+    EXPECT_NE(line.find(c.shown), std::string::npos) << line;
+  }
+  std::fclose(sink);
+}
+
+// Recognised text is shown as it comes only when asked (stdout is a
+// terminal), one trimmed line per piece, and never in JSON.
+TEST(LiveText, OneLinePerPieceOnlyForATerminal) {
+  struct Case {
+    bool live, json;
+    std::string shown;
+  } cases[] = {{true, false, "hello world\nsecond  piece\n"}, {false, false, ""}, {true, true, ""}};
+  for (const Case& c : cases) {
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    vlcli::SinkOptions options;
+    options.liveText = c.live;
+    options.json = c.json;
+    vlcli::TerminalSink sink(options, {}, out, err);
+    sink.OnItemText(0, "  hello world \n");
+    sink.OnItemText(0, " \n ");
+    sink.OnItemText(0, "second\n piece");
+    std::fflush(out);
+    std::rewind(out);
+    std::string all;
+    for (int ch; (ch = std::fgetc(out)) != EOF;) all += static_cast<char>(ch);
+    EXPECT_EQ(all, c.shown) << c.live << c.json;
+    std::fclose(out);
+    std::fclose(err);
+  }
+}
+
+// Each short option gives what its long one gives (declaring them all at
+// once already fails when two share a name).
+TEST(CliOptionsParse, ShortOptionsMeanTheirLongOnes) {
+  auto parse = [](const std::string& line) {
+    CLI::App app;
+    vlcli::CliOptions o;
+    vlcli::DeclareOptions(app, o);
+    app.parse(line, false);
+    vlcli::ResolveCommand(app, o);
+    return o;
+  };
+  struct Case {
+    const char* shortForm;
+    const char* longForm;
+  } cases[] = {
+      {"tts -f wav -v 2 -o out -q a.txt", "tts --format wav --voice 2 --out out --quiet a.txt"},
+      {"stt -f srt -l en -j 3 -o out -q a.wav", "stt --format srt --language en --jobs 3 --out out --quiet a.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shortForm);
+    const vlcli::CliOptions s = parse(c.shortForm), l = parse(c.longForm);
+    EXPECT_EQ(s.command, l.command);
+    EXPECT_EQ(s.audioFormat, l.audioFormat);
+    EXPECT_EQ(s.textFormat, l.textFormat);
+    EXPECT_EQ(s.voice, l.voice);
+    EXPECT_EQ(s.language, l.language);
+    EXPECT_EQ(s.jobs, l.jobs);
+    EXPECT_EQ(s.outFolder, "out");
+    EXPECT_EQ(s.outFolder, l.outFolder);
+    EXPECT_TRUE(s.quiet);
+    EXPECT_EQ(s.paths, l.paths);
+  }
+  EXPECT_EQ(parse("tts -v 2 a.txt").voice, 2);
+  EXPECT_THROW(parse("tts -v 4 a.txt"), CLI::ValidationError) << "the CLI's voices are 0..3";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <thread>
 
 #include "tests/common/test_support.h"
@@ -24,7 +26,8 @@ std::string TempName(const char* tag) {
 
 }  // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& program)
+CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& program, const std::string& input,
+                       const std::string& folder)
     : outPath_(TempName("out")), errPath_(TempName("err")) {
   std::vector<std::string> argv = {program.empty() ? BinDir() + "/vocalith-cli" : program};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -33,7 +36,8 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& 
   raw.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_TRUNC, 0600);
   if (posix_spawn(&pid_, raw[0], &actions, nullptr, raw.data(), environ) != 0) pid_ = -1;
@@ -92,6 +96,24 @@ CliResult CliProcess::Wait(std::chrono::milliseconds limit) {
 CliResult RunCli(const std::vector<std::string>& args) {
   CliProcess p(args);
   return p.Wait(std::chrono::minutes(2));
+}
+
+std::vector<std::string> FileJsonLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(out.substr(start, nl - start));
+  EXPECT_FALSE(lines.empty()) << "no summary line";
+  if (lines.empty()) return lines;
+  EXPECT_EQ(lines.back().rfind("{\"summary\":true,", 0), 0u) << "the last line is the summary:\n" << out;
+  lines.pop_back();
+  return lines;
+}
+
+std::string FileJsonText(const std::string& out) {
+  std::string text;
+  for (const std::string& line : FileJsonLines(out)) text += line + "\n";
+  return text;
 }
 
 }  // namespace vltest

@@ -16,8 +16,11 @@ struct CliResult {
 
 class CliProcess {
  public:
-  // program: the vocalith-cli to run ("" = the one built with the tests).
-  explicit CliProcess(const std::vector<std::string>& args, const std::string& program = "");
+  // program: the vocalith-cli to run ("" = the one built with the tests);
+  // input: the file on its standard input; folder: where it starts ("" =
+  // here).
+  explicit CliProcess(const std::vector<std::string>& args, const std::string& program = "",
+                      const std::string& input = "/dev/null", const std::string& folder = "");
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -40,5 +43,11 @@ class CliProcess {
 
 // Runs to the end (at most two minutes).
 CliResult RunCli(const std::vector<std::string>& args);
+
+// The --json lines of a run's files: its stdout without the closing summary
+// object, which must be its last line (checked).
+std::vector<std::string> FileJsonLines(const std::string& out);
+// The same lines, each ended by '\n', as one text.
+std::string FileJsonText(const std::string& out);
 
 }  // namespace vltest

@@ -257,7 +257,7 @@ TEST_F(CliRunsTest, SameNamedInputsFromSeveralRunsIntoOneFolderEachKeepTheirOwnO
     CliResult tts = RunCli(ttsArgs(i, alone.path()));
     ASSERT_EQ(tts.exitCode, 0) << tts.err;
     refAudio[i] = SizeOf(alone.file("same.wav"));
-    refTyped[i] = SizeOf(alone.file("vlconverter.wav"));
+    refTyped[i] = SizeOf(alone.file("speech.wav"));
     CliResult stt = RunCli(sttArgs(i, alone.path()));
     ASSERT_EQ(stt.exitCode, 0) << stt.err;
     refText[i] = ReadFile(alone.file("same.txt"));

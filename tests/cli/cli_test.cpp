@@ -210,14 +210,14 @@ TEST_F(CliTest, JsonLinesForEachFileAndTypedText) {
   CliResult r = RunCli({"tts", "--service", "local", "--json", "--format", "wav", "--out", out.path(),
                         "--text", "Typed words.", text, second});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const auto lines = Lines(r.out);
+  const auto lines = vltest::FileJsonLines(r.out);
   ASSERT_EQ(lines.size(), 3u) << r.out;
   EXPECT_EQ(lines[0], "{\"source\":\"" + text + "\",\"output\":\"" + out.file("hello.wav") +
                           "\",\"ok\":true,\"error\":\"\",\"partial\":false}");
   EXPECT_NE(lines[1].find(out.file("second.wav")), std::string::npos);
-  EXPECT_EQ(lines[2], "{\"source\":\"\",\"output\":\"" + out.file("vlconverter.wav") +
+  EXPECT_EQ(lines[2], "{\"source\":\"\",\"output\":\"" + out.file("speech.wav") +
                           "\",\"ok\":true,\"error\":\"\",\"partial\":false}");
-  for (const char* f : {"hello.wav", "second.wav", "vlconverter.wav"})
+  for (const char* f : {"hello.wav", "second.wav", "speech.wav"})
     EXPECT_EQ(Probe(out.file(f), "codec_name"), "pcm_s16le") << f;
 }
 
@@ -230,7 +230,8 @@ TEST_F(CliTest, AFolderIsWalkedWithoutFollowingLinkedFolders) {
   std::filesystem::create_directory_symlink(tree, tree + "/sub/loop");
   CliResult r = RunCli({"tts", "--service", "local", "--quiet", "--format", "amr", "--out", out.path(), tree});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"a.amr", "b.amr"}));
+  EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"a.amr", "sub"}));
+  EXPECT_EQ(FilesIn(out.file("sub")), (std::vector<std::string>{"b.amr"}));
   EXPECT_EQ(Probe(out.file("a.amr"), "codec_name"), "amr_nb");
 }
 
@@ -271,7 +272,7 @@ TEST_F(CliServiceTest, RecognisedTextAndAFailureInPlainWords) {
   Push("{\"err_no\":3301,\"err_msg\":\"speech quality error\"}");
   CliResult bad = RunCli({"stt", "--service", "cloud", "--settings", settings, "--json", "--out", out.path(), wav});
   EXPECT_EQ(bad.exitCode, 1);
-  const auto lines = Lines(bad.out);
+  const auto lines = vltest::FileJsonLines(bad.out);
   ASSERT_EQ(lines.size(), 1u) << bad.out;
   EXPECT_NE(lines[0].find("\"ok\":false"), std::string::npos);
   EXPECT_NE(bad.err.find("too poor"), std::string::npos) << bad.err;
@@ -332,7 +333,7 @@ TEST_F(CliTest, AStopGivesEveryNamedFileALine) {
   cli.Signal(SIGINT);
   CliResult r = cli.Wait(30s);
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  const auto lines = Lines(r.out);
+  const auto lines = vltest::FileJsonLines(r.out);
   ASSERT_EQ(lines.size(), 3u) << r.out;
   EXPECT_EQ(lines[0], "{\"source\":\"" + big +
                           "\",\"output\":\"\",\"ok\":false,\"error\":\"stopped before the file was finished\",\"partial\":false}");
@@ -366,7 +367,7 @@ TEST_F(CliTest, AStopWhileTheLastFileIsEncodedTellsOneStory) {
   cli.Signal(SIGINT);
   CliResult r = cli.Wait(60s);
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  const auto lines = Lines(r.out);
+  const auto lines = vltest::FileJsonLines(r.out);
   ASSERT_EQ(lines.size(), 1u) << r.out;
   if (lines[0].find("\"ok\":true") != std::string::npos) {
     EXPECT_EQ(FilesIn(out.path()), std::vector<std::string>{"long.mp3"});
@@ -388,7 +389,7 @@ TEST_F(CliTest, ASilentRecordingGivesAnEmptyTextWithANote) {
     const std::string output = out.file(std::string("silent.") + format);
     CliResult r = RunCli({"stt", "--service", "local", "--json", "--format", format, "--out", out.path(), silent});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"source\":\"" + silent + "\",\"output\":\"" + output +
+    EXPECT_EQ(vltest::FileJsonText(r.out), "{\"source\":\"" + silent + "\",\"output\":\"" + output +
                          "\",\"ok\":true,\"error\":\"\",\"partial\":false,\"note\":\"no speech was recognised\"}\n");
     EXPECT_GE(vl::RegularFileBytes(output), 0);
     if (std::string(format) == "txt") {
@@ -407,7 +408,7 @@ TEST_F(CliTest, AFileNamedInSeveralSpellingsIsConvertedOnce) {
   CliResult r = RunCli({"tts", "--service", "local", "--json", "--format", "wav", "--out", out.path(), text,
                         dir.path() + "/./hello.txt", dir.path() + "/sub/../hello.txt", dir.file("link.txt"), text});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+  EXPECT_EQ(vltest::FileJsonLines(r.out).size(), 1u) << r.out;
   EXPECT_EQ(FilesIn(out.path()), std::vector<std::string>{"hello.wav"});
 }
 
@@ -449,7 +450,7 @@ TEST_F(CliTest, NamesWithEscapesOrForeignBytesAreShownSafely) {
   CliResult json = RunCli({"tts", "--service", "local", "--json", "--format", "wav", "--out", out.path(), name});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   const std::string lines = dir.file("lines.json");
-  WriteFile(lines, json.out);
+  WriteFile(lines, vltest::FileJsonText(json.out));
   std::string hex;
   for (unsigned char c : name) {
     char b[3];

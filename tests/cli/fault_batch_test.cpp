@@ -64,6 +64,7 @@ double Duration(const std::string& path) {
   return out.empty() ? -1 : std::atof(out.c_str());
 }
 
+// The files' JSON lines of a run.
 std::vector<Json::Value> JsonLines(const std::string& text) {
   std::vector<Json::Value> lines;
   std::istringstream in(text);
@@ -73,7 +74,8 @@ std::vector<Json::Value> JsonLines(const std::string& text) {
     Json::Value v;
     std::string errors;
     std::istringstream one(line);
-    if (Json::parseFromStream(builder, one, &v, &errors)) lines.push_back(v);
+    // The run's closing summary is not a file's line.
+    if (Json::parseFromStream(builder, one, &v, &errors) && !v.isMember("summary")) lines.push_back(v);
   }
   return lines;
 }

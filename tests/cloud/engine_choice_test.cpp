@@ -5,7 +5,7 @@
 #include "cloud/recognition_reply.h"
 #include "cloud/service_endpoints.h"
 #include "cloud/speech_client.h"
-#include "engine/server/local_endpoint.h"
+#include "engine/server/in_process_transport.h"
 #include "engine/server/scripted_backend.h"
 
 namespace vl {
@@ -95,10 +95,11 @@ TEST(ChooseEngineTest, AddressesAndPlainHttpOnlyToLoopback) {
 
 TEST(ChooseEngineTest, LocalAddressesReachTheInstalledBackend) {
   auto backend = std::make_shared<ScriptedBackend>();
-  SetLocalBackend(backend);
   const EngineChoice choice = ChooseEngine(Settings("", "", "auto"), "");
+  TransportSettings transport;
+  transport.local = std::make_shared<InProcessTransport>(backend);
   auto client = std::make_shared<SpeechClient>(SpeechCredentials{"local", "vocalith-local", "vocalith-local"},
-                                               choice.endpoints);
+                                               choice.endpoints, transport);
   std::string audio;
   client->Synthesize("x", {}, audio);
   EXPECT_EQ(audio, ScriptedBackend::DefaultAudio());
@@ -108,7 +109,6 @@ TEST(ChooseEngineTest, LocalAddressesReachTheInstalledBackend) {
             RecognitionOutcome::kRecognized);
   EXPECT_EQ(text, "scripted");
   EXPECT_EQ(backend->Requests().size(), 3u);  // token, synthesis, recognition
-  SetLocalBackend(nullptr);
 }
 
 TEST(ClassifyRecognitionReplyTest, ErrorNumbers) {

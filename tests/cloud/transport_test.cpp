@@ -7,7 +7,7 @@
 #include "cloud/service_http.h"
 #include "cloud/speech_transport.h"
 #include "cloud/transport_reason.h"
-#include "engine/server/local_endpoint.h"
+#include "engine/server/in_process_transport.h"
 #include "engine/server/service_replies.h"
 #include "scripted_server.h"
 #include "tests/common/test_support.h"
@@ -41,8 +41,13 @@ const ParamMap kFields{{"tex", "x"}, {"tok", "t"}, {"cuid", "c"}, {"ctp", "1"}, 
 // The same table runs over loopback HTTP and over local://.
 class TransportFaultTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { SetLocalBackend(server_.shared()); }
-  void TearDown() override { SetLocalBackend(nullptr); }
+  // The limits every case uses, with the scripted server also answering
+  // local:// in process.
+  TransportSettings Limits() {
+    TransportSettings s = ShortLimits();
+    s.local = std::make_shared<InProcessTransport>(server_.shared());
+    return s;
+  }
   std::string Url(const std::string& path) const {
     return (GetParam() ? std::string("local://engine") : server_.base()) + path;
   }
@@ -71,7 +76,7 @@ TEST_P(TransportFaultTest, RepliesAndFaults) {
       {"connection cut mid-reply", cut, CURLE_PARTIAL_FILE, 0, ""},
       {"endless body hits the cap", endless, CURLE_WRITE_ERROR, 0, ""},
   };
-  SpeechTransport transport(ShortLimits());
+  SpeechTransport transport(Limits());
   for (auto& c : cases) {
     server_.backend().Push(ServiceEndpoint::kSynthesis, c.reply);
     std::string response;
@@ -81,12 +86,12 @@ TEST_P(TransportFaultTest, RepliesAndFaults) {
     if (c.code != 0) continue;
     EXPECT_EQ(response, c.body) << c.name;
     EXPECT_EQ(info.httpStatus, c.status) << c.name;
-    EXPECT_LE(response.size(), ShortLimits().maxReplyBytes) << c.name;
+    EXPECT_LE(response.size(), Limits().maxReplyBytes) << c.name;
   }
 }
 
 TEST_P(TransportFaultTest, SendsTheBodyAndQueryAsBuilt) {
-  SpeechTransport transport(ShortLimits());
+  SpeechTransport transport(Limits());
   std::string response;
   ASSERT_EQ(transport.PostForm(Url("/text2audio"), kFields, response), 0);
   ASSERT_EQ(transport.GetQuery(Url("/oauth/2.0/token"),
@@ -123,7 +128,7 @@ TEST_P(TransportFaultTest, SendsTheBodyAndQueryAsBuilt) {
 // hang); the cancel check turns true only once the request has arrived.
 TEST_P(TransportFaultTest, AStopEndsAWaitForTheAnswer) {
   constexpr int kGuardMs = 60000;
-  TransportSettings patient = ShortLimits();
+  TransportSettings patient = Limits();
   patient.totalTimeoutMs = kGuardMs;
   patient.uploadTotalTimeoutMs = kGuardMs;
   patient.lowSpeedSeconds = kGuardMs / 1000;
@@ -200,7 +205,7 @@ TEST(TransportTest, ClosedPortAndMissingLocalBackendFailToConnect) {
   EXPECT_EQ(transport.PostForm("http://127.0.0.1:" + std::to_string(port) + "/text2audio",
                                kFields, response),
             CURLE_COULDNT_CONNECT);
-  SetLocalBackend(nullptr);
+  // A client handed no in-process engine.
   EXPECT_EQ(transport.PostForm("local://engine/text2audio", kFields, response),
             CURLE_COULDNT_CONNECT);
 }

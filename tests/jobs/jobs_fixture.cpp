@@ -10,7 +10,7 @@
 
 #include "cloud/speech_client.h"
 #include "jobs/real_item_prober.h"
-#include "engine/server/local_endpoint.h"
+#include "engine/server/in_process_transport.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
 
@@ -22,8 +22,11 @@ vl::SpeechEndpoints LocalEndpoints() {
                              "local://engine/server_api"};
 }
 
-std::shared_ptr<vl::SpeechClient> NewClient() {
-  return std::make_shared<vl::SpeechClient>(vl::SpeechCredentials{"app", "key", "secret"}, LocalEndpoints());
+std::shared_ptr<vl::SpeechClient> NewClient(std::shared_ptr<vl::ILocalTransport> local) {
+  vl::TransportSettings transport;
+  transport.local = std::move(local);
+  return std::make_shared<vl::SpeechClient>(vl::SpeechCredentials{"app", "key", "secret"}, LocalEndpoints(),
+                                            transport);
 }
 
 }  // namespace
@@ -95,14 +98,18 @@ vl::ISpeechClients& ServiceClients() { return Current(); }
 
 void InstallServiceClients(vl::ISpeechClients* clients) { Current().Install(clients); }
 
-ScriptedService::ScriptedService() : backend_(std::make_shared<vl::ScriptedBackend>()), clients_(NewClient) {
-  vl::SetLocalBackend(backend_);
+ScriptedService::ScriptedService()
+    : backend_(std::make_shared<vl::ScriptedBackend>()),
+      transport_(std::make_shared<vl::InProcessTransport>(backend_)),
+      clients_([this] { return NewClient(transport_); }) {
   InstallServiceClients(&clients_);
 }
 
-ScriptedService::~ScriptedService() {
-  InstallServiceClients(nullptr);
-  vl::SetLocalBackend(nullptr);
+ScriptedService::~ScriptedService() { InstallServiceClients(nullptr); }
+
+void ScriptedService::ServeWith(std::shared_ptr<vl::ISpeechBackend> backend) {
+  transport_ = std::make_shared<vl::InProcessTransport>(std::move(backend));
+  clients_.Renew();
 }
 
 void ScriptedService::AnswerSynthesisWithAudio(int sampleRate) {
@@ -205,8 +212,9 @@ vl::CommandOutcome JobsHarness::RunAndWait(vl::CommandCode code, int argument, b
   else
     dispatcher_->Enqueue(code, argument);
   dispatcher_->ProcessNext();
-  EXPECT_TRUE(sink.WaitForCommandDone(code, before + 1, std::chrono::seconds(120)));
-  EXPECT_TRUE(dispatcher_->WaitUntilIdle(std::chrono::seconds(10)));
+  // Hang guards: a busy machine stretches long recordings many times over.
+  EXPECT_TRUE(sink.WaitForCommandDone(code, before + 1, std::chrono::seconds(600)));
+  EXPECT_TRUE(dispatcher_->WaitUntilIdle(std::chrono::seconds(120)));
   auto done = sink.Events(vl::MSG_COMMAND_DONE);
   return done.empty() ? vl::CommandOutcome{} : done.back().command;
 }

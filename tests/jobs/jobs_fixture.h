@@ -13,6 +13,7 @@
 #include "jobs/file_list.h"
 #include "jobs/conversion_jobs.h"
 #include "cloud/client_source.h"
+#include "cloud/local_transport.h"
 #include "model/prompter.h"
 #include "engine/server/scripted_backend.h"
 #include "tests/jobs/recording_window_sink.h"
@@ -35,6 +36,8 @@ class ScriptedService {
   ScriptedService();
   ~ScriptedService();
   vl::ScriptedBackend& backend() { return *backend_; }
+  // The jobs' clients from here on ask this backend instead of the script.
+  void ServeWith(std::shared_ptr<vl::ISpeechBackend> backend);
 
   // Synthesis replies of real MP3 audio (a short tone made by ffmpeg).
   void AnswerSynthesisWithAudio(int sampleRate = 16000);
@@ -51,6 +54,7 @@ class ScriptedService {
 
  private:
   std::shared_ptr<vl::ScriptedBackend> backend_;
+  std::shared_ptr<vl::ILocalTransport> transport_;  // answers the clients' local:// requests
   vl::SpeechClients clients_;
 };
 

@@ -34,6 +34,55 @@ TEST(ProgressForwarder, StagesMapToHalvesOfTheRow) {
         << c.done << "/" << c.total << (c.second ? " second" : " first");
 }
 
+// A recording's decode takes a second where its recognition takes minutes:
+// it gets a small share of the row, and the recognition the rest.
+TEST(ProgressForwarder, ARecordingsDecodeIsASmallShareOfItsRow) {
+  const int share = vl::kRecognitionDecodeShare;
+  struct Case {
+    int64_t done, total;
+    bool second;
+    int percent;
+  } cases[] = {
+      {0, 100, false, 0}, {100, 100, false, share}, {0, 100, true, share}, {50, 100, true, share + (100 - share) / 2},
+      {100, 100, true, 100}, {3, 0, false, share},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vl::ProgressForwarder::Percent(c.done, c.total, c.second, share), c.percent)
+        << c.done << "/" << c.total << (c.second ? " second" : " first");
+
+  vl::FileList list;
+  vltest::TempDir dir;
+  const std::string a = dir.file("a.wav");
+  vltest::WriteFile(a, "x");
+  list.Add(a, vl::ConversionMode::kSpeechToText);
+  vltest::RecordingWindowSink sink;
+  vl::ProgressForwarder forwarder(list);
+  forwarder.SetSink(&sink);
+  forwarder.SetFirstStageShare(share);
+  forwarder.OnDecodeProgress(a, 100, 100);
+  forwarder.OnEncodeProgress(a, 1, 2);
+  auto events = sink.Events(vl::MSG_ITEM_PROGRESS);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].b, share);
+  EXPECT_EQ(events[1].b, share + (100 - share) / 2);
+
+  // Seventeen equal chunks past the decode land on odd percentages (11, 19,
+  // 27, ...): each still moves the row.
+  vltest::RecordingWindowSink chunks;
+  forwarder.SetSink(&chunks);
+  const int64_t total = 5452800;
+  for (int k = 1; k <= 17; ++k) forwarder.OnEncodeProgress(a, total * k / 17, total);
+  events = chunks.Events(vl::MSG_ITEM_PROGRESS);
+  ASSERT_EQ(events.size(), 17u);
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].b % 2, 0);
+    if (i > 0) {
+      EXPECT_GT(events[i].b, events[i - 1].b);
+    }
+  }
+  EXPECT_EQ(events.back().b, 100);
+}
+
 TEST(ProgressForwarder, SendsEvenPercentsOnceForTheListedRow) {
   vl::FileList list;
   vltest::TempDir dir;
@@ -46,17 +95,19 @@ TEST(ProgressForwarder, SendsEvenPercentsOnceForTheListedRow) {
   vl::ProgressForwarder forwarder(list);
   forwarder.OnDecodeProgress(b, 1, 2);  // no sink yet: dropped
   forwarder.SetSink(&sink);
-  forwarder.OnDecodeProgress(b, 99, 100);   // 49: odd, dropped
+  forwarder.OnDecodeProgress(b, 99, 100);   // 49: odd, sent as 48
+  forwarder.OnDecodeProgress(b, 98, 100);   // 49 again, 48: dropped
   forwarder.OnDecodeProgress(b, 100, 100);  // 50
   forwarder.OnEncodeProgress(b, 0, 100);    // 50 again: dropped
   forwarder.OnEncodeProgress(b, 100, 100);  // 100
   forwarder.OnEncodeProgress("/not/listed", 100, 100);
   const auto events = sink.Events(vl::MSG_ITEM_PROGRESS);
-  ASSERT_EQ(events.size(), 3u);
+  ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].a, 1);
-  EXPECT_EQ(events[0].b, 50);
-  EXPECT_EQ(events[1].b, 100);
-  EXPECT_EQ(events[2].a, -1);
+  EXPECT_EQ(events[0].b, 48);
+  EXPECT_EQ(events[1].b, 50);
+  EXPECT_EQ(events[2].b, 100);
+  EXPECT_EQ(events[3].a, -1);
 }
 
 TEST(PreviewCut, KeepsTheFirst25Characters) {

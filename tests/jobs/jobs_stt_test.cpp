@@ -13,8 +13,8 @@
 #include "audio/audio_converter.h"
 #include "engine/local/local_backend.h"
 #include "engine/local/local_chunk_recognizer.h"
-#include "engine/server/local_endpoint.h"
 #include "engine/local/recognizer_pool.h"
+#include "jobs/progress_forwarder.h"
 #include "support/files.h"
 #include "support/paths.h"
 #include "tests/common/test_support.h"
@@ -391,7 +391,7 @@ TEST_F(SttJobTest, StopBetweenChunksEndsTheItemAndLeavesNothing) {
 // a model; no customer-service notice, since nobody stands behind it.
 TEST_F(SttJobTest, LocalEngineRefusingChineseGivesItsOwnReason) {
   ScriptedService service;
-  vl::SetLocalBackend(vl::MakeLocalSpeechBackend());
+  service.ServeWith(vl::MakeLocalSpeechBackend());
   JobsHarness jobs(/*localEngine=*/true);
   ASSERT_EQ(jobs.AddAndProbe({Tone("chinese.wav", 3)}, vl::ConversionMode::kSpeechToText).succeeded, 1);
   jobs.dispatcher()->SetLanguage("zh");
@@ -458,7 +458,7 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   jobs.StartConvertList(vl::FormatCode::kTxt, out.path());
   auto recognising = [&] {
     for (const auto& e : jobs.sink.Events(vl::MSG_ITEM_PROGRESS))
-      if (e.b > 50) return true;
+      if (e.b > vl::kRecognitionDecodeShare) return true;
     return false;
   };
   auto highestPercent = [&] {
@@ -473,7 +473,9 @@ TEST_F(SttJobTest, StopDuringParallelLocalRecognition) {
   ASSERT_TRUE(jobs.StopList(60s));
   // Counted in work, not seconds, so a busy machine cannot decide it: after the stop the chunks
   // already on the two recognizers end where they are, and nothing of the rest is recognised.
-  EXPECT_LE(highestPercent(), percentAtStop + 12) << "recognition went on after the stop";
+  // Twelve points of the old half-row recognition stage, in the share it has now.
+  EXPECT_LE(highestPercent(), percentAtStop + 12 * (100 - vl::kRecognitionDecodeShare) / 50)
+      << "recognition went on after the stop";
   ASSERT_TRUE(jobs.dispatcher()->WaitUntilIdle(5s));
   EXPECT_FALSE(jobs.ItemOutcomes().at(0).ok);
   EXPECT_TRUE(FilesIn(out.path()).empty());

@@ -202,6 +202,36 @@ TEST(PathsTest, ProgramFolderIsTheExecutablesFolder) {
   EXPECT_EQ(fs::canonical(folder), fs::canonical(fs::read_symlink("/proc/self/exe").parent_path()));
 }
 
+// Installed, the helpers and the data sit in folders beside bin/; in the
+// build tree everything is in one folder. A file by the folder's name is
+// not a folder.
+TEST(PathsTest, HelperAndDataFoldersFollowTheProgramsPlace) {
+  vltest::TempDir dir;
+  const std::string installed = dir.path() + "/prefix/bin";
+  fs::create_directories(installed);
+  fs::create_directories(dir.path() + "/prefix/lib/vocalith");
+  fs::create_directories(dir.path() + "/prefix/share/vocalith");
+  const std::string build = dir.path() + "/build/bin";
+  fs::create_directories(build);
+  fs::create_directories(dir.path() + "/build/lib");
+  vltest::WriteFile(dir.path() + "/build/lib/vocalith", "not a folder");
+  struct Case {
+    std::string program, helpers, data;
+  } cases[] = {
+      {installed, installed + "/../lib/vocalith", installed + "/../share/vocalith"},
+      {build, build, build},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(vl::HelperFolderFor(c.program), c.helpers);
+    EXPECT_EQ(vl::SharedDataFolderFor(c.program), c.data);
+  }
+  // This test program runs in the build tree.
+  EXPECT_EQ(vl::GetHelperFolder(), vl::GetProgramFolder());
+  EXPECT_EQ(vl::GetSharedDataFolder(), vl::GetProgramFolder());
+}
+
 TEST(PathsTest, EnsureDataFoldersCreatesPrivateTreeAndSettings) {
   vltest::TempDir dir;
   const std::string xdg = dir.path() + "/deep/er/share";

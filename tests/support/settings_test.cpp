@@ -26,7 +26,12 @@ struct ReadCase {
 TEST(SettingsTest, ReadSettingTable) {
   const ReadCase cases[] = {
       {"plain", "[App]\npid=401\n", "pid", "d", "401"},
-      {"blanks removed everywhere", "[ App ]\npid = 4 01\n", "pid", "d", "401"},
+      {"outer blanks passed over, inner ones kept", "[ App ]\n pid = 4 01 \n", "pid", "d", "4 01"},
+      {"a path with blanks", "[App]\nUrlOpener=/x/my dir/open er.sh\n", "UrlOpener", "", "/x/my dir/open er.sh"},
+      {"a key with a blank", "[App]\nAPIKey=KEY SECRET\n", "APIKey", "", "KEY SECRET"},
+      {"blank value passed over", "[App]\npid =  \npid=6\n", "pid", "d", "6"},
+      {"byte-order mark", "\xEF\xBB\xBF[App]\r\npid=401\r\n", "pid", "d", "401"},
+      {"byte-order mark inside is text", "[App]\n\xEF\xBB\xBFpid=401\n", "pid", "d", "d"},
       {"key compared with case", "[App]\nPID=401\n", "pid", "d", "d"},
       {"section compared with case", "[app]\npid=401\n", "pid", "d", "d"},
       {"later section of the name", "[Other]\npid=401\n[App]\npid=402\n", "pid", "d", "402"},
@@ -43,7 +48,7 @@ TEST(SettingsTest, ReadSettingTable) {
       {"empty file", "", "pid", "d", "d"},
       {"binary junk", std::string("\0\xFF\xFE[App\0]\x01pid=3", 16), "pid", "d", "d"},
       {"binary around a good section", std::string("\x7F\0\n[App]\npid=77\n\0\xFF", 18), "pid", "d", "77"},
-      {"credential with blanks", "[App]\nSecretKey= ab cd \n", "SecretKey", "", "abcd"},
+      {"credential with blanks", "[App]\nSecretKey= ab cd \n", "SecretKey", "", "ab cd"},
       {"tab is not a blank", "[App]\npid=\t4\n", "pid", "d", "\t4"},
   };
   vltest::TempDir dir;
@@ -76,7 +81,7 @@ TEST(SettingsTest, LoadAppInfoTable) {
       {"pid only", "[App]\npid=401\n", "401224001"},
       {"pid and sid", "[App]\npid=401\nsid=007\n", "401224007"},
       {"wrong case key", "[App]\nPID=401\n", "430224001"},
-      {"blanks", "[ App ]\npid = 4 01\n", "401224001"},
+      {"blanks", "[ App ]\n pid = 401 \n", "401224001"},
       {"empty values", "[App]\npid=\nsid=\n", "430224001"},
   };
   vltest::TempDir dir;
@@ -178,10 +183,11 @@ TEST(SettingsTest, CheckSettingsFileSaysWhatIsWrongInOneLine) {
   const Case cases[] = {
       {"good", "[App]\nAppID=1\n", nullptr},
       {"good with CRLF and blanks", "[ App ]\r\nAppID=1\r\n", nullptr},
-      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "binary"},
-      {"no section", "AppID=1\nAPIKey=2\n", "no [App] section"},
-      {"empty", "", "no [App] section"},
-      {"oversized", std::string((1 << 20) + 10, 'x'), "larger than 1 MiB"},
+      {"good after a byte-order mark", "\xEF\xBB\xBF[App]\nAppID=1\n", nullptr},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "holds binary data, not settings; the defaults are used"},
+      {"no section", "AppID=1\nAPIKey=2\n", "has no [App] section; the defaults are used"},
+      {"empty", "", "has no [App] section; the defaults are used"},
+      {"oversized", std::string((1 << 20) + 10, 'x'), "is larger than 1 MiB; only the settings in its first 1 MiB are used"},
   };
   for (const auto& c : cases) {
     const std::string path = dir.file(std::string(c.name) + ".ini");
@@ -195,7 +201,8 @@ TEST(SettingsTest, CheckSettingsFileSaysWhatIsWrongInOneLine) {
     EXPECT_NE(warning.find(path), std::string::npos) << c.name << ": " << warning;
     EXPECT_EQ(warning.find('\n'), std::string::npos) << c.name;
   }
-  EXPECT_NE(vl::CheckSettingsFile(dir.file("missing.ini")).find("No such file"), std::string::npos);
+  EXPECT_NE(vl::CheckSettingsFile(dir.file("missing.ini")).find(": no such file or directory; the defaults are used"),
+            std::string::npos);
   EXPECT_NE(vl::CheckSettingsFile(dir.path()).find("not a plain file"), std::string::npos);
 }
 
@@ -214,6 +221,23 @@ TEST(SettingsTest, BinarySettingsFileGivesTheDefaultsItsWarningPromises) {
   EXPECT_EQ(s.tokenUrl, defaults.tokenUrl);
 }
 
+// An oversized file's warning says its start is used, and it is: the keys
+// at the start count, those past the first MiB do not.
+TEST(SettingsTest, OversizedSettingsFileUsesWhatItsWarningSays) {
+  vltest::TempDir dir;
+  const std::string path = dir.file("config.ini");
+  std::string text = "[App]\nEngine=local\nHelperTimeout=30\n";
+  text += std::string((1 << 20) - text.size() + 10, '#');
+  text += "\nRecognitionJobs=7\n";
+  vltest::WriteFile(path, text);
+  const std::string warning = vl::CheckSettingsFile(path);
+  EXPECT_EQ(warning, path + " is larger than 1 MiB; only the settings in its first 1 MiB are used");
+  const vl::UserSettings s = vl::ReadUserSettings(path);
+  EXPECT_EQ(s.engine, "local");
+  EXPECT_EQ(s.helperTimeoutSeconds, 30);
+  EXPECT_EQ(s.recognitionJobs, 0) << "a key past the first MiB is not read";
+}
+
 TEST(SettingsTest, UnreadableSettingsFileWarnsAndGivesDefaults) {
   vltest::TempDir dir;
   vltest::OpenForWalking(dir.path());
@@ -222,7 +246,7 @@ TEST(SettingsTest, UnreadableSettingsFileWarnsAndGivesDefaults) {
   chmod(path.c_str(), 0);
   auto result = vltest::RunUnprivileged([&] {
     std::string warning = vl::CheckSettingsFile(path);
-    return warning.find("Permission denied") != std::string::npos &&
+    return warning == "cannot read " + path + ": permission denied; the defaults are used and the file is left as it is" &&
            warning.find("secretvalue") == std::string::npos && warning.find('\n') == std::string::npos &&
            vl::ReadUserSettings(path).engine == "auto" && vl::ReadSetting("App", "Engine", "d", path) == "d";
   });

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 #include <string>
@@ -11,6 +12,7 @@
 #include "tests/common/test_support.h"
 #include "support/settings.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +114,38 @@ TEST(StartTest, SettingsFileIsWholeOrAbsentTable) {
     ASSERT_EQ(stat(config.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
   }
+}
+
+// A settings file that exists but cannot be read (its mode changed by hand)
+// still holds the user's keys: the start warns, goes on with the defaults in
+// memory and never writes the file over.
+TEST(StartTest, UnreadableSettingsFileIsNeverWrittenOver) {
+  vltest::TempDir dir;
+  vltest::OpenForWalking(dir.path());
+  const std::string root = dir.file("open");
+  fs::create_directory(root);
+  chmod(root.c_str(), 0777);  // the unprivileged check makes its data folder here
+  const std::string home = root + "/share";
+  const std::string config = home + "/Vocalith/config.ini";
+  const std::string keys = "[App]\nAPIKey=mine\nSecretKey=also mine\n";
+  vltest::ScopedEnv env("XDG_DATA_HOME", home);
+  auto result = vltest::RunUnprivileged([&] {
+    fs::create_directories(home + "/Vocalith");
+    vltest::WriteFile(config, keys);
+    chmod(config.c_str(), 0);
+    std::string out;
+    if (vltest::RunTool({vltest::BinDir() + "/vl_start_probe"}, &out) != 0) return false;
+    const std::string warning = out.substr(8, out.find('\n') - 8);
+    chmod(config.c_str(), 0600);
+    const bool kept = vltest::ReadFile(config) == keys;
+    const bool said = warning == "settings: cannot read " + config +
+                                     ": permission denied; the defaults are used and the file is left as it is";
+    if (!kept) std::fprintf(stderr, "the settings file was written over\n");
+    if (!said) std::fprintf(stderr, "warning: %s\n", warning.c_str());
+    return kept && said && fs::is_directory(home + "/Vocalith/temp");
+  });
+  if (result == vltest::UnprivilegedResult::kUnavailable) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(result, vltest::UnprivilegedResult::kPassed);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class AutoUpdateTest : public ::testing::Test {
 };
 
 TEST_F(AutoUpdateTest, OpensThePageWithExactlyTheAddress) {
-  // Settings values hold no blanks; ${IFS} is one to a shell.
+  // ${IFS} is a blank to a shell, though the value holds none.
   const std::string page = "https://example.com/download?from=224&x=$(touch${IFS}" + dir_.file("pwned") + ")";
   Settings("DownloadUrl=" + page + "\nUrlOpener=" + dir_.file("bin/xdg-open") + "\n");
   EXPECT_EQ(Run({"224", "430224001"}).exitCode, 0);
@@ -47,7 +47,7 @@ TEST_F(AutoUpdateTest, OpensThePageWithExactlyTheAddress) {
 TEST_F(AutoUpdateTest, FindsXdgOpenOnTheAbsoluteFoldersOfPath) {
   Settings("DownloadUrl=http://example.com/d\n");
   EXPECT_EQ(Run({"224", "430224001"}, "relative/bin:" + dir_.file("bin") + ":/usr/bin").exitCode, 0);
-  EXPECT_EQ(Opened(), "1\nhttp://example.com/d\n");
+  EXPECT_EQ(Opened(), "1\nhttps://example.com/d\n") << "plain http only to loopback";
 }
 
 TEST_F(AutoUpdateTest, RefusalsTable) {

@@ -12,8 +12,15 @@ extern char** environ;
 
 namespace vltest {
 
-ChildEnd RunChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+ChildEnd RunChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                  int stdinFd) {
   ChildEnd end;
+  struct StdinCloser {
+    int fd;
+    ~StdinCloser() {
+      if (fd >= 0) close(fd);
+    }
+  } stdinCloser{stdinFd};
   std::vector<std::string> envText;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -32,6 +39,7 @@ ChildEnd RunChild(const std::vector<std::string>& argv, const std::map<std::stri
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
+  if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

@@ -14,7 +14,9 @@ struct ChildEnd {
   std::string out;    // standard output
 };
 
-// `env` entries replace or add to this process's environment.
-ChildEnd RunChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
+// `env` entries replace or add to this process's environment. A stdinFd of
+// 0 or more becomes the child's standard input and is closed here.
+ChildEnd RunChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+                  int stdinFd = -1);
 
 }  // namespace vltest

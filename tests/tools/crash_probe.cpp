@@ -1,10 +1,18 @@
 // A program start reduced to crash reporting, for crash_report_test:
-//   crash_probe LIBRARY CRASHFOLDER MODE [LOGURL [NOTICES [LINGERMS]]]
-// loads the component, registers the upload observer, waits for NOTICES
-// notices (crash texts of earlier runs being uploaded) and LINGERMS more
-// milliseconds, then ends as MODE
+//   crash_probe LIBRARY CRASHFOLDER MODE [LOGURL [WAIT]]
+// loads the component, registers the upload observer, waits as WAIT says
+// (a number: that many notices of crash texts of earlier runs being
+// uploaded; "stdin": until its standard input ends), then ends as MODE
 // says: none (a normal exit), null, abort, throw, secret, fpe, ill, bus,
-// overflow (of the main thread's stack), thread-null (in another thread).
+// overflow (of the main thread's stack), thread-null (in another thread),
+// alloc-on-signal-stack (its own signal handler allocates: shows the guard
+// below at work).
+//
+// Every allocation of this process passes the guard below: one made while
+// the thread runs on its alternate signal stack (where only the crash
+// handler runs) prints "ALLOCATION IN A SIGNAL HANDLER" and exits 97, so a
+// handler that is not async-signal-safe fails the crash tests.
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -23,7 +31,75 @@
 #include <string>
 #include <thread>
 
-#include "update/crash_reporting.h"
+#include "crash/crash_reporting.h"
+
+// A sanitizer's runtime owns the allocator and its interceptors; the guard
+// would mix two allocators there, so those builds go without it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VL_PROBE_ALLOCATION_GUARD 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VL_PROBE_ALLOCATION_GUARD 0
+#endif
+#endif
+#ifndef VL_PROBE_ALLOCATION_GUARD
+#define VL_PROBE_ALLOCATION_GUARD 1
+#endif
+
+#if VL_PROBE_ALLOCATION_GUARD
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* p);
+}
+
+namespace {
+
+// sigaltstack(2) is async-signal-safe and tells whether this thread is on
+// its alternate stack right now.
+void RefuseInSignalHandler() {
+  stack_t current {};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_ONSTACK) == 0) return;
+  static const char kLine[] = "ALLOCATION IN A SIGNAL HANDLER\n";
+  const ssize_t written = write(STDOUT_FILENO, kLine, sizeof kLine - 1);
+  (void)written;
+  _exit(97);
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size) {
+  RefuseInSignalHandler();
+  return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+  RefuseInSignalHandler();
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+  RefuseInSignalHandler();
+  return __libc_realloc(p, size);
+}
+void free(void* p) {
+  if (p) RefuseInSignalHandler();
+  __libc_free(p);
+}
+void* memalign(size_t alignment, size_t size) {
+  RefuseInSignalHandler();
+  return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+int posix_memalign(void** out, size_t alignment, size_t size) {
+  void* p = memalign(alignment, size);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+}
+#endif  // VL_PROBE_ALLOCATION_GUARD
 
 namespace {
 
@@ -64,6 +140,17 @@ __attribute__((noinline)) void CrashOnPurpose(const std::string& mode) {
   if (mode == "ill") __builtin_trap();
   if (mode == "bus") ReadPastTheFile();
   if (mode == "overflow") std::printf("%d\n", Recurse(0));
+  if (mode == "alloc-on-signal-stack") {
+    if (!VL_PROBE_ALLOCATION_GUARD) std::printf("NO ALLOCATION GUARD\n");
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+      void* volatile p = malloc(16);
+      free(p);
+    };
+    action.sa_flags = SA_ONSTACK;
+    sigaction(SIGUSR1, &action, nullptr);
+    raise(SIGUSR1);
+  }
   if (mode == "thread-null") {
     std::thread([] { CrashOnPurpose("null"); }).join();
   }
@@ -71,7 +158,7 @@ __attribute__((noinline)) void CrashOnPurpose(const std::string& mode) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: crash_probe LIBRARY CRASHFOLDER MODE [LOGURL [NOTICES]]\n");
+    std::fprintf(stderr, "usage: crash_probe LIBRARY CRASHFOLDER MODE [LOGURL [NOTICES|stdin]]\n");
     return 2;
   }
   struct rlimit noCore {0, 0};
@@ -84,8 +171,8 @@ int main(int argc, char** argv) {
   options.upload.versionInfo = "430224001";
   options.upload.connectTimeoutMs = 3000;
   options.upload.totalTimeoutSeconds = 10;
-  const int expected = argc > 5 ? std::atoi(argv[5]) : 0;
-  const int lingerMs = argc > 6 ? std::atoi(argv[6]) : 0;
+  const std::string wait = argc > 5 ? argv[5] : "0";
+  const int expected = wait == "stdin" ? 0 : std::atoi(wait.c_str());
   {
     vl::CrashReporting reporting(options, [](const std::string& title, const std::string& text) {
       std::lock_guard<std::mutex> lock(g_print);
@@ -99,7 +186,14 @@ int main(int argc, char** argv) {
     while (g_notices < expected && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(lingerMs));
+    // The test ends the wait when what it watches has happened.
+    if (wait == "stdin") {
+      char byte;
+      for (;;) {
+        const ssize_t n = read(STDIN_FILENO, &byte, 1);
+        if (n == 0 || (n < 0 && errno != EINTR)) break;
+      }
+    }
     CrashOnPurpose(argv[3]);
   }
   return 0;

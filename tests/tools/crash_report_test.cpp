@@ -9,15 +9,19 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <regex>
 #include <sstream>
+#include <thread>
 
+#include "crash/catch_helper_dll.h"
+#include "crash/crash_texts.h"
+#include "crash/dump_catch_interface.h"
+#include "tests/common/form_server.h"
 #include "tests/common/test_support.h"
 #include "tests/tools/child_run.h"
-#include "tests/update/form_server.h"
 #include "tools/catchhelper/pending_crashes.h"
-#include "update/catch_helper_dll.h"
-#include "update/start_texts.h"
 
 namespace vl {
 namespace {
@@ -34,8 +38,51 @@ std::vector<std::string> Matching(const std::string& folder, const std::string& 
   return out;
 }
 
+// What the probe's allocator prints when a signal handler allocates.
+const char kAllocationInHandler[] = "ALLOCATION IN A SIGNAL HANDLER";
+
 const char kWaiting[] = R"(crash-\d+-\d+\.txt)";
 const char kDelivered[] = R"(crash-\d+-\d+\.delivered\.txt)";
+const char kFailedOnce[] = R"(crash-\d+-\d+\.failed-1\.txt)";
+const char kFailedTwice[] = R"(crash-\d+-\d+\.failed-2\.txt)";
+const char kUnsent[] = R"(crash-\d+-\d+\.unsent\.txt)";
+
+// A probe run beside the test that ends only once released (its standard
+// input closed): the test first waits for what it watches, so no timing
+// decides what the probe's exit cuts short.
+class HeldProbe {
+ public:
+  explicit HeldProbe(std::vector<std::string> argv) {
+    argv.push_back("stdin");
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    release_ = fds[1];
+    run_ = std::async(std::launch::async, [argv, in = fds[0]] { return vltest::RunChild(argv, {}, in); });
+  }
+  ~HeldProbe() { End(); }
+  vltest::ChildEnd End() {
+    if (release_ >= 0) close(release_);
+    release_ = -1;
+    return run_.valid() ? run_.get() : vltest::ChildEnd{};
+  }
+
+ private:
+  int release_ = -1;
+  std::future<vltest::ChildEnd> run_;
+};
+
+// Waits until one name matches the pattern and no text is claimed any more
+// (the component has finished with it); the two minutes are a hang guard.
+bool WaitForName(const std::string& folder, const std::string& pattern) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < until) {
+    if (Matching(folder, pattern).size() == 1 && Matching(folder, R"(\.sending-.*)").empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::string LogUrl(const vltest::FormServer& server) { return server.base() + "/DoLoadLog.php"; }
 
 size_t BacktraceFrames(const std::string& text) {
   const size_t start = text.find("backtrace:\n");
@@ -52,6 +99,7 @@ size_t BacktraceFrames(const std::string& text) {
 std::string CrashOnce(const std::string& folder, const std::string& mode, int signal) {
   const vltest::ChildEnd end = vltest::RunChild({Probe(), Library(), folder, mode});
   EXPECT_TRUE(end.started);
+  EXPECT_EQ(end.out.find(kAllocationInHandler), std::string::npos) << mode << ": the crash handler allocated";
   EXPECT_EQ(end.signal, signal) << mode << " exit " << end.exitCode << " out " << end.out;
   EXPECT_NE(end.out.find("ACTIVE 1"), std::string::npos) << end.out;
   const auto texts = Matching(folder, kWaiting);
@@ -95,6 +143,18 @@ TEST(CrashReportTest, AStackOverflowIsWrittenFromTheAlternateStack) {
   EXPECT_GE(BacktraceFrames(text), 3u) << text;
 }
 
+// The probe's allocator guard, which keeps the crash handler to
+// async-signal-safe calls, is live: an allocation in a handler running on
+// the alternate stack ends the probe with its line.
+TEST(CrashReportTest, TheAllocationGuardCatchesAHandlerThatAllocates) {
+  vltest::TempDir dir;
+  const vltest::ChildEnd end = vltest::RunChild({Probe(), Library(), dir.path(), "alloc-on-signal-stack"});
+  if (end.out.find("NO ALLOCATION GUARD") != std::string::npos)
+    GTEST_SKIP() << "a sanitizer build: its runtime owns the allocator, and the probe has no guard";
+  EXPECT_EQ(end.exitCode, 97) << end.out;
+  EXPECT_NE(end.out.find(kAllocationInHandler), std::string::npos) << end.out;
+}
+
 TEST(CrashReportTest, ANormalRunLeavesNothing) {
   vltest::TempDir dir;
   const vltest::ChildEnd end = vltest::RunChild({Probe(), Library(), dir.path(), "none"});
@@ -130,21 +190,26 @@ TEST(CrashReportTest, AnUploadCutShortByTheProgramsExitWaitsForTheNextStart) {
   vltest::TempDir dir;
   const std::string text = CrashOnce(dir.path(), "null", SIGSEGV);
   vltest::FormServer server;
-  server.SetReply("slow", "text/plain", 200, 1500);
-  const std::string url = server.base() + "/DoLoadLog.php";
-  // The probe ends while the server still holds its answer: its shutdown
-  // cancels the upload.
-  vltest::ChildEnd run = vltest::RunChild({Probe(), Library(), dir.path(), "none", url, "0", "400"});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, "ACTIVE 1\n") << "a cancelled upload shows nothing";
-  ASSERT_EQ(Matching(dir.path(), kWaiting).size(), 1u);
+  server.SetReply("never", "text/plain", 200, 600000);  // held until the server stops
+  const std::string url = LogUrl(server);
+  {
+    HeldProbe run({Probe(), Library(), dir.path(), "none", url});
+    ASSERT_TRUE(server.WaitSeen(1)) << "the upload never reached the server";
+    // The probe ends while the server holds its answer: its shutdown
+    // cancels the upload.
+    const vltest::ChildEnd end = run.End();
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(end.out, "ACTIVE 1\n") << "a cancelled upload shows nothing";
+  }
+  // Waiting as it was: a cut-short upload is no failed try.
+  ASSERT_EQ(Matching(dir.path(), kWaiting).size(), 1u) << vltest::FilesIn(dir.path()).size();
   EXPECT_TRUE(Matching(dir.path(), kDelivered).empty());
 
   server.SetReply("ok", "text/plain");
-  run = vltest::RunChild({Probe(), Library(), dir.path(), "none", url, "1"});
+  const vltest::ChildEnd run = vltest::RunChild({Probe(), Library(), dir.path(), "none", url, "1"});
   EXPECT_NE(run.out.find("NOTICE 提示|ok"), std::string::npos) << run.out;
   EXPECT_EQ(Matching(dir.path(), kDelivered).size(), 1u);
-  ASSERT_EQ(server.Seen().size(), 2u) << "the first upload did not start before the exit";
+  ASSERT_EQ(server.Seen().size(), 2u);
   EXPECT_EQ(server.Seen().back().exception, text);
 }
 
@@ -154,14 +219,104 @@ TEST(CrashReportTest, WithTheServerDownTheErrorIsShownAndTheTextSurvives) {
   std::string url;
   {
     vltest::FormServer server;
-    url = server.base() + "/DoLoadLog.php";
+    url = LogUrl(server);
   }
-  const vltest::ChildEnd next = vltest::RunChild({Probe(), Library(), dir.path(), "none", url, "1"});
+  HeldProbe run({Probe(), Library(), dir.path(), "none", url});
+  ASSERT_TRUE(WaitForName(dir.path(), kFailedOnce));
+  const vltest::ChildEnd next = run.End();
   EXPECT_EQ(next.exitCode, 0);
   EXPECT_NE(next.out.find(std::string("NOTICE 错误|") + curl_easy_strerror(CURLE_COULDNT_CONNECT)),
             std::string::npos)
       << next.out;
-  const auto kept = Matching(dir.path(), R"(crash-\d+-\d+(\.delivered)?\.txt)");
+  const auto kept = Matching(dir.path(), R"(crash-\d+-\d+.*\.txt)");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(vltest::ReadFile(dir.file(kept[0])), text);
+  EXPECT_TRUE(Matching(dir.path(), kDelivered).empty()) << "a text that never arrived was marked delivered";
+}
+
+// Every way an upload can fail to reach the service leaves the text
+// waiting with one failed try; a later start with the service up sends it.
+TEST(CrashReportTest, AFailedUploadIsSentAgainAtALaterStart) {
+  ASSERT_TRUE(vltest::HaveTool("openssl"));
+  vltest::TempDir keys;
+  const std::string cert = keys.file("cert.pem"), key = keys.file("key.pem");
+  ASSERT_EQ(vltest::RunTool({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                             cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                             "subjectAltName=IP:127.0.0.1,DNS:localhost"}),
+            0);
+  enum class Kind { kClosedPort, kCutConnection, kUntrustedTls, kBusyStatus };
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::string notice;  // the start of the notice the failed start shows
+  };
+  const Case cases[] = {
+      {"closed port", Kind::kClosedPort, std::string("NOTICE 错误|") + curl_easy_strerror(CURLE_COULDNT_CONNECT)},
+      {"cut connection", Kind::kCutConnection, std::string("NOTICE 错误|") + curl_easy_strerror(CURLE_PARTIAL_FILE)},
+      {"untrusted TLS", Kind::kUntrustedTls, "NOTICE 错误|"},
+      {"503 reply", Kind::kBusyStatus, "NOTICE 提示|busy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vltest::TempDir dir;
+    const std::string text = CrashOnce(dir.path(), "abort", SIGABRT);
+    std::unique_ptr<vltest::FormServer> failing =
+        c.kind == Kind::kUntrustedTls ? std::make_unique<vltest::FormServer>(cert, key)
+                                      : std::make_unique<vltest::FormServer>();
+    const std::string url = LogUrl(*failing);
+    if (c.kind == Kind::kClosedPort) failing->Stop();
+    if (c.kind == Kind::kCutConnection) failing->CutReplies();
+    if (c.kind == Kind::kBusyStatus) failing->SetReply("busy", "text/plain", 503);
+    {
+      HeldProbe run({Probe(), Library(), dir.path(), "none", url});
+      ASSERT_TRUE(WaitForName(dir.path(), kFailedOnce)) << "no failed try recorded";
+      const vltest::ChildEnd end = run.End();
+      EXPECT_EQ(end.exitCode, 0);
+      EXPECT_NE(end.out.find(c.notice), std::string::npos) << end.out;
+    }
+    EXPECT_TRUE(Matching(dir.path(), kDelivered).empty()) << "a text that never arrived was marked delivered";
+    const auto waiting = Matching(dir.path(), kFailedOnce);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(vltest::ReadFile(dir.file(waiting[0])), text);
+
+    vltest::FormServer good;
+    good.SetReply("收到", "text/plain");
+    const vltest::ChildEnd later = vltest::RunChild({Probe(), Library(), dir.path(), "none", LogUrl(good), "1"});
+    EXPECT_NE(later.out.find("NOTICE 提示|收到"), std::string::npos) << later.out;
+    ASSERT_EQ(good.Seen().size(), 1u);
+    EXPECT_EQ(good.Seen()[0].exception, text);
+    const auto delivered = Matching(dir.path(), kDelivered);
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(vltest::ReadFile(dir.file(delivered[0])), text);
+    EXPECT_TRUE(Matching(dir.path(), kFailedOnce).empty());
+  }
+}
+
+// After three failed starts the text is kept and no longer sent; a newer
+// text still goes.
+TEST(CrashReportTest, ATextThatFailedThreeTimesIsKeptAndNotSentAgain) {
+  vltest::TempDir dir;
+  const std::string text = CrashOnce(dir.path(), "abort", SIGABRT);
+  std::string down;
+  {
+    vltest::FormServer server;
+    down = LogUrl(server);
+  }
+  for (const char* after : {kFailedOnce, kFailedTwice, kUnsent}) {
+    HeldProbe run({Probe(), Library(), dir.path(), "none", down});
+    ASSERT_TRUE(WaitForName(dir.path(), after)) << after;
+  }
+  // Named to sort after the kept one: had the kept one been offered, it
+  // would have been sent first.
+  vltest::WriteFile(dir.file("crash-9999999999-1.txt"), "a newer crash");
+  vltest::FormServer server;
+  {
+    HeldProbe run({Probe(), Library(), dir.path(), "none", LogUrl(server)});
+    ASSERT_TRUE(WaitForName(dir.path(), kDelivered));
+  }
+  ASSERT_EQ(server.Seen().size(), 1u);
+  EXPECT_EQ(server.Seen()[0].exception, "a newer crash");
+  const auto kept = Matching(dir.path(), kUnsent);
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(vltest::ReadFile(dir.file(kept[0])), text);
 }

@@ -28,17 +28,18 @@
 
 #include "jobs/command_jobs.h"
 #include "jobs/conversion_jobs.h"
+#include "startup/start_texts.h"
+#include "startup/startup_sequence.h"
 #include "support/paths.h"
 #include "support/settings.h"
+#include "tests/common/form_server.h"
 #include "tests/common/test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/ui/qt_app_environment.h"
-#include "tests/update/form_server.h"
+#include "ui/path_text.h"
 #include "ui/qt_startup_steps.h"
 #include "ui/single_instance.h"
 #include "ui/start_texts_qt.h"
-#include "update/start_texts.h"
-#include "update/startup_sequence.h"
 
 namespace {
 
@@ -103,9 +104,9 @@ class RecordingSteps : public vlui::QtStartupSteps {
 
   void RegisterCrashReporting() override { Note("crash", [&] { QtStartupSteps::RegisterCrashReporting(); }); }
   void PrepareToolkit() override { Note("toolkit", [&] { QtStartupSteps::PrepareToolkit(); }); }
-  bool CheckForUpdate() override {
+  void StartUpdateCheck() override {
     calls.push_back("update check");
-    return QtStartupSteps::CheckForUpdate();
+    QtStartupSteps::StartUpdateCheck();
   }
   bool OfferUpdate() override {
     calls.push_back("offer");
@@ -298,6 +299,103 @@ TEST_F(StartupTest, SecondLaunchHandsItsFilesToTheRunningWindow) {
   EXPECT_EQ(windows, 1);
 }
 
+// Names as bytes: one that is not UTF-8 and one whose controls would show
+// it in another order ("live" U+202E "txt.exe.txt" reads "livetxt.exe.txt"
+// backwards as "...exe.txt"), beside plain ones.
+struct OddNames {
+  std::vector<std::string> names{"plain.txt", "caf\xE9.txt", "live\xE2\x80\xAEtxt.exe.txt", "tab\tname.txt"};
+  std::vector<std::string> shown{"plain.txt", "caf\\xe9.txt", "live\\u202etxt.exe.txt", "tab\\tname.txt"};
+};
+
+// The list's names once every row has been read.
+std::vector<std::string> ShownNames(vlui::CMainDlg& w) {
+  std::vector<std::string> names;
+  for (int i = 0; i < w.adapter().rowCount(); ++i) {
+    const QModelIndex at = w.adapter().index(i, vlui::CTestAdapterFix::kName);
+    names.push_back(w.adapter().data(at, Qt::DisplayRole).toString().toStdString());
+  }
+  return names;
+}
+
+// Started with such names, the window lists every one, by its bytes, and
+// shows each escaped, as the command line does, never reordered.
+TEST_F(StartupTest, NamesThatAreNotUtf8OrHoldControlsAreListedAndShownEscaped) {
+  const OddNames odd;
+  std::vector<std::string> argv{"vocalith"};
+  for (const std::string& n : odd.names) {
+    WriteFile(files_.file(n), "Hello there.\n");
+    argv.push_back(files_.file(n));
+  }
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::vector<std::string> sources, names, tips;
+  const int code = RunFirstInstance(
+      Options(vlui::PathArguments(static_cast<int>(argv.size()), args.data())), [&](vlui::CMainDlg& w) {
+        WaitFor(
+            [&] {
+              const std::vector<std::string> now = ShownNames(w);
+              return now.size() == odd.names.size() && std::count(now.begin(), now.end(), "加载中...") == 0;
+            },
+            60000);
+        WaitFor([&] { return !w.session().Running(); }, 60000);
+        names = ShownNames(w);
+        for (int i = 0; i < w.adapter().rowCount(); ++i) {
+          sources.push_back(vlui::PathBytes(w.adapter().Row(i).source));
+          const QModelIndex at = w.adapter().index(i, vlui::CTestAdapterFix::kName);
+          tips.push_back(w.adapter().data(at, Qt::ToolTipRole).toString().toStdString());
+        }
+      });
+  EXPECT_EQ(code, 0);
+  std::vector<std::string> expected;
+  for (const std::string& n : odd.names) expected.push_back(files_.file(n));
+  EXPECT_EQ(sources, expected) << "a name was dropped or changed";
+  EXPECT_EQ(names, odd.shown);
+  ASSERT_EQ(tips.size(), odd.shown.size());
+  for (size_t i = 0; i < tips.size(); ++i) EXPECT_NE(tips[i].find(odd.shown[i]), std::string::npos) << tips[i];
+}
+
+// Handed to a running window by a later start, the same names arrive with
+// their bytes.
+TEST_F(StartupTest, ALaterStartHandsOverNamesThatAreNotUtf8) {
+  const OddNames odd;
+  for (const std::string& n : odd.names) WriteFile(files_.file(n), "Hello there.\n");
+  bool secondEnded = false;
+  int secondExit = -1;
+  std::vector<std::string> sources;
+  const int code = RunFirstInstance(Options(), [&](vlui::CMainDlg& w) {
+    // A QProcess argument is text; the shell turns each printf octal form
+    // back into the name's bytes and starts the program with them.
+    const QString script = QStringLiteral(
+        "dir=$1; prog=$2; shift 2; cd \"$dir\" || exit 9; n=$#; i=0; "
+        "while [ $i -lt $n ]; do a=$(printf \"$1\"; printf x); set -- \"$@\" \"${a%x}\"; shift; i=$((i+1)); done; "
+        "exec \"$prog\" \"$@\"");
+    QStringList args{QStringLiteral("-c"), script, QStringLiteral("sh"), Q(files_.path()),
+                     Q(vltest::BinDir() + "/vocalith")};
+    for (const std::string& n : odd.names) {
+      std::string octal;
+      for (unsigned char c : n) octal += "\\" + std::to_string(c / 64) + std::to_string(c / 8 % 8) + std::to_string(c % 8);
+      args << Q(octal);
+    }
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral("/bin/sh"), args);
+    p->waitForStarted(10000);
+    processes_.push_back(std::move(p));
+    QProcess* second = processes_.back().get();
+    secondEnded = Finished(second);
+    secondExit = second->exitStatus() == QProcess::NormalExit ? second->exitCode() : -1;
+    WaitFor([&] { return w.adapter().rowCount() == static_cast<int>(odd.names.size()); }, 60000);
+    for (int i = 0; i < w.adapter().rowCount(); ++i) sources.push_back(vlui::PathBytes(w.adapter().Row(i).source));
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(secondEnded);
+  EXPECT_EQ(secondExit, 0);
+  std::vector<std::string> expected;
+  for (const std::string& n : odd.names) expected.push_back(files_.file(n));
+  EXPECT_EQ(sources, expected) << "a name was dropped or changed on the way";
+}
+
 // The socket of an instance killed with SIGKILL stays behind; the next
 // start takes the name over and serves later launches.
 TEST_F(StartupTest, SocketOfAKilledInstanceDoesNotBlockTheNextStart) {
@@ -437,34 +535,77 @@ TEST_F(StartupTest, CleanUpKeepsSubFoldersAndTheRunFolderOfARunningBatch) {
   EXPECT_EQ(running->state(), QProcess::Running) << "the batch was disturbed";
 }
 
-// An updater that cannot start is named and the start goes on in order,
-// cleaning only after the single instance was won.
+// The window comes up while the update service has not answered; the
+// offer comes once it does. A service that never answers holds nothing up,
+// not even the close.
+TEST_F(StartupTest, TheWindowComesUpWhileTheUpdateServiceIsSilent) {
+  vltest::FormServer server;
+  server.SetReply(UpdateReply("225", "late"));
+  server.HoldReplies();
+  SetSetting("UpdateUrl", server.base() + "/info");
+  answers = {vl::kTipCancel};
+  bool upWhileWaiting = false, asked = false, offered = false, button = false;
+  int code = RunFirstInstance(Options(), [&](vlui::CMainDlg& w) {
+    upWhileWaiting = w.isVisible() && steps->UpdateCheckRunning() && prompts.empty();
+    asked = server.WaitSeen(1);
+    server.ReleaseReplies();
+    offered = WaitFor([&] { return !prompts.empty(); }, 60000);
+    button = w.findChild<QPushButton*>(QStringLiteral("btn_update"))->isVisible();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(upWhileWaiting) << "the window waited for the update service";
+  EXPECT_TRUE(asked);
+  ASSERT_TRUE(offered) << "the late answer brought no offer";
+  EXPECT_EQ(prompts[0].title, "更新");
+  EXPECT_EQ(prompts[0].line2, "late");
+  EXPECT_TRUE(button) << "the update button did not come with the answer";
+
+  vltest::FormServer silent;
+  silent.HoldReplies();
+  SetSetting("UpdateUrl", silent.base() + "/info");
+  prompts.clear();
+  bool waiting = false;
+  code = RunFirstInstance(Options(), [&](vlui::CMainDlg&) {
+    waiting = silent.WaitSeen(1) && steps->UpdateCheckRunning();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(loopForced);
+  EXPECT_TRUE(waiting);
+  EXPECT_FALSE(steps->UpdateCheckRunning()) << "the check outlived the window";
+  EXPECT_TRUE(prompts.empty());
+}
+
+// An updater that cannot start is named and the window stays; the check
+// starts only once the single instance was won.
 TEST_F(StartupTest, UpdaterThatCannotStartIsReportedAndTheStartGoesOn) {
   vltest::FormServer server;
   server.SetReply(UpdateReply("225", ""));
   SetSetting("UpdateUrl", server.base() + "/info");
   vlui::QtStartupSteps::Options o = Options();
-  bool shown = false;
+  bool shown = false, answered = false;
   o.windowShown = [&](vlui::CMainDlg& w) {
     shown = true;
-    QTimer::singleShot(0, &w, [&w] { w.RequestClose(); });
+    QTimer::singleShot(0, &w, [&] {
+      answered = WaitFor([&] { return prompts.size() >= 2; }, 60000);
+      w.RequestClose();
+    });
   };
   RecordingSteps steps(*App(), std::move(o));
   steps.updaterFails = true;
   EXPECT_EQ(vl::RunStartup(steps), 0);
   EXPECT_TRUE(shown);
-  EXPECT_EQ(steps.calls, (std::vector<std::string>{"crash", "toolkit", "update check", "offer", "updater", "claim",
-                                                   "clean", "window", "disk", "loop", "shutdown"}));
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(steps.calls, (std::vector<std::string>{"crash", "toolkit", "claim", "update check", "clean", "window", "disk",
+                                                   "loop", "offer", "updater", "shutdown"}));
   ASSERT_EQ(prompts.size(), 2u);
   EXPECT_EQ(prompts[1].title, "提示");
   EXPECT_EQ(prompts[1].line1, "无法启动升级程序");
   EXPECT_EQ(prompts[1].line2, "AutoUpdate is missing");
 }
 
-// Accepting the start-up's offer starts AutoUpdate (which here opens its
-// page with a recording opener) and ends the start before the single
-// instance, the clean-up and the window.
-TEST_F(StartupTest, AcceptedUpdateStartsTheUpdaterAndEndsWithoutAWindow) {
+// Accepting the offer starts AutoUpdate (which here opens its page with a
+// recording opener) and closes the window the way a close does.
+TEST_F(StartupTest, AcceptedUpdateStartsTheUpdaterAndClosesTheWindow) {
   vltest::FormServer server;
   server.SetReply(UpdateReply("225", "a,b"));
   const std::string opener = files_.file("opener.sh");
@@ -474,16 +615,22 @@ TEST_F(StartupTest, AcceptedUpdateStartsTheUpdaterAndEndsWithoutAWindow) {
   SetSetting("UpdateUrl", server.base() + "/info");
   SetSetting("DownloadUrl", "https://vocalith.example/download");
   SetSetting("UrlOpener", opener);
-  WriteFile(temp_ + "old.pcm", "x");
 
   bool windowShown = false;
   vlui::QtStartupSteps::Options o = Options();
-  o.windowShown = [&](vlui::CMainDlg&) { windowShown = true; };
+  o.windowShown = [&](vlui::CMainDlg&) {
+    windowShown = true;
+    // Only the accepted update closes the window; this keeps a broken one
+    // from hanging the test.
+    QTimer::singleShot(120000, [this] {
+      loopForced = true;
+      QApplication::quit();
+    });
+  };
   steps = std::make_unique<vlui::QtStartupSteps>(*App(), std::move(o));
   EXPECT_EQ(vl::RunStartup(*steps), 0);
-  EXPECT_FALSE(windowShown);
-  EXPECT_EQ(steps->instance(), nullptr) << "the single-instance step ran";
-  EXPECT_TRUE(Exists(temp_ + "old.pcm")) << "the clean-up ran on the early exit";
+  EXPECT_TRUE(windowShown);
+  EXPECT_FALSE(loopForced) << "the accepted update did not close the window";
   ASSERT_EQ(prompts.size(), 1u);
   const vl::TipText& offer = prompts[0];
   EXPECT_EQ(offer.title, "更新");
@@ -522,7 +669,8 @@ TEST_F(StartupTest, UpdateDuringAJobAsksBeforeEndingIt) {
   answers = {vl::kTipCancel};  // the start-up's offer
   const int code = RunFirstInstance(std::move(o), [&](vlui::CMainDlg& w) {
     auto* button = w.findChild<QPushButton*>(QStringLiteral("btn_update"));
-    buttonShown = button && button->isVisible();
+    // The start-up's offer comes with the check's answer.
+    buttonShown = WaitFor([&] { return button && button->isVisible() && !prompts.empty(); }, 60000);
     if (!WaitFor([&] { return w.adapter().rowCount() == 1 && !w.session().Running(); }, 10000)) return;
     w.findChild<QPushButton*>(QStringLiteral("btn_start"))->click();
     jobRan = WaitFor([] { return HoldingJobs::running.load(); }, 5000);
@@ -561,6 +709,34 @@ TEST_F(StartupTest, UpdateDuringAJobAsksBeforeEndingIt) {
   EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("224"), QStringLiteral("430224001")}));
 }
 
+// Notices that come while one is open wait their turn: each opens only
+// after the one before has closed, and each says what it is about.
+TEST_F(StartupTest, StartNoticesComeOneAfterTheOther) {
+  vlui::QtStartupSteps::Options o = Options();
+  std::vector<std::string> order;
+  o.prompt = [&](const vl::TipText& t) {
+    order.push_back("open " + t.line1);
+    prompts.push_back(t);
+    // As a dialog's own loop does: whatever was posted meanwhile runs now.
+    QCoreApplication::processEvents();
+    order.push_back("close " + t.line1);
+    return int(vl::kTipOk);
+  };
+  const int code = RunFirstInstance(std::move(o), [&](vlui::CMainDlg&) {
+    std::thread component([&] {
+      steps->ShowCrashNotice("提示", "the service kept the report");
+      steps->ShowCrashNotice("错误", "the upload timed out");
+    });
+    component.join();
+    WaitFor([&] { return order.size() == 4; }, 60000);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(order, (std::vector<std::string>{"open the service kept the report", "close the service kept the report",
+                                              "open the upload timed out", "close the upload timed out"}));
+  ASSERT_EQ(prompts.size(), 2u);
+  for (const vl::TipText& t : prompts) EXPECT_EQ(t.headline, "崩溃报告");
+}
+
 TEST_F(StartupTest, LowDiskAndCrashNoticesUseTheirTexts) {
   vl::CrashReportingOptions crash = vl::DefaultCrashReportingOptions();
   crash.libraryPath = files_.file("libcatchhelper.so");  // missing
@@ -591,7 +767,7 @@ TEST_F(StartupTest, LowDiskAndCrashNoticesUseTheirTexts) {
 }
 
 // On a system whose language is not Chinese the start-up's notices, whose
-// texts live in update/ outside Qt, are in English like the window.
+// texts live in startup/ outside Qt, are in English like the window.
 TEST_F(StartupTest, StartNoticesAreInEnglishWithTheEnglishTranslation) {
   QTranslator english;
   ASSERT_TRUE(english.load(QStringLiteral(":/i18n/vocalith_en.qm")));

@@ -46,9 +46,13 @@ TEST(ProgramSpawnTest, WebAddressesAndPathSearch) {
     EXPECT_TRUE(IsWebAddress(good)) << good;
   }
   for (const char* bad : {"", "example.com", "file:///etc/passwd", "javascript:alert(1)", "https://", "https:///x",
-                          "https://a b", "https://a\nb", "https://a\"b", "-https://a", "ftp://a"}) {
+                          "https://a b", "https://a\nb", "https://a\"b", "-https://a", "ftp://a", "http:///x"}) {
     EXPECT_FALSE(IsWebAddress(bad)) << bad;
+    EXPECT_EQ(BrowserAddress(bad), "") << bad;
   }
+  // Plain http only to loopback, the scheme in any letter case.
+  EXPECT_EQ(BrowserAddress("HTTP://example.com/d"), "https://example.com/d");
+  EXPECT_EQ(BrowserAddress("HtTp://127.0.0.1:8/d"), "http://127.0.0.1:8/d");
 
   vltest::TempDir dir;
   mkdir(dir.file("bin").c_str(), 0755);

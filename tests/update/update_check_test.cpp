@@ -4,7 +4,7 @@
 
 
 #include "support/settings.h"
-#include "tests/update/form_server.h"
+#include "tests/common/form_server.h"
 #include "update/update_check.h"
 #include "update/update_reply.h"
 
@@ -132,6 +132,9 @@ TEST(UpdateCheckTest, RequestAddressAndUpdaterArguments) {
   EXPECT_EQ(UpdateRequestUrl("http://127.0.0.1:99/c", "1"), "http://127.0.0.1:99/c?version_information=1");
   EXPECT_EQ(UpdateRequestUrl("", "1"), "");
   EXPECT_EQ(UpdateRequestUrl("ftp://u.example/c", "1"), "");
+  // The scheme in any letter case, as for every address the program takes.
+  EXPECT_EQ(UpdateRequestUrl("HtTp://127.0.0.1:99/c", "1"), "http://127.0.0.1:99/c?version_information=1");
+  EXPECT_EQ(UpdateRequestUrl("HTTP://u.example/c", "1"), "https://u.example/c?version_information=1");
 
   AppInfo info = StartRecord();
   EXPECT_EQ(UpdaterArguments(info), "224 430224001");

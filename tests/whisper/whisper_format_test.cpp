@@ -272,6 +272,53 @@ TEST(BpeVocab, ModelVocabularyLoadsAndReportsMissingFiles) {
   EXPECT_NE(why.find("outside the byte alphabet"), std::string::npos) << why;
 }
 
+// A model file nested far deeper than any real one (jsoncpp would throw
+// and end the program) or far larger is refused with its name, never an
+// abort: each of the readers a model's files go through.
+TEST(ModelJsonFiles, DeepNestingOrHugeSizeIsRefusedInWords) {
+  const std::string nested = std::string(200000, '[') + std::string(200000, ']');
+  const std::string nestedObject = "{\"a\": " + nested + "}";
+  vltest::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"nested array", nested, "vocab.json is not valid JSON"},
+      {"nested inside an object", nestedObject, "vocab.json is not valid JSON"},
+      {"shallow but 65 deep", "{\"a\":" + std::string(65, '[') + std::string(65, ']') + "}", "vocab.json is not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    vltest::WriteFile(dir.file("vocab.json"), c.text);
+    vltest::WriteFile(dir.file("added_tokens.json"), "{}");
+    vl::BpeVocab vocab;
+    std::string why;
+    EXPECT_FALSE(vocab.Load(dir.path(), 51865, &why)) << c.name;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+  }
+  // The special tokens from tokenizer.json, nested as deep.
+  vltest::WriteFile(dir.file("vocab.json"), "{\"a\": 0}");
+  unlink(dir.file("added_tokens.json").c_str());
+  vltest::WriteFile(dir.file("tokenizer.json"), nestedObject);
+  vl::BpeVocab vocab;
+  std::string why;
+  EXPECT_FALSE(vocab.Load(dir.path(), 51865, &why));
+  EXPECT_NE(why.find("no list of special tokens"), std::string::npos) << why;
+
+  // Larger than any model's settings: refused without being read.
+  const std::string huge = dir.file("huge.json");
+  vltest::WriteFile(huge, "{}");
+  ASSERT_EQ(truncate(huge.c_str(), off_t{65} << 20), 0);
+  Json::Value value;
+  EXPECT_FALSE(vl::ReadJsonFile(huge, &value, &why));
+  EXPECT_NE(why.find("huge.json is too large to be a model's settings"), std::string::npos) << why;
+
+  // A weights file whose header nests as deep.
+  vltest::WriteFile(dir.file("model.safetensors"), Safetensors(nestedObject, ""));
+  EXPECT_EQ(vl::SafetensorsFile::Open(dir.file("model.safetensors"), &why), nullptr);
+  EXPECT_NE(why.find("the header is not valid JSON"), std::string::npos) << why;
+}
+
 TEST(BpeVocab, IdsOutsideTheModelsVocabularyRefuseTheFile) {
   // A model of six tokens, 0 to 5.
   constexpr int kTokens = 6;

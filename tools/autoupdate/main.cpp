@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
   std::string why;
   const std::string opener = ChooseOpener(settings, &why);
   if (opener.empty()) return Fail(why);
-  const vl::SpawnOutcome started = vl::SpawnProgram(opener, {settings.downloadUrl});
+  // Plain http only to loopback, as for every address the program takes.
+  const std::string page = vl::BrowserAddress(settings.downloadUrl);
+  const vl::SpawnOutcome started = vl::SpawnProgram(opener, {page});
   if (!started.started) return Fail(started.why);
   // The opener hands the page to the browser and ends; one that stays (a
   // browser in the foreground) is left running.

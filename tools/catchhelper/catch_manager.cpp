@@ -1,20 +1,21 @@
 // libcatchhelper.so: the crash-report component. The program finds it
 // through one exported function and talks to it through the interfaces of
-// update/dump_catch_interface.h.
+// crash/dump_catch_interface.h.
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "crash/dump_catch_interface.h"
 #include "support/paths.h"
 #include "tools/catchhelper/crash_writer.h"
 #include "tools/catchhelper/pending_crashes.h"
-#include "update/dump_catch_interface.h"
 
 namespace vl {
 namespace {
 
-constexpr size_t kDeliveredKept = 20;
+// Delivered texts, and texts given up on, kept for the user to read.
+constexpr size_t kKeptTexts = 20;
 
 class DumpCatchManager final : public IBLLDumpCatchMgr, public IDumpCatchObserverRegistry {
  public:
@@ -73,10 +74,13 @@ class DumpCatchManager final : public IBLLDumpCatchMgr, public IDumpCatchObserve
     return armTried_;
   }
 
-  // Crash texts of earlier runs, one call each, oldest first.
+  // Crash texts of earlier runs, one call each, oldest first. The first
+  // one that does not reach the service ends the pass: the service is
+  // likely down, and the rest wait for a later start without a count.
   void DeliverWaitingTexts() {
     RecoverOrphans(folder_);
     for (const std::string& name : WaitingCrashTexts(folder_)) {
+      if (stopping_) return;
       std::string claimed;
       if (!ClaimCrashText(folder_, name, &claimed)) continue;
       const std::string text = ReadCrashText(claimed);
@@ -85,12 +89,16 @@ class DumpCatchManager final : public IBLLDumpCatchMgr, public IDumpCatchObserve
         Unclaim(folder_, name, claimed);
         return;
       }
-      observer_->OnDumpCaught(text.c_str());
-      if (stopping_) {  // the upload was cancelled: the text waits for the next start
+      if (observer_->OnDumpCaught(text.c_str()) == kDumpHandled) {
+        MarkDelivered(folder_, name, claimed, kKeptTexts);
+        continue;
+      }
+      if (stopping_) {  // the upload was cut short by the program's exit: the text waits, not counted
         Unclaim(folder_, name, claimed);
         return;
       }
-      MarkDelivered(folder_, name, claimed, kDeliveredKept);
+      MarkFailed(folder_, name, claimed, kMaxDeliveryTries, kKeptTexts);
+      return;
     }
   }
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "crash/dump_catch_interface.h"
 #include "support/fd.h"
-#include "update/dump_catch_interface.h"
 
 namespace vl {
 namespace {
@@ -43,6 +43,18 @@ long PidIn(const std::string& name, const char* prefix) {
   char* end = nullptr;
   const long pid = std::strtol(p, &end, 10);
   return end != p && *end == '-' ? pid : 0;
+}
+
+// "crash-<seconds>-<pid>" of any crash text's name.
+std::string Stem(const std::string& name) { return name.substr(0, name.find('.')); }
+
+// Leaves only the newest `keep` crash texts whose names end in `suffix`.
+void KeepNewest(const std::string& folder, const char* suffix, size_t keep) {
+  std::vector<std::string> kept;
+  for (const std::string& n : Names(folder)) {
+    if (StartsWith(n, kCrashTextPrefix) && EndsWith(n, suffix)) kept.push_back(n);
+  }
+  for (size_t i = 0; i + keep < kept.size(); ++i) unlink((folder + kept[i]).c_str());
 }
 
 bool RunIsGone(long pid) { return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
@@ -81,11 +93,21 @@ void RecoverOrphans(const std::string& folder) {
 std::vector<std::string> WaitingCrashTexts(const std::string& folder) {
   std::vector<std::string> waiting;
   for (const std::string& name : Names(folder)) {
-    if (StartsWith(name, kCrashTextPrefix) && EndsWith(name, kCrashTextSuffix) && !EndsWith(name, kDeliveredSuffix)) {
+    if (StartsWith(name, kCrashTextPrefix) && EndsWith(name, kCrashTextSuffix) && !EndsWith(name, kDeliveredSuffix) &&
+        !EndsWith(name, kUnsentSuffix)) {
       waiting.push_back(name);
     }
   }
   return waiting;
+}
+
+int FailedTries(const std::string& name) {
+  const size_t at = name.find(kFailedInfix);
+  if (at == std::string::npos) return 0;
+  const char* p = name.c_str() + at + std::string(kFailedInfix).size();
+  char* end = nullptr;
+  const long tries = std::strtol(p, &end, 10);
+  return end != p && tries > 0 && tries < 1000 ? static_cast<int>(tries) : 0;
 }
 
 bool ClaimCrashText(const std::string& folder, const std::string& name, std::string* claimed) {
@@ -108,13 +130,19 @@ std::string ReadCrashText(const std::string& path) {
 }
 
 void MarkDelivered(const std::string& folder, const std::string& name, const std::string& claimed, size_t keep) {
-  const std::string base = name.substr(0, name.size() - std::string(kCrashTextSuffix).size());
-  rename(claimed.c_str(), (folder + base + kDeliveredSuffix).c_str());
-  std::vector<std::string> delivered;
-  for (const std::string& n : Names(folder)) {
-    if (StartsWith(n, kCrashTextPrefix) && EndsWith(n, kDeliveredSuffix)) delivered.push_back(n);
+  rename(claimed.c_str(), (folder + Stem(name) + kDeliveredSuffix).c_str());
+  KeepNewest(folder, kDeliveredSuffix, keep);
+}
+
+void MarkFailed(const std::string& folder, const std::string& name, const std::string& claimed, int maxTries,
+                size_t keep) {
+  const int tries = FailedTries(name) + 1;
+  if (tries < maxTries) {
+    rename(claimed.c_str(), (folder + Stem(name) + kFailedInfix + std::to_string(tries) + kCrashTextSuffix).c_str());
+    return;
   }
-  for (size_t i = 0; i + keep < delivered.size(); ++i) unlink((folder + delivered[i]).c_str());
+  rename(claimed.c_str(), (folder + Stem(name) + kUnsentSuffix).c_str());
+  KeepNewest(folder, kUnsentSuffix, keep);
 }
 
 void Unclaim(const std::string& folder, const std::string& name, const std::string& claimed) {

@@ -24,6 +24,13 @@ std::string ReadCrashText(const std::string& path);
 // After the hand-over: the text is kept as <name without .txt>.delivered.txt;
 // only the newest `keep` delivered texts stay.
 void MarkDelivered(const std::string& folder, const std::string& name, const std::string& claimed, size_t keep);
+// After a pass that did not reach the service: the text waits again as
+// <stem>.failed-<n>.txt, or, once it has failed `maxTries` times, is kept as
+// <stem>.unsent.txt and no longer offered; only the newest `keep` of those stay.
+void MarkFailed(const std::string& folder, const std::string& name, const std::string& claimed, int maxTries,
+                size_t keep);
+// The number of failed passes a waiting text's name records.
+int FailedTries(const std::string& name);
 // Gives a claimed text back (the observer went away before it was passed).
 void Unclaim(const std::string& folder, const std::string& name, const std::string& claimed);
 

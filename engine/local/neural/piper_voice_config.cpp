@@ -3,6 +3,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -81,10 +82,17 @@ bool ReadPiperVoiceConfig(const std::string& path, PiperVoiceConfig* config, std
     return false;
   }
   Json::CharReaderBuilder builder;
+  builder["stackLimit"] = 64;  // a voice's settings nest a few levels; jsoncpp's default can overflow the stack
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) {
+  bool parsed = false;
+  try {
+    parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+  } catch (const std::exception&) {
+    errors = "nested too deep";  // jsoncpp throws past its nesting limit
+  }
+  if (!parsed || !root.isObject()) {
     *why = path + " is not valid JSON: " + errors;
     return false;
   }

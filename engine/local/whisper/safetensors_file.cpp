@@ -1,5 +1,7 @@
 #include "engine/local/whisper/safetensors_file.h"
 
+#include "engine/local/whisper/json_file.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include "engine/local/whisper/json_file.h"
 #include "support/fd.h"
 
 namespace vl {
@@ -149,11 +152,8 @@ std::unique_ptr<SafetensorsFile> SafetensorsFile::Open(const std::string& path, 
     return nullptr;
   }
   const char* header = reinterpret_cast<const char*>(bytes + 8);
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  std::string errs;
-  if (!reader->parse(header, header + headerLen, &root, &errs) || !root.isObject()) {
+  if (!ParseJsonText(std::string(header, static_cast<size_t>(headerLen)), &root) || !root.isObject()) {
     *reason = path + ": the header is not valid JSON (corrupt file)";
     return nullptr;
   }

@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include "engine/models/model_catalogue.h"
 
@@ -61,10 +63,38 @@ FakeHub::~FakeHub() {
 }
 
 void FakeHub::Put(const std::string& repo, const std::string& file, const HubFile& f) {
+  const std::string sha = Sha256Hex(f.content);
+  auto body = std::make_shared<const std::string>(f.content);
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string key = repo + "/" + file;
   files_[key] = f;
-  bySha_[Sha256Hex(f.content)] = key;
+  bySha_[sha] = key;
+  bodies_[key] = body;
+  shaOf_[key] = sha;
+  for (vl::ModelEntry& e : catalogue_) {
+    if (e.repository != repo) continue;
+    for (vl::ModelFileEntry& known : e.files) {
+      if (vl::ModelEntry::RepositoryPath(known) != file) continue;
+      known.size = f.content.size();
+      known.sha256 = sha;
+    }
+  }
+}
+
+bool FakeHub::PutRealModel(const std::string& model, const std::string& folder) {
+  const vl::ModelEntry* e = vl::FindCatalogueEntry(model);
+  if (!e) return false;
+  for (const vl::ModelFileEntry& f : e->files) {
+    std::ifstream in(folder + "/" + f.name, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    HubFile h;
+    h.content = bytes.str();
+    h.large = f.size > 10000000;
+    Put(e->repository, vl::ModelEntry::RepositoryPath(f), h);
+  }
+  return true;
 }
 
 void FakeHub::PutModel(const std::string& model, size_t weightsBytes) {
@@ -146,7 +176,10 @@ void FakeHub::Serve(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   const std::string key = req.path.substr(1, at - 1) + "/" + req.path.substr(at + marker.size());
-  HubFile f;
+  bool large = false, wrong = false;
+  long long announced = -1;
+  std::string sha;
+  size_t size = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = files_.find(key);
@@ -155,47 +188,68 @@ void FakeHub::Serve(const httplib::Request& req, httplib::Response& res) {
       res.set_header("X-Error-Code", "EntryNotFound");
       return;
     }
-    f = it->second;
+    large = it->second.large;
+    wrong = it->second.wrongChecksum;
+    announced = it->second.announcedSize;
+    sha = shaOf_[key];
+    size = bodies_[key]->size();
   }
-  if (!f.large) {
+  if (!large) {
     ServeContent(key, req, res);
     return;
   }
-  const std::string sha = Sha256Hex(f.content);
-  const std::string claimed = f.wrongChecksum ? Sha256Hex(f.content + "x") : sha;
+  const std::string claimed = wrong ? std::string(64, 'e') : sha;
   res.status = 302;
   res.set_header("Location", "/cdn/" + sha);
   res.set_header("X-Linked-ETag", "\"" + claimed + "\"");
-  res.set_header("X-Linked-Size", std::to_string(f.content.size()));
+  res.set_header("X-Linked-Size", std::to_string(announced >= 0 ? static_cast<unsigned long long>(announced) : size));
   res.set_header("ETag", "W/\"redirect-" + sha.substr(0, 8) + "\"");
 }
 
-// The body with cpp-httplib's range handling; faults cut or slow it.
+// The body with cpp-httplib's range handling; faults cut, slow or spoil it.
 void FakeHub::ServeContent(const std::string& key, const httplib::Request& req, httplib::Response& res) {
-  HubFile f;
-  bool cut = false;
+  std::shared_ptr<const std::string> content;
+  bool cut = false, large = false, wrong = false, corrupt = false, none = false;
+  int cutAfter = -1, rate = 0;
+  size_t slowBytes = SIZE_MAX;
+  size_t extra = 0;
+  std::string sha;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     HubFile& stored = files_[key];
-    f = stored;
     if (req.method == "GET" && stored.cutTimes > 0) {
       --stored.cutTimes;
       cut = true;
     }
+    content = bodies_[key];
+    large = stored.large;
+    wrong = stored.wrongChecksum;
+    corrupt = stored.corruptBody;
+    none = stored.noChecksum;
+    cutAfter = stored.cutAfterBytes;
+    rate = stored.bytesPerSecond;
+    slowBytes = stored.slowBytes;
+    extra = stored.extraBytes;
+    sha = shaOf_[key];
   }
-  const std::string etag = f.large ? Sha256Hex(f.content) : (f.wrongChecksum ? GitBlobSha1Hex(f.content + "x") : GitBlobSha1Hex(f.content));
-  const std::string claimed = f.large && f.wrongChecksum ? Sha256Hex(f.content + "x") : etag;
-  res.set_header("ETag", "\"" + claimed + "\"");
+  if (!content) content = std::make_shared<const std::string>();
+  if (extra > 0) content = std::make_shared<const std::string>(*content + PatternBytes(extra, 99));
+  if (corrupt && !content->empty()) {
+    auto spoiled = std::make_shared<std::string>(*content);
+    (*spoiled)[spoiled->size() / 2] ^= 0x20;
+    content = spoiled;
+  }
+  const std::string etag = large ? sha : GitBlobSha1Hex(*content);
+  const std::string claimed = wrong ? (large ? std::string(64, 'e') : std::string(40, 'e')) : etag;
+  if (!none) res.set_header("ETag", "\"" + claimed + "\"");
   res.set_header("Accept-Ranges", "bytes");
-  auto content = std::make_shared<std::string>(f.content);
-  const size_t cutAt = cut ? static_cast<size_t>(f.cutAfterBytes) : SIZE_MAX;
-  const int rate = f.bytesPerSecond;
+  const size_t cutAt = cut ? static_cast<size_t>(cutAfter) : SIZE_MAX;
   auto sent = std::make_shared<size_t>(0);
   res.set_content_provider(
       content->size(), "application/octet-stream",
-      [content, cutAt, rate, sent](size_t offset, size_t length, httplib::DataSink& sink) {
+      [content, cutAt, rate, slowBytes, sent](size_t offset, size_t length, httplib::DataSink& sink) {
         size_t chunk = std::min<size_t>(length, 16384);
-        if (rate > 0) {  // a twentieth of the rate every 50 ms
+        if (rate > 0 && *sent < slowBytes) {  // a twentieth of the rate every 50 ms
           chunk = std::min<size_t>(length, static_cast<size_t>(std::max(1, rate / 20)));
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

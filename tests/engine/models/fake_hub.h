@@ -8,11 +8,15 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/models/model_catalogue.h"
 
 namespace vltest {
 
@@ -22,8 +26,13 @@ struct HubFile {
   int cutAfterBytes = -1;   // >= 0: the connection is closed after this many body bytes
   int cutTimes = 0;         // ... for this many GET requests
   int bytesPerSecond = 0;   // > 0: the body trickles (kill tests)
-  bool wrongChecksum = false;
+  size_t slowBytes = SIZE_MAX;  // ... for this many bytes of each reply, then flows
+  bool wrongChecksum = false;  // the hub names a checksum the content does not have
+  bool noChecksum = false;     // no ETag at all, as some mirrors serve
+  bool corruptBody = false;    // a byte of the body differs from the file the hub names
   bool missing = false;     // 404
+  long long announcedSize = -1;  // >= 0: the size a large file's redirect announces instead of the real one
+  size_t extraBytes = 0;         // the body goes on this far past the file the hub names
 };
 
 struct HubRequest {
@@ -44,7 +53,14 @@ class FakeHub {
   // Every file of the catalogue entry `model`, with made-up content of a
   // few bytes (the weights a few hundred kilobytes).
   void PutModel(const std::string& model, size_t weightsBytes = 300000);
+  // Every file of the catalogue entry `model` from a folder holding the
+  // real files; false when one is missing there.
+  bool PutRealModel(const std::string& model, const std::string& folder);
   HubFile& File(const std::string& repo, const std::string& file);
+  // The built-in catalogue with the sizes and SHA-256 of the files put
+  // here (what they were put as, whatever faults they serve with). Kept in
+  // place by every Put, so a store may hold it.
+  const std::vector<vl::ModelEntry>& Catalogue() const { return catalogue_; }
 
   std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::vector<HubRequest> Requests() const;
@@ -63,6 +79,9 @@ class FakeHub {
   mutable std::mutex mutex_;
   std::map<std::string, HubFile> files_;          // "repo/file"
   std::map<std::string, std::string> bySha_;      // sha256 -> "repo/file"
+  std::map<std::string, std::shared_ptr<const std::string>> bodies_;  // "repo/file" -> content
+  std::map<std::string, std::string> shaOf_;      // "repo/file" -> sha256
+  std::vector<vl::ModelEntry> catalogue_ = vl::ModelCatalogue();
   std::vector<HubRequest> requests_;
 };
 

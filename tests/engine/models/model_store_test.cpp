@@ -41,7 +41,9 @@ class ModelStoreTest : public ::testing::Test {
 
   vltest::FakeHub hub_;
   vltest::TempDir dir_;
-  ModelStore store_{dir_.path() + "/models", hub_.endpoint()};
+  // The hub's files are made up: the store knows their sizes and digests
+  // from the hub's catalogue, as the built-in one knows the real files'.
+  ModelStore store_{dir_.path() + "/models", hub_.endpoint(), hub_.Catalogue()};
 };
 
 TEST_F(ModelStoreTest, PullFetchesEveryFileChecksThemAndInstalls) {
@@ -52,7 +54,7 @@ TEST_F(ModelStoreTest, PullFetchesEveryFileChecksThemAndInstalls) {
   ASSERT_EQ(r.files.size(), entry.files.size());
   for (const PulledFile& f : r.files) {
     EXPECT_EQ(vltest::ReadFile(ModelFile(f.name)), Content(f.name)) << f.name;
-    EXPECT_EQ(f.checked, f.name == "model.safetensors" ? ChecksumKind::kSha256 : ChecksumKind::kGitBlobSha1) << f.name;
+    EXPECT_EQ(f.checked, ChecksumKind::kSha256) << f.name;
     EXPECT_EQ(f.rangeRequests, 0);
   }
   ExpectNoPartFiles();
@@ -183,12 +185,17 @@ TEST_F(ModelStoreTest, FaultsAreRefusedInPlainWordsAndLeaveNothingUnderAFinalNam
     DownloadStatus status;
     std::vector<std::string> words;
   } cases[] = {
-      {"weights with a wrong sha256", "model.safetensors", [](vltest::HubFile& f) { f.wrongChecksum = true; },
+      {"weights that differ from the catalogue's", "model.safetensors", [](vltest::HubFile& f) { f.corruptBody = true; },
        DownloadStatus::kCorrupt, {"model.safetensors: checksum mismatch (sha256 ", "the download was removed"}},
-      {"plain file with a wrong git blob id", "tokenizer.json", [](vltest::HubFile& f) { f.wrongChecksum = true; },
-       DownloadStatus::kCorrupt, {"tokenizer.json: checksum mismatch (git blob sha1 ", "removed"}},
+      {"plain file that differs", "tokenizer.json", [](vltest::HubFile& f) { f.corruptBody = true; },
+       DownloadStatus::kCorrupt, {"tokenizer.json: checksum mismatch (sha256 ", "removed"}},
       {"missing file", "merges.txt", [](vltest::HubFile& f) { f.missing = true; }, DownloadStatus::kNotFound,
        {"HTTP 404", "/openai/whisper-tiny/resolve/main/merges.txt does not exist on the hub"}},
+      {"a size far beyond the catalogue's", "model.safetensors",
+       [](vltest::HubFile& f) { f.announcedSize = 1000000000000000LL; }, DownloadStatus::kCorrupt,
+       {"model.safetensors: the hub announces 1000000000000000 bytes where 300000 are expected; nothing was fetched"}},
+      {"a body that goes on past the size", "model.safetensors", [](vltest::HubFile& f) { f.extraBytes = 20000000; },
+       DownloadStatus::kCorrupt, {"model.safetensors: the hub sent more than the 300000 bytes expected; the download was removed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -196,7 +203,7 @@ TEST_F(ModelStoreTest, FaultsAreRefusedInPlainWordsAndLeaveNothingUnderAFinalNam
     hub.PutModel(kModel);
     c.spoil(hub.File(kRepo, c.file));
     vltest::TempDir dir;
-    ModelStore store(dir.path(), hub.endpoint());
+    ModelStore store(dir.path(), hub.endpoint(), hub.Catalogue());
     const PullResult r = store.Pull(kModel, nullptr, nullptr);
     EXPECT_EQ(r.status, c.status);
     for (const std::string& w : c.words) EXPECT_NE(r.reason.find(w), std::string::npos) << r.reason;
@@ -211,7 +218,7 @@ TEST_F(ModelStoreTest, FaultsAreRefusedInPlainWordsAndLeaveNothingUnderAFinalNam
 }
 
 TEST_F(ModelStoreTest, AHubThatCannotBeReachedIsNamed) {
-  ModelStore store(dir_.path(), "http://127.0.0.1:1");
+  ModelStore store(dir_.path(), "http://127.0.0.1:1", hub_.Catalogue());
   const PullResult r = store.Pull(kModel, nullptr, nullptr);
   EXPECT_EQ(r.status, DownloadStatus::kNetwork);
   EXPECT_EQ(r.reason.rfind("cannot reach 127.0.0.1:1", 0), 0u) << r.reason;
@@ -231,7 +238,7 @@ TEST_F(ModelStoreTest, AFullDiskIsNamedAsSuchAndNotAsANetworkFault) {
 
 TEST_F(ModelStoreTest, TwoPullsOfOneModelTakeTurnsAndBothEndWhole) {
   hub_.File(kRepo, "model.safetensors").bytesPerSecond = 600000;  // about half a second
-  ModelStore other(store_.folder(), hub_.endpoint());
+  ModelStore other(store_.folder(), hub_.endpoint(), hub_.Catalogue());
   PullResult a, b;
   std::atomic<bool> firstInWeights{false}, otherWaited{false};
   auto waitFor = [](const std::atomic<bool>& flag) {
@@ -271,7 +278,8 @@ TEST_F(ModelStoreTest, MissingAndDamagedModelsNameTheCommandThatFetchesThem) {
   EXPECT_EQ(store_.FindModel("whisper-base", &why), "");
   EXPECT_EQ(why, "model whisper-base is not installed; run: vocalith-cli models pull whisper-base");
   EXPECT_EQ(store_.FindModel("whisper-huge", &why), "");
-  EXPECT_EQ(why, "no model is called whisper-huge (known: whisper-tiny, whisper-base, whisper-small, en_US-ljspeech-medium, en_US-john-medium, en_GB-cori-high)");
+  EXPECT_EQ(why, "no model is called whisper-huge (known: whisper-tiny, whisper-base, whisper-small, "
+                 "whisper-large-v3-turbo, en_US-ljspeech-medium, en_US-john-medium, en_GB-cori-high)");
 
   ASSERT_TRUE(store_.Pull(kModel, nullptr, nullptr).ok());
   // Cut short behind the program's back (a copy that ran out of disk).
@@ -297,9 +305,79 @@ TEST_F(ModelStoreTest, RemoveDeletesOnlyWhatAPullMade) {
   EXPECT_EQ(vltest::FilesIn(store_.ModelFolder(kModel)), std::vector<std::string>{"notes.txt"});
   EXPECT_EQ(store_.StatusOf(*FindCatalogueEntry(kModel)).state, ModelState::kMissing);
   unlink(mine.c_str());
-  ASSERT_TRUE(store_.Remove(kModel, &why)) << why;
+  // Nothing of the model is left: a removal says so and fails, and the
+  // empty folder goes.
+  EXPECT_FALSE(store_.Remove(kModel, &why));
+  EXPECT_EQ(why, "whisper-tiny is not installed in " + store_.folder() + "; nothing was removed");
   EXPECT_FALSE(Exists(store_.ModelFolder(kModel)));
+  EXPECT_FALSE(store_.Remove(kModel, &why));
+  EXPECT_EQ(why, "whisper-tiny is not installed in " + store_.folder() + "; nothing was removed");
   EXPECT_FALSE(store_.Remove("../etc", &why));
+}
+
+// A part kept from an earlier run is checked like a fresh download: one
+// with wrong bytes in it, taken up with a range request, is refused and
+// nothing is installed.
+TEST_F(ModelStoreTest, AResumedPartWithWrongBytesIsRefused) {
+  const std::string content = Content("model.safetensors");
+  ASSERT_TRUE(MakeFolderTree(store_.ModelFolder(kModel)));
+  const std::string weights = ModelFile("model.safetensors");
+  std::string kept = content.substr(0, 120000);
+  kept[5000] ^= 0x01;
+  vltest::WriteFile(PartPathOf(weights), kept);
+  vltest::WriteFile(PartTagPathOf(weights), "\"" + vltest::Sha256Hex(content) + "\" " + std::to_string(content.size()));
+  const PullResult r = store_.Pull(kModel, nullptr, nullptr);
+  EXPECT_EQ(r.status, DownloadStatus::kCorrupt);
+  EXPECT_NE(r.reason.find("model.safetensors: checksum mismatch (sha256 "), std::string::npos) << r.reason;
+  const auto gets = hub_.Gets("model.safetensors");
+  ASSERT_EQ(gets.size(), 1u);
+  EXPECT_EQ(gets[0].range, "bytes=120000-") << "the part was taken up, not fetched anew";
+  EXPECT_FALSE(Exists(weights));
+  EXPECT_FALSE(Exists(PartPathOf(weights)));
+  EXPECT_NE(store_.StatusOf(*store_.Entry(kModel)).state, ModelState::kInstalled);
+}
+
+// Without a digest in the catalogue the hub's own checksum is the check; a
+// mirror that names none gets nothing installed.
+TEST_F(ModelStoreTest, AFileWithNoChecksumAnywhereIsRefused) {
+  hub_.File(kRepo, "config.json").noChecksum = true;
+  DownloadRequest req;
+  req.url = hub_.endpoint() + "/openai/whisper-tiny/resolve/main/config.json";
+  req.finalPath = dir_.file("config.json");
+  const DownloadResult d = DownloadFile(req, nullptr, nullptr);
+  EXPECT_EQ(d.status, DownloadStatus::kCorrupt);
+  EXPECT_EQ(d.reason, "config.json: the hub names no checksum for it, so what it sends cannot be checked; nothing was fetched");
+  EXPECT_FALSE(Exists(req.finalPath));
+  EXPECT_FALSE(Exists(PartPathOf(req.finalPath)));
+  // With the catalogue's digest the same mirror is fine: the bytes are checked.
+  req.expectedSha256 = vltest::Sha256Hex(Content("config.json"));
+  req.expectedSize = Content("config.json").size();
+  const DownloadResult known = DownloadFile(req, nullptr, nullptr);
+  ASSERT_EQ(known.status, DownloadStatus::kOk) << known.reason;
+  EXPECT_EQ(known.checked, ChecksumKind::kSha256);
+}
+
+// A body that trickles (20 bytes a second here) ends within the time its
+// size allows, with the reason, and keeps its part for the next pull.
+TEST_F(ModelStoreTest, ATricklingBodyEndsWithinTheTimeItsSizeAllows) {
+  vltest::HubFile slow;
+  slow.content = vltest::PatternBytes(2000, 4);
+  slow.bytesPerSecond = 2;  // one byte every 50 ms: 100 s for the file
+  hub_.Put(kRepo, "config.json", slow);
+  DownloadRequest req;
+  req.url = hub_.endpoint() + "/openai/whisper-tiny/resolve/main/config.json";
+  req.finalPath = dir_.file("config.json");
+  req.expectedSize = Content("config.json").size();
+  req.expectedSha256 = vltest::Sha256Hex(Content("config.json"));
+  req.graceSeconds = 1;
+  req.minBytesPerSecond = 1000;
+  const DownloadResult d = DownloadFile(req, nullptr, nullptr);
+  EXPECT_EQ(d.status, DownloadStatus::kNetwork);
+  EXPECT_NE(d.reason.find("config.json: the download took longer than the 3 s allowed for " +
+                          std::to_string(req.expectedSize) + " bytes"),
+            std::string::npos)
+      << d.reason;
+  EXPECT_FALSE(Exists(req.finalPath));
 }
 
 }  // namespace

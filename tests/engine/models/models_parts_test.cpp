@@ -2,6 +2,7 @@
 // digests of real tools (git hash-object, sha256sum), download addresses
 // that cannot leave their place in the path, and the choice of folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/models/hub_address.h"
 #include "engine/models/hub_checksum.h"
@@ -95,6 +96,35 @@ TEST(ModelsFolderTest, CommandLineThenSettingThenDataFolder) {
   vltest::WriteFile(ini, "[App]\nEngine=local\n");
   EXPECT_EQ(ResolveModelsFolder("", ini), GetProgramDataFolder() + "models");
   EXPECT_EQ(ResolveModelsFolder("", dir.file("none.ini")), std::string(getenv("XDG_DATA_HOME")) + "/Vocalith/models");
+}
+
+TEST(ModelsFolderTest, AFolderThatCannotBeUsedIsNamedWithItsReason) {
+  vltest::TempDir dir;
+  const std::string file = dir.file("plain-file");
+  vltest::WriteFile(file, "x");
+  ASSERT_EQ(symlink(dir.file("gone").c_str(), dir.file("dangling").c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("loop-b").c_str(), dir.file("loop-a").c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("loop-a").c_str(), dir.file("loop-b").c_str()), 0);
+  ASSERT_EQ(symlink(dir.path().c_str(), dir.file("to-a-folder").c_str()), 0);
+  struct Case {
+    std::string folder;
+    std::string problem;  // "" = usable
+  } cases[] = {
+      {dir.path(), ""},
+      {dir.file("not-yet"), ""},
+      {dir.file("to-a-folder"), ""},
+      {file, "the models folder " + file + " is a file, not a folder"},
+      {dir.file("dangling"), "the models folder " + dir.file("dangling") + " is a link to " + dir.file("gone") +
+                                 ", which does not exist"},
+      {dir.file("loop-a"), "the models folder " + dir.file("loop-a") + " is a link loop"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ModelsFolderProblem(c.folder), c.problem) << c.folder;
+  // Making a folder where a broken link stands says what is in the way.
+  std::string why;
+  EXPECT_FALSE(MakeFolderTree(dir.file("dangling"), &why));
+  EXPECT_NE(why.find("a link to a place that does not exist is in the way"), std::string::npos) << why;
+  EXPECT_FALSE(MakeFolderTree(dir.file("loop-a"), &why));
+  EXPECT_NE(why.find("a link loop is in the way"), std::string::npos) << why;
 }
 
 }  // namespace

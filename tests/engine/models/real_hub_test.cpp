@@ -44,7 +44,7 @@ TEST_F(RealHubTest, SmallestModelIsPulledIntoTheSharedTestFolder) {
   ASSERT_TRUE(r.ok()) << r.reason;
   for (const PulledFile& f : r.files) {
     if (f.alreadyThere) continue;
-    EXPECT_EQ(f.checked, f.name == "model.safetensors" ? ChecksumKind::kSha256 : ChecksumKind::kGitBlobSha1) << f.name;
+    EXPECT_EQ(f.checked, ChecksumKind::kSha256) << f.name << ": the catalogue's digest";
   }
   std::string why;
   EXPECT_EQ(store.FindModel("whisper-tiny", &why), std::string(VL_TEST_MODELS_DIR) + "/whisper-tiny") << why;
