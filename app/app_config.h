@@ -22,6 +22,8 @@ struct AppConfig {
   // The models folder given by the front end (--models); "" = ModelsFolder
   // from the settings, else the data folder's.
   std::string modelsFolder;
+  // Beams of the Whisper models' search (--beam); 0 or 1: greedy.
+  int whisperBeams = 0;
   // One line on what was wrong with the settings file (the defaults are
   // used); "" when it read well. Never holds a secret.
   std::string warning;

@@ -1,6 +1,7 @@
 #include "app/engine_setup.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/local/language_recognizers.h"
 #include "engine/local/local_backend.h"
@@ -9,6 +10,7 @@
 #include "engine/local/recognition_request.h"
 #include "engine/local/recognizer_pool.h"
 #include "engine/local/whisper_chunk_recognizer.h"
+#include "engine/local/whisper_languages.h"
 #include "engine/models/hub_address.h"
 #include "engine/models/model_store.h"
 #include "engine/models/models_folder.h"
@@ -62,12 +64,15 @@ struct WhisperRecognizers {
   std::unique_ptr<IChunkRecognizer> english, chinese;
   std::string englishName, chineseName, backendFolder;
   std::string warning;  // more recognizers asked for than the CPUs run
+  // Every other language, and finding the language of a recording: the
+  // Mandarin model, the most capable one installed.
+  std::function<std::unique_ptr<IChunkRecognizer>(const std::string&)> anyLanguage;
 };
 
 // Chunks at once and BLAS threads for each: OpenBLAS keeps one thread count
 // per process, so every state uses the same; two threads per state take
 // most of the speed-up one window allows.
-WhisperRecognizers MakeWhisperRecognizers(const ModelStore& store, int asked) {
+WhisperRecognizers MakeWhisperRecognizers(const ModelStore& store, int asked, int beams) {
   WhisperRecognizers out;
   const InstalledWhisper en = FirstInstalled(store, EnglishChoices());
   const InstalledWhisper zh = FirstInstalled(store, ChineseChoices());
@@ -81,8 +86,14 @@ WhisperRecognizers MakeWhisperRecognizers(const ModelStore& store, int asked) {
   std::shared_ptr<WhisperModelSlot> enSlot, zhSlot;
   if (!en.name.empty()) enSlot = std::make_shared<WhisperModelSlot>(en.folder, en.name, states);
   if (!zh.name.empty()) zhSlot = zh.name == en.name ? enSlot : std::make_shared<WhisperModelSlot>(zh.folder, zh.name, states);
-  if (enSlot) out.english = std::make_unique<WhisperChunkRecognizer>(enSlot, "en", states, threads);
-  if (zhSlot) out.chinese = std::make_unique<WhisperChunkRecognizer>(zhSlot, "zh", states, threads);
+  if (enSlot) out.english = std::make_unique<WhisperChunkRecognizer>(enSlot, "en", states, threads, beams);
+  if (zhSlot) out.chinese = std::make_unique<WhisperChunkRecognizer>(zhSlot, "zh", states, threads, beams);
+  std::shared_ptr<WhisperModelSlot> anySlot = zhSlot ? zhSlot : enSlot;
+  out.anyLanguage = [anySlot, states, threads, beams](const std::string& language) -> std::unique_ptr<IChunkRecognizer> {
+    const std::vector<std::string>& known = WhisperLanguageCodes();
+    if (!language.empty() && std::find(known.begin(), known.end(), language) == known.end()) return nullptr;
+    return std::make_unique<WhisperChunkRecognizer>(anySlot, language, states, threads, beams);
+  };
   out.englishName = en.name;
   out.chineseName = zh.name;
   out.backendFolder = zh.name.empty() ? en.folder : zh.folder;
@@ -122,7 +133,8 @@ std::string Described(const WhisperRecognizers& w) {
     models += (models.empty() ? "" : " for English, ") + w.chineseName + " for Chinese";
   std::string text = "local engine (espeak-ng, Whisper " + models;
   if (w.englishName.empty()) text += ", pocketsphinx for English";
-  return text + ")";
+  const std::string any = w.chineseName.empty() ? w.englishName : w.chineseName;
+  return text + ", " + any + " for other languages and for finding a recording's language)";
 }
 
 }  // namespace
@@ -148,7 +160,7 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
       return false;
     }
     const ModelStore store(modelsFolder, HubEndpoint());
-    WhisperRecognizers whisper = MakeWhisperRecognizers(store, asked);
+    WhisperRecognizers whisper = MakeWhisperRecognizers(store, asked, std::max(1, config.whisperBeams));
     const std::vector<std::string> damaged = DamagedWhisperModels(store);
     setup->choice.description = Described(whisper);
     LocalEngineOptions options;
@@ -190,6 +202,13 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
       setup->warning = said + (setup->warning.empty() ? "" : "\n" + setup->warning);
     }
     setup->languages = recognizers->Languages();
+    if (whisper.anyLanguage) {
+      for (const std::string& code : WhisperLanguageCodes())
+        if (std::find(setup->languages.begin(), setup->languages.end(), code) == setup->languages.end())
+          setup->languages.push_back(code);
+      setup->languages.push_back("auto");
+      recognizers->SetAnyLanguage(std::move(whisper.anyLanguage));
+    }
     setup->recognizer = std::move(recognizers);
   }
   // A renewed client (after the service refused a token) uses the

@@ -24,7 +24,9 @@ struct EngineSetup {
   std::shared_ptr<RecognizerPool> recognizerPool;
   std::unique_ptr<IChunkRecognizer> recognizer;
   // The recognition languages the local recognizers cover, the program's
-  // main language first when covered ("zh", "en"); empty with the cloud.
+  // main language first when covered ("zh", "en", then every other one a
+  // Whisper model knows, and "auto" where a model can find the language);
+  // empty with the cloud.
   std::vector<std::string> languages;
   // One line for stderr when the recognizer count asked for is more than
   // the machine's memory holds; empty otherwise.

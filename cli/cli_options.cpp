@@ -65,8 +65,10 @@ void DeclareOptions(CLI::App& app, CliOptions& o) {
   CLI::App* stt = app.add_subcommand("stt", "recordings (.mp3 .wav .amr) to text");
   stt->add_option("-f,--format", o.textFormat, "output document format")
       ->check(CLI::IsMember({"txt", "doc", "docx", "srt", "vtt"}));
-  stt->add_option("-l,--language", o.language, "zh or en (default: zh, or en with the local engine without a Chinese model)")
-      ->check(CLI::IsMember({"zh", "en"}));
+  stt->add_option("-l,--language", o.language,
+                  "auto, zh, en or another code a Whisper model knows (default: auto with a Whisper model installed; "
+                  "en with pocketsphinx; zh with the cloud service, which reads zh and en only)");
+  stt->add_option("--beam", o.beam, "Whisper: beams of the search (default 1: greedy)")->check(CLI::Range(1, 16));
   stt->add_option("-j,--jobs", o.jobs, "local engine instances at once (default: one per core, as many as half the available memory holds)")
       ->check(WholeNumber(1, 256));
   DeclareConversion(*stt, o, "output folder (default: next to each source)");

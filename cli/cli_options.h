@@ -36,6 +36,7 @@ struct CliOptions {
   // stt
   std::string textFormat = "txt";
   std::string language;  // "" = the engine's default
+  int beam = 0;          // Whisper's beams; 0 = greedy
   int jobs = 0;          // 0 = one per core
   // both conversions
   std::string outFolder;

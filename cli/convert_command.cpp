@@ -87,6 +87,7 @@ int RunConversion(const CliOptions& o) {
   vl::EnsureDataFolders(&why);
   vl::AppConfig config = vl::LoadAppConfig(o.settingsFile, o.service, o.jobs);
   config.modelsFolder = o.modelsFolder;
+  config.whisperBeams = o.beam;
   if (!config.warning.empty()) std::fprintf(stderr, "warning: %s\n", config.warning.c_str());
 
   SinkOptions sinkOptions;
@@ -114,8 +115,24 @@ int RunConversion(const CliOptions& o) {
   if (!o.quiet && !o.json) std::fprintf(stderr, "using the %s\n", session->EngineDescription().c_str());
   if (!session->EngineWarning().empty()) std::fprintf(stderr, "%s\n", session->EngineWarning().c_str());
 
-  const std::string language = !o.language.empty() ? o.language : session->RecognitionLanguages().front();
-  if (mode == vl::ConversionMode::kSpeechToText && !Contains(session->RecognitionLanguages(), language)) {
+  const std::vector<std::string> languages = session->RecognitionLanguages();
+  // Where a model can find the language, it does; pocketsphinx reads
+  // English whatever "auto" says.
+  std::string language = !o.language.empty() ? o.language : Contains(languages, "auto") ? "auto" : languages.front();
+  if (language == "auto" && !Contains(languages, "auto") && session->LocalEngine()) language = languages.front();
+  if (mode == vl::ConversionMode::kSpeechToText && language != o.language && !o.language.empty()) {
+    std::fprintf(stderr, "note: pocketsphinx reads English only: --language %s\n", language.c_str());
+  }
+  if (mode == vl::ConversionMode::kSpeechToText && !session->LocalEngine() && !Contains(languages, language)) {
+    std::fprintf(stderr, "vocalith-cli: the cloud service reads --language zh or en only\n");
+    return kExitUsage;
+  }
+  if (mode == vl::ConversionMode::kSpeechToText && !Contains(languages, language) && language != "zh") {
+    std::fprintf(stderr, "vocalith-cli: no installed speech model knows the language \"%s\"\n",
+                 ShownOnTerminal(language).c_str());
+    return kExitUsage;
+  }
+  if (mode == vl::ConversionMode::kSpeechToText && !Contains(languages, language)) {
     std::fprintf(stderr,
                  "vocalith-cli: the local engine recognises English only (--language en). For Chinese, "
                  "run: vocalith-cli models pull whisper-small, or put the cloud service's APIKey and SecretKey into "

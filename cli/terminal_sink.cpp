@@ -110,6 +110,11 @@ void TerminalSink::PrintOutcome(const std::string& source, const vl::ItemOutcome
   }
   if (o.ok && !o.note.empty() && !options_.quiet)
     std::fprintf(err_, "note: %s: %s\n", Shown(source).c_str(), ShownOnTerminal(o.note).c_str());
+  if (!o.language.empty() && o.languageProbability > 0 && !options_.quiet && !options_.json)
+    std::fprintf(err_, "language: %s: %s (heard, %d %%)\n", Shown(source).c_str(), ShownOnTerminal(o.language).c_str(),
+                 static_cast<int>(o.languageProbability * 100 + 0.5));
+  if (!o.warning.empty())
+    std::fprintf(err_, "warning: %s: %s\n", Shown(source).c_str(), ShownOnTerminal(o.warning).c_str());
   if (!o.ok) {
     if (o.partial)
       std::fprintf(err_, "failed: %s: %s; kept %s\n", Shown(source).c_str(), ShownOnTerminal(o.error).c_str(),
@@ -191,6 +196,12 @@ std::string OutcomeJson(const std::string& source, const vl::ItemOutcome& o, boo
                      ",\"partial\":" + (o.partial ? "true" : "false");
   if (skipped) line += ",\"skipped\":true";
   if (!o.note.empty()) line += ",\"note\":" + JsonQuote(o.note);
+  if (!o.warning.empty()) line += ",\"warning\":" + JsonQuote(o.warning);
+  if (!o.language.empty()) {
+    char probability[32];
+    std::snprintf(probability, sizeof probability, "%.3f", o.languageProbability);
+    line += ",\"language\":" + JsonQuote(o.language) + ",\"language_probability\":" + probability;
+  }
   // A name that is not UTF-8 cannot travel exactly in JSON text: its bytes
   // come along in Base64.
   if (!IsValidUtf8(source)) line += ",\"source_bytes\":\"" + Base64Of(source) + "\"";

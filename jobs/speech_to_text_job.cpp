@@ -43,6 +43,40 @@ const char kNoSpeech[] = "no speech was recognised";
 // 16 kHz mono 16-bit, twice: the resampled copy and the mono one.
 constexpr uint64_t kMinPreparedBytesPerSecond = 2 * 32000;
 
+// The start of a recording its language is found in: four windows of the
+// models, so a long silence or music before the speech is skipped.
+constexpr size_t kLanguageProbeBytes = 4 * 30 * 16000 * 2;
+// A language heard this surely, other than the one chosen, is worth a word.
+constexpr double kConfidentLanguage = 0.8;
+
+// The first bytes of the prepared recording; fewer when it is shorter or
+// cannot be read (the recognition that follows names the fault).
+std::vector<unsigned char> ReadStart(const std::string& path, size_t bytes) {
+  std::vector<unsigned char> out(bytes);
+  std::unique_ptr<FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
+  out.resize(in ? std::fread(out.data(), 1, out.size(), in.get()) & ~static_cast<size_t>(1) : 0);
+  return out;
+}
+
+std::string Percent(double p) { return std::to_string(static_cast<int>(p * 100 + 0.5)) + " %"; }
+
+// What the outcome says about the language, where the recognizer heard one
+// (pocketsphinx does not, nor does anyone in silence): the one heard when it
+// was to be found, else the chosen one, with a warning when the recording
+// sounds surely like another.
+void TellLanguage(const std::string& chosen, const HeardLanguage& heard, ItemOutcome* outcome) {
+  if (heard.language.empty()) return;
+  if (chosen == "auto") {
+    outcome->language = heard.language;
+    outcome->languageProbability = heard.probability;
+    return;
+  }
+  outcome->language = chosen;
+  if (heard.language == chosen || heard.probability < kConfidentLanguage) return;
+  outcome->warning = "the recording sounds like the language \"" + heard.language + "\" (" + Percent(heard.probability) +
+                     "), not the chosen \"" + chosen + "\"; --language auto reads it in the language heard";
+}
+
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 // The cues as a private work file for the output to be made from; "" or why
@@ -161,10 +195,23 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, FormatCode outputKind, const
     service = std::make_unique<ServiceChunkRecognizer>(ctx.settings().devPid, ctx.settings().language,
                                                        env_.prompter, env_.sleeper, !env_.localEngine,
                                                        [&ctx] { return ctx.StopRequested(); }, env_.clients);
-  IChunkRecognizer* local = env_.localRecognizer ? &env_.localRecognizer->ForLanguage(ctx.settings().language) : nullptr;
+  // "auto": the language is found once per recording, in its first speech,
+  // and every chunk is read in it (by the model chosen for it). A recording
+  // of one chunk is read by the recognizer that finds the language itself,
+  // which costs no window more.
+  std::string language = ctx.settings().language;
+  const int64_t total = RegularFileBytes(item.pcmPath);
+  HeardLanguage heard;
+  if (env_.localRecognizer && language == "auto" &&
+      total > static_cast<int64_t>(LocalChunkBytes(env_.localRecognizer->ForLanguage(language)))) {
+    heard = env_.localRecognizer->GuessLanguage(ReadStart(item.pcmPath, kLanguageProbeBytes),
+                                                [&ctx] { return ctx.StopRequested(); });
+  }
+  IChunkRecognizer* local = nullptr;
+  if (env_.localRecognizer)
+    local = &env_.localRecognizer->ForLanguage(heard.language.empty() ? language : heard.language);
   IChunkRecognizer& recognizer = local ? *local : *service;
   std::string sofar;
-  const int64_t total = RegularFileBytes(item.pcmPath);
   int writeError = 0;  // errno of a failed write of the recognised text
   RecognitionCallbacks callbacks;
   callbacks.append = [&](const std::string& chunk) {
@@ -179,11 +226,12 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, FormatCode outputKind, const
     return false;
   };
   std::vector<SubtitleCue> cues;
-  if (subtitles)
-    callbacks.timed = [&cues](const ChunkText& chunk, const ChunkSpan& span) {
-      AppendChunkCues(chunk, span, kRecognitionRate, cues);
-      return true;
-    };
+  HeardLanguage firstHeard;  // in the first chunk with speech
+  callbacks.timed = [&](const ChunkText& chunk, const ChunkSpan& span) {
+    if (firstHeard.language.empty()) firstHeard = chunk.heard;
+    if (subtitles) AppendChunkCues(chunk, span, kRecognitionRate, cues);
+    return true;
+  };
   callbacks.progress = [&](int64_t done) { progress_.OnEncodeProgress(item.workPath, done, total); };
   callbacks.stopRequested = [&] { return ctx.StopRequested(); };
 
@@ -218,6 +266,7 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, FormatCode outputKind, const
     }
   }
   ItemOutcome outcome = WriteOutput(item, outputKind, textPath, subtitles ? subtitlePath : textPath, run.ok, run.error);
+  if (local && (outcome.ok || outcome.partial)) TellLanguage(language, heard.language.empty() ? firstHeard : heard, &outcome);
   cleanup();
   return outcome;
 }

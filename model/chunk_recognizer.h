@@ -19,6 +19,12 @@ struct TimedText {
   std::string text;
 };
 
+// The language a recognizer heard, and how sure it was (0..1).
+struct HeardLanguage {
+  std::string language;  // "" when it could not tell (no speech, or a recognizer that cannot)
+  double probability = 0;
+};
+
 struct ChunkText {
   bool ok = false;
   std::string text;
@@ -27,6 +33,9 @@ struct ChunkText {
   // Where the recognizer knows them (Whisper's timestamps), the times of
   // the text's parts; empty otherwise, and the chunk's own span serves.
   std::vector<TimedText> segments;
+  // Where the recognizer can tell (Whisper), the language it heard in the
+  // chunk's first stretch of speech, whichever language it read it in.
+  HeardLanguage heard;
 };
 
 class IChunkRecognizer {
@@ -44,12 +53,22 @@ class IChunkRecognizer {
     (void)stopRequested;
     return Recognize(pcm);
   }
-  // The recognizer for recordings in this language ("zh", "en"): itself
-  // unless it holds one per language. One for a language it does not cover
+  // The recognizer for recordings in this language ("zh", "en", ...;
+  // "auto": one that finds the language itself): itself unless it holds
+  // one per language. One for a language it does not cover
   // fails every chunk with the reason and what would fix it.
   virtual IChunkRecognizer& ForLanguage(const std::string& language) {
     (void)language;
     return *this;
+  }
+  // The language of the first stretch of speech in pcm (the start of a
+  // recording, a few windows long), for recognising the whole recording in
+  // it; empty where the recognizer cannot tell.
+  virtual HeardLanguage GuessLanguage(const std::vector<unsigned char>& pcm,
+                                      const std::function<bool()>& stopRequested) {
+    (void)pcm;
+    (void)stopRequested;
+    return {};
   }
   // The longest chunk it reads well; long recordings are cut at pauses
   // into chunks no longer than this.

@@ -39,6 +39,12 @@ struct ItemOutcome {
   std::string note;         // something the user should know about a success ("no speech was recognised")
   std::vector<CompanionOutput> companions;  // claimed in order after outputPath; empty once claimed
   std::string finalName;  // the name the output asks for instead of the reserved one (name_01.mp3), or ""
+  std::string warning;      // a doubt about a success (the recording sounds like another language)
+  // A recording in which the recognizer heard a language (Whisper, where
+  // there is speech): the language it was read in, and the probability the
+  // recognizer gave it (0 when the language was chosen, not found).
+  std::string language;
+  double languageProbability = 0;
 
   // An item that failed for the reason given, with nothing written.
   static ItemOutcome Failed(std::string reason) {

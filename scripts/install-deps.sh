@@ -20,8 +20,9 @@ PACKAGES=(
   qt6-base-dev qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   qt6-svg-dev libqt6svg6 qt6-qpa-plugins gstreamer1.0-plugins-good gstreamer1.0-plugins-base
   fonts-wqy-microhei xvfb xauth imagemagick
-  # neural recognition: the OpenMP build of OpenBLAS, linked by its own folder
-  libopenblas-openmp-dev
+  # neural recognition: the OpenMP build of OpenBLAS, linked by its own folder;
+  # zlib measures how much a decoded text repeats itself
+  libopenblas-openmp-dev zlib1g-dev
   # command line
   libcli11-dev
   # AutoUpdate opens the download page with xdg-open

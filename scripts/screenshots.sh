@@ -20,5 +20,15 @@ shoot() {  # name-prefix, then environment assignments
     xvfb-run -a -s "-screen 0 1600x1100x24 -nolisten tcp" "$TOOL" "$dir"
 }
 shoot zh LANG=zh_CN.UTF-8 LANGUAGE=zh_CN
+# With a Whisper model installed (the tests' whisper-tiny, when a test run
+# has pulled it): the recognition languages offer 自动识别 too.
+if [ -d "$BUILD/test-models/whisper-tiny" ]; then
+  WHISPER_HOME=$(mktemp -d)
+  trap 'rm -rf "$HOME_DIR" "$WHISPER_HOME"' EXIT
+  mkdir -p "$WHISPER_HOME/data/Vocalith" "$OUT/zh_whisper"
+  printf '[App]\nModelsFolder=%s\n' "$(cd "$BUILD/test-models" && pwd)" >"$WHISPER_HOME/data/Vocalith/config.ini"
+  env HOME="$WHISPER_HOME" XDG_DATA_HOME="$WHISPER_HOME/data" QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 LANGUAGE=zh_CN \
+    xvfb-run -a -s "-screen 0 1600x1100x24 -nolisten tcp" "$TOOL" "$OUT/zh_whisper"
+fi
 shoot zh_scaled LANG=zh_CN.UTF-8 LANGUAGE=zh_CN QT_SCALE_FACTOR=1.5
 shoot en LANG=en_US.UTF-8 LANGUAGE=en

@@ -222,6 +222,15 @@ void CMainDlg::ApplyEngine() {
                                   .arg(QString::fromStdString(session_->EngineDescription()).toHtmlEscaped()));
   const std::vector<std::string> languages = session_->RecognitionLanguages();
   const bool chinese = std::find(languages.begin(), languages.end(), "zh") != languages.end();
+  // Finding the language needs a Whisper model; the choice stays Chinese
+  // or English until the user picks it.
+  const bool detects = std::find(languages.begin(), languages.end(), "auto") != languages.end();
+  attr_->radio_auto->setEnabled(detects);
+  if (!detects && attr_->radio_auto->isChecked()) {
+    attr_->radio_chi->setChecked(chinese);
+    attr_->radio_eng->setChecked(!chinese);
+    language_ = chinese ? QStringLiteral("zh") : QStringLiteral("en");
+  }
   attr_->txt_language_note->setVisible(local && !chinese);
   attr_->radio_chi->setEnabled(chinese);
   if (chinese) return;

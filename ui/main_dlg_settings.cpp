@@ -52,6 +52,7 @@ void CMainDlg::ConnectSettings() {
   }
   connect(attr_->radio_chi, &QRadioButton::clicked, this, [this] { language_ = QStringLiteral("zh"); });
   connect(attr_->radio_eng, &QRadioButton::clicked, this, [this] { language_ = QStringLiteral("en"); });
+  connect(attr_->radio_auto, &QRadioButton::clicked, this, [this] { language_ = QStringLiteral("auto"); });
   const std::pair<QRadioButton*, vl::FormatCode> documents[] = {{attr_->format_txt, vl::FormatCode::kTxt},
                                                                 {attr_->format_doc, vl::FormatCode::kDoc},
                                                                 {attr_->format_docx, vl::FormatCode::kDocx},

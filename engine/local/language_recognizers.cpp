@@ -29,10 +29,22 @@ void LanguageRecognizers::Add(const std::string& language, std::unique_ptr<IChun
   byLanguage_[language] = std::move(recognizer);
 }
 
+void LanguageRecognizers::SetAnyLanguage(
+    std::function<std::unique_ptr<IChunkRecognizer>(const std::string&)> make) {
+  make_ = std::move(make);
+}
+
 IChunkRecognizer& LanguageRecognizers::ForLanguage(const std::string& language) {
   auto it = byLanguage_.find(language);
   if (it != byLanguage_.end()) return *it->second;
+  // Without a model that finds the language, the main one is all there is.
+  if (language == "auto" && !make_ && !order_.empty()) return *byLanguage_.at(order_.front());
   std::lock_guard<std::mutex> lock(mutex_);
+  if (make_) {
+    std::unique_ptr<IChunkRecognizer>& made = made_[language];
+    if (!made) made = make_(language == "auto" ? "" : language);
+    if (made) return *made;
+  }
   std::unique_ptr<IChunkRecognizer>& refusal = refusals_[language];
   if (!refusal) refusal = std::make_unique<RefusingRecognizer>(missing_(language));
   return *refusal;
@@ -54,6 +66,12 @@ ChunkText LanguageRecognizers::RecognizeUnlessStopped(const std::vector<unsigned
 
 double LanguageRecognizers::LongestChunkSeconds() const {
   return order_.empty() ? 10.0 : byLanguage_.at(order_.front())->LongestChunkSeconds();
+}
+
+HeardLanguage LanguageRecognizers::GuessLanguage(const std::vector<unsigned char>& pcm,
+                                                 const std::function<bool()>& stopRequested) {
+  if (!make_) return {};
+  return ForLanguage("auto").GuessLanguage(pcm, stopRequested);
 }
 
 }  // namespace vl

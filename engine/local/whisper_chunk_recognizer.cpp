@@ -54,6 +54,17 @@ class StopWatcher {
   std::thread thread_;
 };
 
+// At most this many windows are read for the language: a recording that
+// starts with minutes of music is read in the main language instead.
+constexpr int kLanguageWindows = 4;
+
+std::vector<float> Samples(const std::vector<unsigned char>& pcm) {
+  std::vector<float> samples(pcm.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<float>(static_cast<int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8))) / 32768.0f;
+  return samples;
+}
+
 std::string Trimmed(const std::string& s) {
   const size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return "";
@@ -81,9 +92,9 @@ WhisperPool* WhisperModelSlot::Pool(std::string* why) {
 }
 
 WhisperChunkRecognizer::WhisperChunkRecognizer(std::shared_ptr<WhisperModelSlot> model, std::string language,
-                                               int states, int threads)
+                                               int states, int threads, int beams)
     : model_(std::move(model)), language_(std::move(language)), states_(states > 0 ? states : 1),
-      threads_(threads > 0 ? threads : 1) {}
+      threads_(threads > 0 ? threads : 1), beams_(beams > 0 ? beams : 1) {}
 
 ChunkText WhisperChunkRecognizer::Recognize(const std::vector<unsigned char>& pcm) {
   return RecognizeUnlessStopped(pcm, {});
@@ -95,12 +106,11 @@ ChunkText WhisperChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsig
   ChunkText out;
   WhisperPool* pool = model_->Pool(&out.error);
   if (!pool) return out;
-  std::vector<float> samples(pcm.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<float>(static_cast<int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8))) / 32768.0f;
+  const std::vector<float> samples = Samples(pcm);
   WhisperParams params;
   params.language = language_;
   params.threads = threads_;
+  params.beamSize = beams_;
   if (language_ == "zh") params.prompt = kSimplifiedChinesePrompt;
   StopWatcher watcher(stopRequested);
   params.stop = watcher.flag();
@@ -112,12 +122,28 @@ ChunkText WhisperChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsig
     return out;
   }
   out.ok = true;
+  out.heard = HeardLanguage{t.heard, t.heardProbability};
   out.text = Trimmed(t.text);
   for (const WhisperSegment& s : t.segments) {
     const std::string text = Trimmed(s.text);
     if (!text.empty()) out.segments.push_back(TimedText{s.t0, s.t1, text});
   }
   return out;
+}
+
+HeardLanguage WhisperChunkRecognizer::GuessLanguage(const std::vector<unsigned char>& pcm,
+                                                    const std::function<bool()>& stopRequested) {
+  if (StopAlreadyRequested(stopRequested)) return {};
+  WhisperPool* pool = model_->Pool(nullptr);
+  if (!pool) return {};
+  const std::vector<float> samples = Samples(pcm);
+  WhisperParams params;
+  params.threads = threads_;
+  StopWatcher watcher(stopRequested);
+  params.stop = watcher.flag();
+  WhisperPool::Lease state = pool->Acquire();
+  const WhisperLanguageGuess g = state->GuessLanguage(samples.data(), samples.size(), params, kLanguageWindows);
+  return HeardLanguage{g.language, g.probability};
 }
 
 }  // namespace vl

@@ -38,15 +38,21 @@ extern const char kSimplifiedChinesePrompt[];
 
 class WhisperChunkRecognizer : public IChunkRecognizer {
  public:
-  // language: "en" or "zh"; states chunks at once, each on `threads` BLAS
-  // threads.
-  WhisperChunkRecognizer(std::shared_ptr<WhisperModelSlot> model, std::string language, int states, int threads);
+  // language: a code the model knows ("en", "zh", ...), or "" to detect it
+  // in each chunk; states chunks at once, each on `threads` BLAS threads;
+  // beams: 1 greedy, more a beam search.
+  WhisperChunkRecognizer(std::shared_ptr<WhisperModelSlot> model, std::string language, int states, int threads,
+                         int beams = 1);
   int Parallelism() const override { return states_; }
   ChunkText Recognize(const std::vector<unsigned char>& pcm) override;
   // The stop request is polled every 20 ms and ends the decoding between
   // two of its steps.
   ChunkText RecognizeUnlessStopped(const std::vector<unsigned char>& pcm,
                                    const std::function<bool()>& stopRequested) override;
+  // From the first of the pcm's windows that holds speech, among every
+  // language the model knows.
+  HeardLanguage GuessLanguage(const std::vector<unsigned char>& pcm,
+                              const std::function<bool()>& stopRequested) override;
   // One window of the model.
   double LongestChunkSeconds() const override { return 30.0; }
 
@@ -55,6 +61,7 @@ class WhisperChunkRecognizer : public IChunkRecognizer {
   std::string language_;
   int states_;
   int threads_;
+  int beams_;
 };
 
 }  // namespace vl

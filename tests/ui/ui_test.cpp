@@ -138,7 +138,7 @@ TEST(UiWindow, ControlsExistByNameWithTheirTexts) {
       {"original_folder", "原文件夹"}, {"custom_folder", "自定义"}, {"win_audition", "试听"},
       {"btn_init", "初始化设置"}, {"radio_standardGirl", "标准女声"}, {"radio_standardBoy", "标准男声"},
       {"radio_emotionGirl", "情感女声"}, {"radio_emotionBoy", "情感男声"}, {"radio_chi", "识别中文"},
-      {"radio_eng", "识别英文"}, {"format_txt", "Txt"}, {"format_doc", "Doc"}, {"format_docx", "Docx"},
+      {"radio_eng", "识别英文"}, {"radio_auto", "自动识别"}, {"format_txt", "Txt"}, {"format_doc", "Doc"}, {"format_docx", "Docx"},
       {"format_srt", "Srt"}, {"format_vtt", "Vtt"},
       {"btn_web", "官方网站"}, {"btn_qq", "客服QQ"}, {"btn_wechat", "微信客服"}, {"txt_version", "版本：v2.2.4"},
       {"txt_listTilte", "源文件（0）"}, {"win_list1", "转换进度"}, {"win_list2", "移除"},
@@ -176,6 +176,7 @@ TEST(UiWindow, EngineShownAndOnlyItsLanguagesOffered) {
   WindowFixture f;  // no credentials in the test's data folder: the local engine
   EXPECT_NE(f.get<QLabel>("txt_engine")->text().toStdString().find("本机"), std::string::npos);
   EXPECT_FALSE(f.get("radio_chi")->isEnabled());
+  EXPECT_FALSE(f.get("radio_auto")->isEnabled());  // pocketsphinx reads English only
   EXPECT_TRUE(f.get<QRadioButton>("radio_eng")->isChecked());
   EXPECT_EQ(f.window->PanelSettings().language, "en");
   EXPECT_EQ(f.window->PanelSettings().devPid, "1737");

@@ -1,6 +1,7 @@
 // The jobs' Whisper recognizer on its own: segment times within the chunk,
 // a stop honoured in the middle of a window, a model that does not load
-// named in the chunk's error, and the recognizer per language.
+// named in the chunk's error, and the recognizer per language (any
+// language a model knows, and the one found in the recording).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -103,6 +104,45 @@ TEST(LanguageRecognizers, EachLanguageToItsOwnAndTheMissingOneRefused) {
   const vl::ChunkText zh = all.ForLanguage("zh").Recognize(Pcm16({0.0f}));
   EXPECT_FALSE(zh.ok);
   EXPECT_EQ(zh.error, "no model for zh");
+}
+
+// A model that reads many languages serves the ones not added (a code it
+// does not know is refused) and "auto", which finds the language: the
+// recording's start is heard as English, silence as nothing, and a chunk
+// tells the language it heard even when read in another.
+TEST(LanguageRecognizers, AnyLanguageAndAutoFromTheModelThatFindsIt) {
+  VL_REQUIRE_TINY_MODEL(model);
+  const std::vector<vltest::Recording> recs = vltest::LibrivoxRecordings();
+  ASSERT_FALSE(recs.empty());
+  const std::vector<unsigned char> english = Pcm16(vltest::ReadWav16k(recs[0].wav));
+  std::shared_ptr<vl::WhisperModelSlot> slot = TinySlot();
+  vl::LanguageRecognizers all([](const std::string& language) { return "no model for " + language; });
+  all.Add("en", std::make_unique<vl::WhisperChunkRecognizer>(slot, "en", 2, 1));
+  EXPECT_EQ(&all.ForLanguage("auto"), &all.ForLanguage("en"));  // no model finds it yet
+  EXPECT_TRUE(all.GuessLanguage(english, {}).language.empty());
+  std::vector<std::string> made;
+  all.SetAnyLanguage([&](const std::string& language) -> std::unique_ptr<vl::IChunkRecognizer> {
+    made.push_back(language);
+    if (language == "xx") return nullptr;
+    return std::make_unique<vl::WhisperChunkRecognizer>(slot, language, 2, 1);
+  });
+  vl::IChunkRecognizer& german = all.ForLanguage("de");
+  EXPECT_EQ(&all.ForLanguage("de"), &german);  // made once
+  EXPECT_EQ(all.ForLanguage("xx").Recognize(english).error, "no model for xx");
+  EXPECT_NE(&all.ForLanguage("auto"), &all.ForLanguage("en"));
+  EXPECT_EQ(made, (std::vector<std::string>{"de", "xx", ""}));
+
+  const vl::HeardLanguage heard = all.GuessLanguage(english, {});
+  EXPECT_EQ(heard.language, "en");
+  EXPECT_GT(heard.probability, 0.5);
+  EXPECT_EQ(all.GuessLanguage(Pcm16(std::vector<float>(16000 * 5, 0.0f)), {}).language, "");
+  const vl::ChunkText read = all.ForLanguage("de").Recognize(english);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(read.heard.language, "en");
+  const vl::ChunkText found = all.ForLanguage("auto").Recognize(english);
+  ASSERT_TRUE(found.ok) << found.error;
+  EXPECT_EQ(found.heard.language, "en");
+  EXPECT_LE(vltest::WordErrorRate({recs[0].words}, {found.text}), 15.0) << found.text;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(WhisperCli, LongEnglishRecordingCutAtPausesGivesItsWords) {
   EXPECT_LE(wer, 10.0) << text;
 }
 
-TEST(WhisperCli, MandarinIsTheDefaultWithAChineseModelAndGivesTheCharacters) {
+TEST(WhisperCli, MandarinIsHeardByDefaultAndGivesTheCharacters) {
   REQUIRE_TINY_STORE(models);
   TempDir dir, out;
   const std::string text = "这个程序可以把文字转换成语音，也可以把语音转换成文字。";
@@ -97,7 +97,7 @@ TEST(WhisperCli, MandarinIsTheDefaultWithAChineseModelAndGivesTheCharacters) {
   ASSERT_EQ(vltest::RunTool({"espeak-ng", "-v", "cmn-latn-pinyin", "-w", raw, text}), 0);
   ASSERT_EQ(vltest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", raw, "-ac", "1", "-ar", "16000", wav}), 0);
 
-  const CliResult r = Stt({"--models", models}, wav, out);  // no --language: zh
+  const CliResult r = Stt({"--models", models}, wav, out);  // no --language: the one heard
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string got = vltest::ToSimplified(OutputText(out));
   const double cer = vltest::CharErrorRate(text, got);
@@ -121,6 +121,93 @@ TEST(WhisperCli, WithoutAChineseModelTheRefusalNamesThePull) {
   const CliResult en = Stt({"--models", empty.path()}, wav, out);
   EXPECT_EQ(en.exitCode, 0) << en.err;
   EXPECT_NE(en.err.find("pocketsphinx"), std::string::npos) << en.err;
+}
+
+// The value of a field in a JSON line (a string's quotes unescaped); ""
+// when absent.
+std::string JsonField(const std::string& line, const std::string& name) {
+  std::smatch m;
+  if (!std::regex_search(line, m, std::regex("\"" + name + "\":(\"((?:[^\"\\\\]|\\\\.)*)\"|[0-9.]+)"))) return "";
+  if (!m[2].matched) return m[1].str();
+  return std::regex_replace(m[2].str(), std::regex("\\\\\""), "\"");
+}
+
+// The language a recording is read in: heard by default, with its
+// probability; chosen with --language, with a warning when the recording
+// surely sounds like another; any code a Whisper model knows; pocketsphinx
+// reads English whatever is asked.
+TEST(WhisperCli, LanguageHeardOrChosenAndAWrongChoiceWarned) {
+  REQUIRE_TINY_STORE(models);
+  const std::vector<vltest::Recording> recs = vltest::LibrivoxRecordings();
+  ASSERT_EQ(recs.size(), 5u) << "pocketsphinx-testdata is not installed";
+  TempDir dir, empty;
+  const std::string english = recs[1].wav, raw = dir.file("zh.wav"), mandarin = dir.file("mandarin.wav");
+  ASSERT_EQ(vltest::RunTool({"espeak-ng", "-v", "cmn-latn-pinyin", "-w", raw,
+                             "今天的天气很好，我们一起去公园散步吧。"}), 0);
+  ASSERT_EQ(vltest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", raw, "-ac", "1", "-ar", "16000", mandarin}), 0);
+  // Longer than one chunk: its language is found before the chunks are read.
+  const std::string longEnglish = dir.file("long.wav");
+  std::vector<std::string> sox = {"sox"};
+  for (const vltest::Recording& r : recs) sox.push_back(r.wav);
+  for (const vltest::Recording& r : recs) sox.push_back(r.wav);
+  sox.push_back(longEnglish);
+  ASSERT_EQ(vltest::RunTool(sox), 0);
+  struct Case {
+    const char* name;
+    std::string wav, modelsFolder;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* language;  // in the JSON line; "" where none was heard (pocketsphinx)
+    bool heard;            // with a probability
+    const char* warning;   // a part of the warning; "" for none
+  };
+  const Case cases[] = {
+      {"English, default", english, models, {}, 0, "en", true, ""},
+      {"50 s of English, default", longEnglish, models, {}, 0, "en", true, ""},
+      {"50 s of English, --language zh", longEnglish, models, {"--language", "zh"}, 0, "zh", false,
+       "sounds like the language \"en\""},
+      {"Mandarin, default", mandarin, models, {}, 0, "zh", true, ""},
+      {"English, --language auto", english, models, {"--language", "auto"}, 0, "en", true, ""},
+      {"English, --language en", english, models, {"--language", "en"}, 0, "en", false, ""},
+      {"English, --language zh", english, models, {"--language", "zh"}, 0, "zh", false, "sounds like the language \"en\""},
+      {"Mandarin, --language en", mandarin, models, {"--language", "en"}, 0, "en", false, "sounds like the language \"zh\""},
+      {"English, --language de", english, models, {"--language", "de"}, 0, "de", false, "sounds like the language \"en\""},
+      {"pocketsphinx, default", english, empty.path(), {}, 0, "", false, ""},
+      {"pocketsphinx, --language auto", english, empty.path(), {"--language", "auto"}, 0, "", false, ""},
+      {"Mandarin, pocketsphinx, default", mandarin, empty.path(), {}, 0, "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir out;
+    std::vector<std::string> args = {"--models", c.modelsFolder, "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = Stt(args, c.wav, out);
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(JsonField(r.out, "language"), c.language) << r.out;
+    const std::string p = JsonField(r.out, "language_probability");
+    if (c.heard) {
+      EXPECT_GT(std::stod(p.empty() ? "0" : p), 0.5) << r.out;
+    } else {
+      EXPECT_TRUE(p.empty() || std::stod(p) == 0.0) << r.out;
+    }
+    const std::string warning = JsonField(r.out, "warning");
+    if (*c.warning) {
+      EXPECT_NE(warning.find(c.warning), std::string::npos) << r.out;
+      EXPECT_NE(r.err.find("warning: "), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(warning, "") << r.out;
+    }
+  }
+  // A code no model knows is a usage error; without --json the engine line
+  // and the file's language line say what was used.
+  TempDir out;
+  const CliResult unknown = Stt({"--models", models, "--language", "xx"}, english, out);
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("no installed speech model knows the language \"xx\""), std::string::npos) << unknown.err;
+  const CliResult plain = Stt({"--models", models}, english, out);
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_NE(plain.err.find("for finding a recording's language"), std::string::npos) << plain.err;
+  EXPECT_NE(plain.err.find(": en (heard, "), std::string::npos) << plain.err;
 }
 
 // vocalith-speechd on a free loopback port; 0 when it did not start.

@@ -143,6 +143,25 @@ std::vector<float> SynthesizeMandarin(const std::string& text) {
   return ReadWav16k(wav);
 }
 
+std::vector<float> SynthesizeEnglish(const std::string& text) {
+  TempDir dir;
+  std::string raw = dir.file("en.wav"), wav = dir.file("en16k.wav");
+  if (RunTool({"espeak-ng", "-s", "130", "-w", raw, text}) != 0) return {};
+  if (RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", raw, "-ac", "1", "-ar", "16000", "-c:a",
+               "pcm_s16le", wav}) != 0)
+    return {};
+  return ReadWav16k(wav);
+}
+
+std::vector<float> SoxSignal(const std::vector<std::string>& synthArgs) {
+  TempDir dir;
+  const std::string wav = dir.file("signal.wav");
+  std::vector<std::string> args = {"sox", "-D", "-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth"};
+  args.insert(args.end(), synthArgs.begin(), synthArgs.end());
+  if (RunTool(args) != 0) return {};
+  return ReadWav16k(wav);
+}
+
 std::vector<unsigned char> Pcm16(const std::vector<float>& samples) {
   std::vector<unsigned char> pcm;
   for (float f : samples) {

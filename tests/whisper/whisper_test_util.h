@@ -39,6 +39,13 @@ std::string ToSimplified(const std::string& text);
 // Mandarin speech synthesized by espeak-ng, at 16 kHz; empty on failure.
 std::vector<float> SynthesizeMandarin(const std::string& text);
 
+// English speech synthesized by espeak-ng (its default voice, 130 words a
+// minute), at 16 kHz.
+std::vector<float> SynthesizeEnglish(const std::string& text);
+// A signal sox makes from nothing (`sox -n ... synth ARGS...`), 16 kHz mono,
+// without dither; empty on failure.
+std::vector<float> SoxSignal(const std::vector<std::string>& synthArgs);
+
 // The samples as the 16-bit little-endian PCM that chunks and requests carry.
 std::vector<unsigned char> Pcm16(const std::vector<float>& samples);
 

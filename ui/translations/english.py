@@ -1,6 +1,8 @@
 # The English texts of the window, by their Chinese source text. After
 # lupdate, translations/fill_ts.py writes them into vocalith_en.ts.
 M = {
+"自动识别":"Detect",
+"按每个录音开头的语音判断语种（需已下载 Whisper 模型）":"The language heard at the start of each recording (needs a Whisper model)",
 "1、修复预览偶尔导致程序崩溃的问题；":"1. Fixes an occasional crash during preview;",
 "2、优化程序,提升程序的运行效率；":"2. Makes the program faster;",
 "3、修复其他累积的bug。":"3. Fixes other known bugs.",

@@ -99,12 +99,22 @@
         <translation>English</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="107"/>
+        <location filename="../layouts/attribute.ui" line="106"/>
+        <source>自动识别</source>
+        <translation>Detect</translation>
+    </message>
+    <message>
+        <location filename="../layouts/attribute.ui" line="106"/>
+        <source>按每个录音开头的语音判断语种（需已下载 Whisper 模型）</source>
+        <translation>The language heard at the start of each recording (needs a Whisper model)</translation>
+    </message>
+    <message>
+        <location filename="../layouts/attribute.ui" line="108"/>
         <source>输出文档格式：</source>
         <translation>Save as:</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="128"/>
+        <location filename="../layouts/attribute.ui" line="129"/>
         <source>语音模型…</source>
         <translation>Speech models…</translation>
     </message>
@@ -421,40 +431,40 @@
         <translation>Engine: cloud service</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="228"/>
+        <location filename="../c_main_dlg.cpp" line="237"/>
         <source>本机引擎只能识别英文</source>
         <translation>The local engine recognises English only</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="240"/>
+        <location filename="../c_main_dlg.cpp" line="249"/>
         <source>请在此输入文字...</source>
         <translation>Type your text here...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="241"/>
+        <location filename="../c_main_dlg.cpp" line="250"/>
         <source>点击添加文件或拖拽文件到此处</source>
         <translation>Click to add files, or drop files here</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="276"/>
-        <location filename="../c_main_dlg.cpp" line="292"/>
+        <location filename="../c_main_dlg.cpp" line="285"/>
+        <location filename="../c_main_dlg.cpp" line="301"/>
         <source>您选择了其他转换功能，是否清空当前列表？</source>
         <translation>You chose the other conversion. Clear the current list?</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="467"/>
+        <location filename="../c_main_dlg.cpp" line="476"/>
         <source>暂时没有客服QQ账号。</source>
         <translation>There is no QQ support account yet.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="467"/>
+        <location filename="../c_main_dlg.cpp" line="476"/>
         <source>请通过官方网站或微信客服联系我们。</source>
         <translation>Please reach us through the website or WeChat support.</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="55"/>
-        <location filename="../c_main_dlg.cpp" line="283"/>
-        <location filename="../c_main_dlg.cpp" line="299"/>
+        <location filename="../c_main_dlg.cpp" line="292"/>
+        <location filename="../c_main_dlg.cpp" line="308"/>
         <location filename="../main_dlg_feedback.cpp" line="72"/>
         <location filename="../main_dlg_feedback.cpp" line="76"/>
         <location filename="../main_dlg_files.cpp" line="242"/>
@@ -462,30 +472,30 @@
         <translation>Clear list</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="299"/>
+        <location filename="../c_main_dlg.cpp" line="308"/>
         <location filename="../main_dlg_feedback.cpp" line="76"/>
         <location filename="../main_dlg_files.cpp" line="242"/>
         <source>清空文本</source>
         <translation>Clear text</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="345"/>
+        <location filename="../c_main_dlg.cpp" line="354"/>
         <source>临时文件夹无法写入，文字没有转换。</source>
         <translation>The temporary folder is not writable; the text was not converted.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="370"/>
-        <location filename="../c_main_dlg.cpp" line="390"/>
+        <location filename="../c_main_dlg.cpp" line="379"/>
+        <location filename="../c_main_dlg.cpp" line="399"/>
         <source>音频文件加载中，请稍等...</source>
         <translation>Loading the audio, please wait...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="425"/>
+        <location filename="../c_main_dlg.cpp" line="434"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="427"/>
+        <location filename="../c_main_dlg.cpp" line="436"/>
         <source>语音模型…</source>
         <translation>Speech models…</translation>
     </message>
@@ -669,7 +679,7 @@
         <translation>Clear all text in the editor?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_settings.cpp" line="100"/>
+        <location filename="../main_dlg_settings.cpp" line="101"/>
         <source>请选择输出目录</source>
         <translation>Choose the output folder</translation>
     </message>

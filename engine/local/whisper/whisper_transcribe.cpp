@@ -8,91 +8,28 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/local/whisper/timestamp_rules.h"
+#include "engine/local/whisper/compression_ratio.h"
+#include "engine/local/whisper/token_search.h"
 #include "engine/local/whisper/whisper_encoder.h"
+#include "engine/local/whisper/window_segments.h"
 
 namespace vl {
 
 namespace {
 
-constexpr double kSecondsPerTimestamp = 0.02;
 // A remainder shorter than this holds no word worth a window of its own.
 constexpr size_t kMinWindowSamples = 1600;
 
 // Below -60 dBFS throughout, a window holds no speech to recognise.
 constexpr float kSilentPeak = 0.001f;
 
+// After a window decoded this hot, its text is no guide to the next one.
+constexpr double kPromptResetTemperature = 0.5;
+
 float Peak(const float* x, size_t n) {
   float peak = 0;
   for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(x[i]));
   return peak;
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
-
-struct WindowResult {
-  std::vector<WhisperSegment> segments;  // times relative to the window
-  size_t advance = 0;                    // samples to move on
-};
-
-// Splits one window's tokens into segments at timestamp pairs and decides
-// where the next window starts.
-WindowResult SplitWindow(const WhisperModel& m, const std::vector<int>& sampled, bool finished, bool timestamps,
-                         size_t windowSamples) {
-  const WhisperGenerationConfig& g = m.config().generation;
-  const double windowSeconds = static_cast<double>(windowSamples) / 16000.0;
-  WindowResult r;
-  r.advance = windowSamples;
-  auto add = [&](double t0, double t1, const std::vector<int>& tokens) {
-    std::string text = Trim(m.vocab().Decode(tokens));
-    if (text.empty()) return;
-    t1 = std::min(t1, windowSeconds);
-    r.segments.push_back({std::min(t0, t1), t1, text});
-  };
-  if (!timestamps) {
-    add(0, windowSeconds, sampled);
-    return r;
-  }
-  double open = -1, lastClosed = -1;
-  std::vector<int> text;
-  for (int t : sampled) {
-    if (t >= g.timestampBegin) {
-      double at = (t - g.timestampBegin) * kSecondsPerTimestamp;
-      if (open < 0) {
-        open = at;
-        text.clear();
-      } else {
-        add(open, at, text);
-        lastClosed = at;
-        open = -1;
-      }
-    } else if (t < g.eotToken) {
-      text.push_back(t);
-    }
-  }
-  if (open < 0 && finished) return r;  // every segment closed
-  auto seekTo = [&](double seconds) {
-    size_t s = static_cast<size_t>(seconds * 16000.0 + 0.5);
-    if (s > 0 && s < windowSamples) r.advance = s;
-  };
-  if (open >= 0 && text.empty()) {
-    // An opening timestamp alone: the next segment starts there but did not
-    // fit; the next window begins at it.
-    seekTo(open);
-  } else if (open >= 0 && finished) {
-    add(open, windowSeconds, text);  // text ran to the window's end
-  } else if (!finished && lastClosed > 0) {
-    // Cut off mid-segment: drop the partial one and read it again.
-    seekTo(lastClosed);
-  } else if (open >= 0) {
-    add(open, windowSeconds, text);
-  }
-  return r;
 }
 
 }  // namespace
@@ -146,98 +83,185 @@ int WhisperState::NoSpeechToken() const {
   return t >= 0 ? t : model_->vocab().Find("<|nospeech|>");
 }
 
-int WhisperState::DetectLanguage(const std::vector<std::string>& among) {
+// Language and no-speech probabilities from the scores after
+// <|startoftranscript|>: the language is the likeliest language token, its
+// probability taken over the language tokens considered only.
+WhisperState::WindowGuess WhisperState::DetectLanguage(const std::vector<std::string>& among) {
   const float* logits = nullptr;
   decoder_.Restart();
-  if (!decoder_.Step(model_->config().generation.startToken, true, &logits) || !logits) return -1;
-  int best = -1;
-  float bestScore = -std::numeric_limits<float>::infinity();
-  auto consider = [&](int token) {
-    if (token >= 0 && logits[token] > bestScore) {
-      best = token;
-      bestScore = logits[token];
-    }
-  };
+  WindowGuess out;
+  if (!decoder_.Step(model_->config().generation.startToken, true, &logits) || !logits) return out;
+  const int vocab = model_->config().net.vocabSize;
+  const int noSpeech = NoSpeechToken();
+  if (noSpeech >= 0) out.noSpeech = std::exp(LogProbOf(logits, vocab, noSpeech));
+  std::vector<int> tokens;
   if (among.empty()) {
-    for (const auto& [code, token] : model_->config().generation.languages) consider(token);
+    for (const auto& [code, token] : model_->config().generation.languages) tokens.push_back(token);
   } else {
-    for (const std::string& code : among) consider(model_->LanguageToken(code));
+    for (const std::string& code : among) {
+      const int t = model_->LanguageToken(code);
+      if (t >= 0) tokens.push_back(t);
+    }
   }
-  return best;
+  if (tokens.empty()) return out;
+  float top = -std::numeric_limits<float>::infinity();
+  for (int t : tokens) {
+    if (logits[t] > top) {
+      top = logits[t];
+      out.token = t;
+    }
+  }
+  double sum = 0;
+  for (int t : tokens) sum += std::exp(static_cast<double>(logits[t] - top));
+  out.probability = 1.0 / sum;
+  return out;
+}
+
+WhisperLanguageGuess WhisperState::GuessLanguage(const float* pcm, size_t count, const WhisperParams& params,
+                                                 int maxWindows) {
+  WhisperLanguageGuess out;
+  if (model_->config().generation.languages.empty()) return out;
+  SetWhisperThreads(params.threads);
+  const size_t windowSamples = static_cast<size_t>(model_->config().features.nSamples);
+  for (size_t seek = 0; seek < count && maxWindows-- > 0; seek += windowSamples) {
+    if (params.stop && params.stop->load()) return out;
+    const size_t n = std::min(windowSamples, count - seek);
+    if (n < kMinWindowSamples && seek > 0) break;
+    if (Peak(pcm + seek, n) < kSilentPeak) continue;
+    std::vector<float> encoded = Encode(LogMel(pcm + seek, n));
+    decoder_.SetAudio(encoded.data());
+    const WindowGuess g = DetectLanguage(params.detectAmong);
+    if (g.token < 0 || g.noSpeech > params.noSpeechThreshold) continue;
+    out.language = model_->LanguageOf(g.token);
+    out.probability = g.probability;
+    return out;
+  }
+  return out;
 }
 
 struct WhisperState::WindowTokens {
   std::vector<int> sampled;  // after the prompt, without the end token
-  bool finished = false;     // ended with the end token
-  double noSpeech = 0;       // probability of <|nocaptions|> at the start
-  double sumLogProb = 0;     // of the chosen tokens, the end token excluded
-  double MeanLogProb() const { return sumLogProb / static_cast<double>(sampled.size() + 1); }
+  double noSpeech = 0;       // probability of no speech at the start
+  double meanLogProb = 0;
+  double temperature = 0;    // of the attempt kept
+  bool silent = false;       // taken as silence: no text
 };
 
-namespace {
-
-// log softmax(scores)[token]
-double LogProb(const std::vector<float>& scores, int token) {
-  const float top = *std::max_element(scores.begin(), scores.end());
-  double sum = 0;
-  for (float v : scores) sum += std::exp(static_cast<double>(v - top));
-  return static_cast<double>(scores[static_cast<size_t>(token)] - top) - std::log(sum);
-}
-
-}  // namespace
-
-bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, WindowTokens* out,
-                                std::string* reason) {
+std::vector<int> WhisperState::PromptTokens(const std::vector<int>& history, int languageToken,
+                                            bool timestamps) const {
   const WhisperGenerationConfig& g = model_->config().generation;
-  const int vocab = model_->config().net.vocabSize;
   std::vector<int> prompt;
-  if (!params.prompt.empty() && g.previousToken >= 0) {
-    // The prompt's last tokens, at most half the context, as the model was
-    // trained with.
-    std::vector<int> text = model_->vocab().EncodeGreedy(" " + params.prompt);
+  if (!history.empty() && g.previousToken >= 0) {
+    // The last tokens, at most half the context, as the model was trained
+    // with.
     const size_t keep = static_cast<size_t>(model_->config().net.targetPositions / 2 - 1);
-    if (text.size() > keep) text.erase(text.begin(), text.end() - static_cast<long>(keep));
-    if (!text.empty()) {
-      prompt.push_back(g.previousToken);
-      prompt.insert(prompt.end(), text.begin(), text.end());
-    }
+    const size_t from = history.size() > keep ? history.size() - keep : 0;
+    prompt.push_back(g.previousToken);
+    prompt.insert(prompt.end(), history.begin() + static_cast<long>(from), history.end());
   }
   prompt.push_back(g.startToken);
   if (languageToken >= 0) prompt.push_back(languageToken);
   if (g.transcribeToken >= 0) prompt.push_back(g.transcribeToken);
-  if (!params.timestamps) prompt.push_back(g.noTimestampsToken);
+  if (!timestamps) prompt.push_back(g.noTimestampsToken);
+  return prompt;
+}
+
+namespace {
+
+struct Attempt {
+  SearchOutcome search;
+  double temperature = 0;
+  double compression = 0;
+};
+
+// When no temperature gave an acceptable text: the likeliest of those that
+// do not repeat themselves, else the likeliest of all.
+const Attempt& BestAttempt(const std::vector<Attempt>& attempts, double compressionLimit) {
+  const Attempt* best = nullptr;
+  for (int pass = 0; pass < 2 && !best; ++pass) {
+    for (const Attempt& a : attempts) {
+      if (pass == 0 && a.compression > compressionLimit) continue;
+      if (!best || a.search.MeanLogProb() > best->search.MeanLogProb()) best = &a;
+    }
+  }
+  return *best;
+}
+
+// A text that still repeats itself at every temperature is a loop: only
+// its tokens up to where the text starts to repeat itself are kept, so a
+// phrase said a few times is not written out tens of times.
+std::vector<int> WithoutTheLoop(const BpeVocab& vocab, const std::vector<int>& tokens, double limit) {
+  std::vector<int> out;
+  for (int t : tokens) {
+    out.push_back(t);
+    if (CompressionRatio(vocab.Decode(out)) > limit) {
+      out.pop_back();
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, const std::vector<int>& history,
+                                std::mt19937_64* random, WindowTokens* out, std::string* reason) {
+  const WhisperGenerationConfig& g = model_->config().generation;
+  const int vocab = model_->config().net.vocabSize;
+  const std::vector<int> prompt = PromptTokens(history, languageToken, params.timestamps);
   decoder_.Restart();
   const float* logits = nullptr;
-  std::vector<float> scores(static_cast<size_t>(vocab));
   *out = WindowTokens();
   const int noSpeechToken = NoSpeechToken();
   for (size_t i = 0; i < prompt.size(); ++i) {
     // The scores after <|startoftranscript|> tell whether anyone speaks.
     bool atStart = prompt[i] == g.startToken && noSpeechToken >= 0;
     decoder_.Step(prompt[i], atStart || i + 1 == prompt.size(), &logits);
-    if (atStart && logits) {
-      std::copy(logits, logits + vocab, scores.begin());
-      out->noSpeech = std::exp(LogProb(scores, noSpeechToken));
-    }
+    if (atStart && logits) out->noSpeech = std::exp(LogProbOf(logits, vocab, noSpeechToken));
   }
-  std::vector<int>* sampled = &out->sampled;
-  const int limit = std::min(params.maxTokensPerWindow, g.maxLength - static_cast<int>(prompt.size()));
-  while (logits && static_cast<int>(sampled->size()) < limit) {
-    if (params.stop && params.stop->load()) {
+  if (!logits) return true;
+  const std::vector<float> promptLogits(logits, logits + vocab);
+  const int promptEnd = decoder_.position();
+  SearchOptions options;
+  options.beamSize = std::max(1, params.beamSize);
+  options.maxTokens = std::min(params.maxTokensPerWindow, g.maxLength - static_cast<int>(prompt.size()));
+  options.timestamps = params.timestamps;
+  options.stop = params.stop;
+  options.random = random;
+  // Well past the limit: a loop, not speech that happens to repeat a word.
+  options.stopAboveCompression = params.compressionRatioThreshold * 1.5;
+  options.vocab = &model_->vocab();
+  std::vector<Attempt> attempts;
+  std::vector<double> temperatures = params.temperatures.empty() ? std::vector<double>{0.0} : params.temperatures;
+  bool accepted = false;
+  for (double t : temperatures) {
+    decoder_.Rewind(promptEnd);
+    options.temperature = t;
+    Attempt a;
+    a.search = SearchTokens(decoder_, g, vocab, promptLogits.data(), options);
+    if (a.search.stopped) {
       *reason = "stopped";
       return false;
     }
-    std::copy(logits, logits + vocab, scores.begin());
-    ApplyDecodingRules(g, params.timestamps, *sampled, scores.data(), vocab);
-    int token = ArgMax(scores.data(), vocab);
-    if (token == g.eotToken) {
-      out->finished = true;
+    a.temperature = t;
+    a.compression = CompressionRatio(model_->vocab().Decode(a.search.tokens));
+    const double mean = a.search.MeanLogProb();
+    bool fails = a.compression > params.compressionRatioThreshold || mean < params.logProbThreshold;
+    // Silence is not decoded better hotter: it is dropped as it is.
+    if (out->noSpeech > params.noSpeechThreshold && mean < params.logProbThreshold) fails = false;
+    attempts.push_back(std::move(a));
+    if (!fails) {
+      accepted = true;
       break;
     }
-    out->sumLogProb += LogProb(scores, token);
-    sampled->push_back(token);
-    if (!decoder_.Step(token, true, &logits)) break;
   }
+  const Attempt& kept = accepted ? attempts.back() : BestAttempt(attempts, params.compressionRatioThreshold);
+  out->sampled = kept.compression > params.compressionRatioThreshold
+                     ? WithoutTheLoop(model_->vocab(), kept.search.tokens, params.compressionRatioThreshold)
+                     : kept.search.tokens;
+  out->meanLogProb = kept.search.MeanLogProb();
+  out->temperature = kept.temperature;
+  out->silent = out->noSpeech > params.noSpeechThreshold && out->meanLogProb < params.logProbThreshold;
   return true;
 }
 
@@ -252,6 +276,11 @@ WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const
       return out;
     }
   }
+  const bool given = languageToken >= 0;
+  bool heardSpeech = false;
+  std::mt19937_64 random(params.seed);
+  std::vector<int> history;
+  if (!params.prompt.empty()) history = model_->vocab().EncodeGreedy(" " + params.prompt);
   const size_t windowSamples = static_cast<size_t>(model_->config().features.nSamples);
   size_t seek = 0;
   while (seek < count && (count - seek >= kMinWindowSamples || seek == 0)) {
@@ -266,23 +295,35 @@ WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const
     }
     std::vector<float> encoded = Encode(LogMel(pcm + seek, n));
     decoder_.SetAudio(encoded.data());
-    if (languageToken < 0 && !model_->config().generation.languages.empty()) {
-      languageToken = DetectLanguage(params.detectAmong);
+    if (!heardSpeech && !model_->config().generation.languages.empty()) {
+      // Until a window holds speech; a detected language is taken from the
+      // first window all the same, to decode it in.
+      const WindowGuess guess = DetectLanguage(given ? std::vector<std::string>{} : params.detectAmong);
+      heardSpeech = guess.token >= 0 && guess.noSpeech <= params.noSpeechThreshold;
+      if (heardSpeech) {
+        out.heard = model_->LanguageOf(guess.token);
+        out.heardProbability = guess.probability;
+      }
+      if (!given && (heardSpeech || languageToken < 0)) {
+        languageToken = guess.token;
+        out.languageProbability = guess.probability;
+      }
     }
     WindowTokens tokens;
-    if (!DecodeWindow(params, languageToken, &tokens, &out.reason)) return out;
-    if (tokens.noSpeech > params.noSpeechThreshold && tokens.MeanLogProb() < params.logProbThreshold) {
+    if (!DecodeWindow(params, languageToken, history, &random, &tokens, &out.reason)) return out;
+    if (tokens.silent) {
       seek += n;  // silence: nothing to say, on to the next window
       continue;
     }
-    WindowResult w = SplitWindow(*model_, tokens.sampled, tokens.finished, params.timestamps, n);
+    const WindowSplit w = SplitWindow(model_->vocab(), model_->config().generation, tokens.sampled,
+                                      params.timestamps, n);
     const double offset = static_cast<double>(seek) / 16000.0;
-    for (WhisperSegment& s : w.segments) {
-      s.t0 += offset;
-      s.t1 += offset;
+    for (const WindowSegment& s : w.segments) {
       out.text += (out.text.empty() || s.text.empty() || (s.text[0] & 0x80) ? "" : " ") + s.text;
-      out.segments.push_back(std::move(s));
+      out.segments.push_back({s.t0 + offset, s.t1 + offset, s.text});
     }
+    history.insert(history.end(), tokens.sampled.begin(), tokens.sampled.begin() + static_cast<long>(w.keptTokens));
+    if (!params.previousTextAsPrompt || tokens.temperature > kPromptResetTemperature) history.clear();
     seek += w.advance;
   }
   out.language = model_->LanguageOf(languageToken);

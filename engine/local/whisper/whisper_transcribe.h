@@ -3,10 +3,15 @@
 // holds everything a transcription changes (features, the decoder's
 // caches). Audio longer than one window is read as consecutive 30 s
 // windows; with timestamps on, each next window starts at the last
-// complete segment's end, so no word is cut at a window's edge.
+// complete segment's end, so no word is cut at a window's edge. A window
+// whose text repeats itself or is unlikely is decoded again at rising
+// temperatures; the text of the windows before is shown to the model as a
+// prompt until such a fallback.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,8 +41,32 @@ struct WhisperParams {
   // words such as "you" in silence). A threshold above 1 turns this off.
   double noSpeechThreshold = 0.6;
   double logProbThreshold = -1.0;
+  // A window's decoding is tried at these temperatures in turn, the next
+  // one only when the text's compression ratio is above
+  // compressionRatioThreshold (it repeats itself) or its mean
+  // log-probability below logProbThreshold. When every one fails, the
+  // attempt with the best mean log-probability is kept: among those that
+  // do not repeat themselves if there are any, else cut where its text
+  // starts to.
+  std::vector<double> temperatures = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0};
+  double compressionRatioThreshold = 2.4;
+  // Beams of the search at temperature 0; 1: greedy.
+  int beamSize = 1;
+  // The text of the windows read so far is the next window's prompt; it is
+  // dropped after a window that needed a temperature above 0.5.
+  bool previousTextAsPrompt = true;
+  // Seeds the sampling above temperature 0: the same audio and seed give
+  // the same text.
+  uint64_t seed = 0;
   // Checked between decoder steps; when set, the call ends with "stopped".
   const std::atomic<bool>* stop = nullptr;
+};
+
+// The language of a recording as the model hears it in its first window
+// with speech.
+struct WhisperLanguageGuess {
+  std::string language;    // "" when no window held speech
+  double probability = 0;  // among the languages considered
 };
 
 struct WhisperSegment {
@@ -51,6 +80,14 @@ struct WhisperTranscript {
   std::string text;      // the whole transcript, UTF-8
   std::vector<WhisperSegment> segments;
   std::string language;  // the language used ("en", "zh", ...)
+  // With the language detected: how sure the model was of it; 0 when the
+  // language was given.
+  double languageProbability = 0;
+  // The language the model heard in the first window with speech (among
+  // detectAmong when detecting, else among all), also when one was given;
+  // "" when it heard none.
+  std::string heard;
+  double heardProbability = 0;
 };
 
 class WhisperState {
@@ -60,6 +97,12 @@ class WhisperState {
   // pcm: 16 kHz mono samples in [-1, 1]. One call at a time per state;
   // states of one model may run on several threads at once.
   WhisperTranscript Transcribe(const float* pcm, size_t count, const WhisperParams& params);
+
+  // The language of the first window that holds speech (some signal, and a
+  // no-speech probability at most params.noSpeechThreshold), among
+  // params.detectAmong (empty: any the model knows); reads at most
+  // maxWindows windows. Uses params.threads and params.stop.
+  WhisperLanguageGuess GuessLanguage(const float* pcm, size_t count, const WhisperParams& params, int maxWindows);
 
   // The steps, for tests of the numerics: log-mel of one window
   // [frames x bins], the encoder's output [positions x d], and the decoder
@@ -71,10 +114,17 @@ class WhisperState {
   const WhisperModel& model() const { return *model_; }
 
  private:
-  int DetectLanguage(const std::vector<std::string>& among);
+  struct WindowGuess {
+    int token = -1;
+    double probability = 0;
+    double noSpeech = 0;
+  };
+  WindowGuess DetectLanguage(const std::vector<std::string>& among);
   int NoSpeechToken() const;
   struct WindowTokens;
-  bool DecodeWindow(const WhisperParams& params, int languageToken, WindowTokens* out, std::string* reason);
+  std::vector<int> PromptTokens(const std::vector<int>& history, int languageToken, bool timestamps) const;
+  bool DecodeWindow(const WhisperParams& params, int languageToken, const std::vector<int>& history,
+                    std::mt19937_64* random, WindowTokens* out, std::string* reason);
 
   std::shared_ptr<const WhisperModel> model_;
   WhisperDecoder decoder_;
