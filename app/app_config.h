@@ -22,6 +22,9 @@ struct AppConfig {
   // The models folder given by the front end (--models); "" = ModelsFolder
   // from the settings, else the data folder's.
   std::string modelsFolder;
+  // The Whisper model every recognition language uses, by catalogue name
+  // ("whisper-large-v3-turbo"); "" = the per-language choice.
+  std::string whisperModel;
   // One line on what was wrong with the settings file (the defaults are
   // used); "" when it read well. Never holds a secret.
   std::string warning;

@@ -11,6 +11,7 @@
 #include "engine/local/recognizer_pool.h"
 #include "engine/local/whisper_chunk_recognizer.h"
 #include "engine/models/hub_address.h"
+#include "engine/models/model_catalogue.h"
 #include "engine/models/model_store.h"
 #include "engine/models/models_folder.h"
 #include "engine/server/in_process_transport.h"
@@ -66,10 +67,10 @@ struct WhisperRecognizers {
 // Chunks at once and BLAS threads for each: OpenBLAS keeps one thread count
 // per process, so every state uses the same; two threads per state take
 // most of the speed-up one window allows.
-WhisperRecognizers MakeWhisperRecognizers(const ModelStore& store, int asked) {
+WhisperRecognizers MakeWhisperRecognizers(const ModelStore& store, int asked, const InstalledWhisper& chosen) {
   WhisperRecognizers out;
-  const InstalledWhisper en = FirstInstalled(store, EnglishChoices());
-  const InstalledWhisper zh = FirstInstalled(store, ChineseChoices());
+  const InstalledWhisper en = chosen.name.empty() ? FirstInstalled(store, EnglishChoices()) : chosen;
+  const InstalledWhisper zh = chosen.name.empty() ? FirstInstalled(store, ChineseChoices()) : chosen;
   if (en.name.empty() && zh.name.empty()) return out;
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int threads = cores >= 2 ? 2 : 1;
@@ -104,6 +105,29 @@ std::string Joined(const std::vector<std::string>& lines, const std::string& bef
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : between) + before + line;
   return text;
+}
+
+// The model named for this run, which must be an installed Whisper model
+// of the catalogue; false with the reason (and what to type) otherwise.
+bool ChosenWhisper(const ModelStore& store, const std::string& name, InstalledWhisper* out, std::string* error) {
+  if (name.empty()) return true;
+  const ModelEntry* entry = store.Entry(name);
+  if (!entry || entry->task != "speech-to-text") {
+    std::string names;
+    for (const ModelStatus& m : store.List()) {
+      if (m.entry->task == "speech-to-text") names += (names.empty() ? "" : ", ") + m.entry->name;
+    }
+    *error = "\"" + name + "\" is not a speech recognition model; the models are " + names;
+    return false;
+  }
+  std::string why;
+  out->folder = store.FindModel(name, &why);
+  if (out->folder.empty()) {
+    *error = why;
+    return false;
+  }
+  out->name = name;
+  return true;
 }
 
 std::string MissingLanguage(const std::string& language) {
@@ -144,7 +168,9 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
       return false;
     }
     const ModelStore store(modelsFolder, HubEndpoint());
-    WhisperRecognizers whisper = MakeWhisperRecognizers(store, asked);
+    InstalledWhisper chosen;
+    if (!ChosenWhisper(store, config.whisperModel, &chosen, error)) return false;
+    WhisperRecognizers whisper = MakeWhisperRecognizers(store, asked, chosen);
     const std::vector<std::string> damaged = DamagedWhisperModels(store);
     setup->choice.description = Described(whisper);
     LocalEngineOptions options;

@@ -34,6 +34,7 @@ struct CliOptions {
   std::string textFormat = "txt";
   std::string language;  // "" = the engine's default
   int jobs = 0;          // 0 = one per core
+  std::string model;     // Whisper model for every language; "" = the per-language choice
   // both conversions
   std::string outFolder;
   bool skipExisting = false;  // a file whose output name is taken is skipped

@@ -85,6 +85,7 @@ int RunConversion(const CliOptions& o) {
   vl::EnsureDataFolders(&why);
   vl::AppConfig config = vl::LoadAppConfig(o.settingsFile, o.service, o.jobs);
   config.modelsFolder = o.modelsFolder;
+  config.whisperModel = o.model;
   if (!config.warning.empty()) std::fprintf(stderr, "warning: %s\n", config.warning.c_str());
 
   SinkOptions sinkOptions;
