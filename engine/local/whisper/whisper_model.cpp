@@ -44,11 +44,11 @@ WhisperLoadResult WhisperModel::Load(const std::string& folder, Precision precis
   }
   const WhisperConfig& c = m->config_;
   m->file_ = SafetensorsFile::Open(folder + "/model.safetensors", &why);
-  if (!m->file_ || !LoadWhisperWeights(*m->file_, c.net, &m->weights_, &why)) {
+  const bool int8 = precision == Precision::kInt8Decoder;
+  if (!m->file_ || !LoadWhisperWeights(*m->file_, c.net, &m->weights_, &why, int8)) {
     result.reason = "the model at " + folder + " is unusable: " + why;
     return result;
   }
-  if (precision == Precision::kInt8Decoder) QuantizeDecoderWeights(&m->weights_);
   m->frontEnd_ = std::make_unique<LogMelFrontEnd>(c.features);
   if (m->LanguageToken("zh") >= 0) m->simplified_ = std::make_unique<SimplifiedChinese>();
   result.model = std::move(m);

@@ -13,9 +13,19 @@ class Reader {
     if (ok_) ok_ = file_.ReadFloat(name, shape, out, reason_);
   }
   void Lin(const std::string& name, int out, int in, Linear* l, bool bias = true) {
-    Tensor(name + ".weight", {out, in}, &l->weight);
+    // Another type, or a missing or misshapen tensor, goes the fp32 way,
+    // which reports the fault.
+    std::string ignored;
+    if (keepHalf_ && ok_) l->half = file_.HalfData(name + ".weight", {out, in}, &ignored);
+    if (l->half) {
+      l->weight.shape = {out, in};
+    } else {
+      Tensor(name + ".weight", {out, in}, &l->weight);
+    }
     if (bias) Tensor(name + ".bias", {out}, &l->bias);
   }
+  // Whether the linear layers read from here on may stay fp16.
+  void KeepHalf(bool keep) { keepHalf_ = keep; }
   void Conv(const std::string& name, int out, int in, Linear* l) {
     Tensor(name + ".weight", {out, in, 3}, &l->weight);
     Tensor(name + ".bias", {out}, &l->bias);
@@ -36,68 +46,22 @@ class Reader {
   const SafetensorsFile& file_;
   std::string* reason_;
   bool ok_ = true;
+  bool keepHalf_ = false;
 };
 
-}  // namespace
-
-bool LoadWhisperWeights(const SafetensorsFile& file, const WhisperNetConfig& net, WhisperWeights* w,
-                        std::string* reason) {
-  Reader r(file, reason);
-  const int d = net.dModel;
-  const std::string enc = "model.encoder.", dec = "model.decoder.";
-  r.Conv(enc + "conv1", d, net.melBins, &w->conv1);
-  r.Conv(enc + "conv2", d, d, &w->conv2);
-  r.Tensor(enc + "embed_positions.weight", {net.sourcePositions, d}, &w->encoderPositions);
-  w->encoder.resize(static_cast<size_t>(net.encoderLayers));
-  for (int i = 0; i < net.encoderLayers; ++i) {
-    std::string p = enc + "layers." + std::to_string(i) + ".";
-    EncoderLayer& l = w->encoder[i];
-    r.Norm(p + "self_attn_layer_norm", d, &l.attnNorm);
-    r.Attn(p + "self_attn", d, &l.attn);
-    r.Norm(p + "final_layer_norm", d, &l.ffnNorm);
-    r.Lin(p + "fc1", net.encoderFfn, d, &l.fc1);
-    r.Lin(p + "fc2", d, net.encoderFfn, &l.fc2);
-  }
-  r.Norm(enc + "layer_norm", d, &w->encoderNorm);
-  r.Tensor(dec + "embed_tokens.weight", {net.vocabSize, d}, &w->tokenEmbedding);
-  r.Tensor(dec + "embed_positions.weight", {net.targetPositions, d}, &w->decoderPositions);
-  w->decoder.resize(static_cast<size_t>(net.decoderLayers));
-  for (int i = 0; i < net.decoderLayers; ++i) {
-    std::string p = dec + "layers." + std::to_string(i) + ".";
-    DecoderLayer& l = w->decoder[i];
-    r.Norm(p + "self_attn_layer_norm", d, &l.selfNorm);
-    r.Attn(p + "self_attn", d, &l.self);
-    r.Norm(p + "encoder_attn_layer_norm", d, &l.crossNorm);
-    r.Attn(p + "encoder_attn", d, &l.cross);
-    r.Norm(p + "final_layer_norm", d, &l.ffnNorm);
-    r.Lin(p + "fc1", net.decoderFfn, d, &l.fc1);
-    r.Lin(p + "fc2", d, net.decoderFfn, &l.fc2);
-  }
-  r.Norm(dec + "layer_norm", d, &w->decoderNorm);
-  if (file.Find("proj_out.weight")) {
-    r.Tensor("proj_out.weight", {net.vocabSize, d}, &w->projection);
-  } else {
-    w->projection.data = w->tokenEmbedding.data;
-    w->projection.shape = w->tokenEmbedding.shape;
-  }
-  return r.ok();
-}
-
-namespace {
-
 void Quantize(Linear* l) {
+  if (!l->q8.empty() || !l->weight.data) return;  // already quantised
   l->q8 = QuantizeRows(l->weight.data, l->out(), l->in());
   if (!l->q8.empty()) l->weight.Release();
 }
 
-}  // namespace
+void QuantizeLayer(DecoderLayer* l) {
+  for (Linear* lin : {&l->self.q, &l->self.k, &l->self.v, &l->self.out, &l->cross.q, &l->cross.out, &l->fc1, &l->fc2})
+    Quantize(lin);
+}
 
-void QuantizeDecoderWeights(WhisperWeights* w) {
-  for (DecoderLayer& l : w->decoder) {
-    for (Linear* lin : {&l.self.q, &l.self.k, &l.self.v, &l.self.out, &l.cross.q, &l.cross.out, &l.fc1, &l.fc2}) {
-      Quantize(lin);
-    }
-  }
+void QuantizeProjection(WhisperWeights* w) {
+  if (!w->projectionQ8.empty() || !w->projection.data) return;  // already quantised
   w->projectionQ8 = QuantizeRows(w->projection.data, static_cast<int>(w->projection.shape[0]),
                                  static_cast<int>(w->projection.shape[1]));
   // From here the projection is read through the int8 copy alone. When it
@@ -113,6 +77,62 @@ void QuantizeDecoderWeights(WhisperWeights* w) {
   const float* rows = w->tokenEmbedding.data;
   w->tokenEmbedding.Release();
   w->tokenEmbedding.data = rows;
+}
+
+}  // namespace
+
+bool LoadWhisperWeights(const SafetensorsFile& file, const WhisperNetConfig& net, WhisperWeights* w,
+                        std::string* reason, bool int8Decoder) {
+  Reader r(file, reason);
+  const int d = net.dModel;
+  const std::string enc = "model.encoder.", dec = "model.decoder.";
+  r.Conv(enc + "conv1", d, net.melBins, &w->conv1);
+  r.Conv(enc + "conv2", d, d, &w->conv2);
+  r.Tensor(enc + "embed_positions.weight", {net.sourcePositions, d}, &w->encoderPositions);
+  r.KeepHalf(true);
+  w->encoder.resize(static_cast<size_t>(net.encoderLayers));
+  for (int i = 0; i < net.encoderLayers; ++i) {
+    std::string p = enc + "layers." + std::to_string(i) + ".";
+    EncoderLayer& l = w->encoder[i];
+    r.Norm(p + "self_attn_layer_norm", d, &l.attnNorm);
+    r.Attn(p + "self_attn", d, &l.attn);
+    r.Norm(p + "final_layer_norm", d, &l.ffnNorm);
+    r.Lin(p + "fc1", net.encoderFfn, d, &l.fc1);
+    r.Lin(p + "fc2", d, net.encoderFfn, &l.fc2);
+  }
+  r.KeepHalf(false);  // the decoder's layers are quantised from fp32
+  r.Norm(enc + "layer_norm", d, &w->encoderNorm);
+  r.Tensor(dec + "embed_tokens.weight", {net.vocabSize, d}, &w->tokenEmbedding);
+  r.Tensor(dec + "embed_positions.weight", {net.targetPositions, d}, &w->decoderPositions);
+  w->decoder.resize(static_cast<size_t>(net.decoderLayers));
+  for (int i = 0; i < net.decoderLayers; ++i) {
+    std::string p = dec + "layers." + std::to_string(i) + ".";
+    DecoderLayer& l = w->decoder[i];
+    r.Norm(p + "self_attn_layer_norm", d, &l.selfNorm);
+    r.Attn(p + "self_attn", d, &l.self);
+    r.Norm(p + "encoder_attn_layer_norm", d, &l.crossNorm);
+    r.Attn(p + "encoder_attn", d, &l.cross);
+    r.Norm(p + "final_layer_norm", d, &l.ffnNorm);
+    r.Lin(p + "fc1", net.decoderFfn, d, &l.fc1);
+    r.Lin(p + "fc2", d, net.decoderFfn, &l.fc2);
+    // Each layer's fp32 copy goes as soon as its int8 one is made, so that
+    // a large fp16 model never holds its whole decoder in fp32.
+    if (int8Decoder && r.ok()) QuantizeLayer(&l);
+  }
+  r.Norm(dec + "layer_norm", d, &w->decoderNorm);
+  if (file.Find("proj_out.weight")) {
+    r.Tensor("proj_out.weight", {net.vocabSize, d}, &w->projection);
+  } else {
+    w->projection.data = w->tokenEmbedding.data;
+    w->projection.shape = w->tokenEmbedding.shape;
+  }
+  if (int8Decoder && r.ok()) QuantizeProjection(w);
+  return r.ok();
+}
+
+void QuantizeDecoderWeights(WhisperWeights* w) {
+  for (DecoderLayer& l : w->decoder) QuantizeLayer(&l);
+  QuantizeProjection(w);
 }
 
 }  // namespace vl
