@@ -56,9 +56,9 @@ bool WhisperDecoder::Step(int token, bool wantLogits, const float** logits) {
   if (position_ >= net_.targetPositions || token < 0 || token >= net_.vocabSize) return false;
   const int d = net_.dModel, p = position_;
   const float scale = 1.0f / std::sqrt(static_cast<float>(d / net_.decoderHeads));
-  const float* emb = w_.tokenEmbedding.data + static_cast<size_t>(token) * d;
   const float* pos = w_.decoderPositions.data + static_cast<size_t>(p) * d;
-  for (int i = 0; i < d; ++i) x_[i] = emb[i] + pos[i];
+  TokenEmbeddingRow(w_, token, x_.data());
+  for (int i = 0; i < d; ++i) x_[i] += pos[i];
   for (int l = 0; l < net_.decoderLayers; ++l) {
     const DecoderLayer& L = w_.decoder[l];
     float* k = selfK_[l].data() + static_cast<size_t>(p) * d;

@@ -1,5 +1,9 @@
 #include "engine/local/whisper/whisper_weights.h"
 
+#include <algorithm>
+
+#include "engine/local/whisper/half_rows.h"
+
 namespace vl {
 
 namespace {
@@ -60,6 +64,41 @@ void QuantizeLayer(DecoderLayer* l) {
     Quantize(lin);
 }
 
+// Int8 rows of fp16 weights, widened a block of rows at a time.
+Int8Rows QuantizeHalfRows(const uint16_t* half, int rows, int cols) {
+  constexpr int kRowsPerBlock = 4096;
+  Int8Rows all;
+  std::vector<float> wide;
+  for (int r0 = 0; r0 < rows; r0 += kRowsPerBlock) {
+    const int count = std::min(kRowsPerBlock, rows - r0);
+    wide.resize(static_cast<size_t>(count) * cols);
+    HalfToFloatRow(half + static_cast<size_t>(r0) * cols, static_cast<long>(wide.size()), wide.data());
+    Int8Rows part = QuantizeRows(wide.data(), count, cols);
+    if (part.empty()) return {};
+    all.values.insert(all.values.end(), part.values.begin(), part.values.end());
+    all.scales.insert(all.scales.end(), part.scales.begin(), part.scales.end());
+  }
+  all.rows = rows;
+  all.cols = cols;
+  return all;
+}
+
+// The shared embedding and projection of an fp16 file for the int8
+// decoder: the projection quantised from the fp16 values, the embedding
+// left in the mapping. False when the file holds them otherwise.
+bool KeepHalfEmbedding(const SafetensorsFile& file, const WhisperNetConfig& net, WhisperWeights* w) {
+  std::string ignored;
+  const uint16_t* half = file.HalfData("model.decoder.embed_tokens.weight", {net.vocabSize, net.dModel}, &ignored);
+  if (!half || file.Find("proj_out.weight")) return false;
+  Int8Rows q = QuantizeHalfRows(half, net.vocabSize, net.dModel);
+  if (q.empty()) return false;
+  w->projectionQ8 = std::move(q);
+  w->projection.shape = w->tokenEmbedding.shape = {net.vocabSize, net.dModel};
+  w->tokenEmbeddingHalf = half;
+  DropPages(half, static_cast<size_t>(net.vocabSize) * net.dModel * 2);
+  return true;
+}
+
 void QuantizeProjection(WhisperWeights* w) {
   if (!w->projectionQ8.empty() || !w->projection.data) return;  // already quantised
   w->projectionQ8 = QuantizeRows(w->projection.data, static_cast<int>(w->projection.shape[0]),
@@ -102,7 +141,8 @@ bool LoadWhisperWeights(const SafetensorsFile& file, const WhisperNetConfig& net
   }
   r.KeepHalf(false);  // the decoder's layers are quantised from fp32
   r.Norm(enc + "layer_norm", d, &w->encoderNorm);
-  r.Tensor(dec + "embed_tokens.weight", {net.vocabSize, d}, &w->tokenEmbedding);
+  const bool halfEmbedding = int8Decoder && r.ok() && KeepHalfEmbedding(file, net, w);
+  if (!halfEmbedding) r.Tensor(dec + "embed_tokens.weight", {net.vocabSize, d}, &w->tokenEmbedding);
   r.Tensor(dec + "embed_positions.weight", {net.targetPositions, d}, &w->decoderPositions);
   w->decoder.resize(static_cast<size_t>(net.decoderLayers));
   for (int i = 0; i < net.decoderLayers; ++i) {
@@ -122,12 +162,21 @@ bool LoadWhisperWeights(const SafetensorsFile& file, const WhisperNetConfig& net
   r.Norm(dec + "layer_norm", d, &w->decoderNorm);
   if (file.Find("proj_out.weight")) {
     r.Tensor("proj_out.weight", {net.vocabSize, d}, &w->projection);
-  } else {
+  } else if (!halfEmbedding) {
     w->projection.data = w->tokenEmbedding.data;
     w->projection.shape = w->tokenEmbedding.shape;
   }
   if (int8Decoder && r.ok()) QuantizeProjection(w);
   return r.ok();
+}
+
+void TokenEmbeddingRow(const WhisperWeights& w, int token, float* out) {
+  const size_t d = static_cast<size_t>(w.tokenEmbedding.shape[1]);
+  if (w.tokenEmbeddingHalf) {
+    HalfToFloatRow(w.tokenEmbeddingHalf + static_cast<size_t>(token) * d, static_cast<long>(d), out);
+    return;
+  }
+  std::copy(w.tokenEmbedding.data + static_cast<size_t>(token) * d, w.tokenEmbedding.data + (token + 1) * d, out);
 }
 
 void QuantizeDecoderWeights(WhisperWeights* w) {

@@ -49,13 +49,19 @@ struct WhisperWeights {
   FloatTensor encoderPositions;
   std::vector<EncoderLayer> encoder;
   LayerNorm encoderNorm;
-  FloatTensor tokenEmbedding;  // [vocab x d]
+  FloatTensor tokenEmbedding;  // [vocab x d]; data null when kept as fp16 below
+  // An fp16 file's embedding, when the projection shares it and is int8:
+  // left in the mapping, so that only the rows of tokens read come in.
+  const uint16_t* tokenEmbeddingHalf = nullptr;
   FloatTensor projection;      // [vocab x d]; shares tokenEmbedding unless the file has its own
   Int8Rows projectionQ8;       // the projection as int8 when quantised
   FloatTensor decoderPositions;
   std::vector<DecoderLayer> decoder;
   LayerNorm decoderNorm;
 };
+
+// The embedding of one token as fp32 into out[0 .. d).
+void TokenEmbeddingRow(const WhisperWeights& w, int token, float* out);
 
 // Reads every tensor the network needs; false with a reason naming the
 // first one that is missing or misshapen. The encoder's linear layers of
