@@ -49,13 +49,18 @@ InstalledWhisper FirstInstalled(const ModelStore& store, const std::vector<std::
 
 // English: base reads clean speech within the word-error goal at ~14x
 // realtime on 2 threads; small is more accurate but three times slower.
-// Mandarin: small, as base and tiny miss too many characters.
+// Mandarin: small, as base and tiny miss too many characters. The turbo
+// model reads both better but takes 5-10 times small's time per second of
+// audio and about 1.7 GB: it is used by default only where it is the one
+// installed (else by --model).
 const std::vector<std::string>& EnglishChoices() {
-  static const std::vector<std::string> names = {"whisper-base", "whisper-small", "whisper-tiny"};
+  static const std::vector<std::string> names = {"whisper-base", "whisper-small", "whisper-tiny",
+                                                 "whisper-large-v3-turbo"};
   return names;
 }
 const std::vector<std::string>& ChineseChoices() {
-  static const std::vector<std::string> names = {"whisper-small", "whisper-base", "whisper-tiny"};
+  static const std::vector<std::string> names = {"whisper-small", "whisper-base", "whisper-tiny",
+                                                 "whisper-large-v3-turbo"};
   return names;
 }
 

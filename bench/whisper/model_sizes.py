@@ -1,6 +1,6 @@
 """Runs whisper_bench for each model and thread count on the same audio and
 prints one table: error rate, seconds per audio second and peak memory.
-Mandarin is espeak-ng's cmn voice reading known sentences (resampled to
+Mandarin is espeak-ng's cmn-latn-pinyin voice reading known sentences (resampled to
 16 kHz by sox); English is pocketsphinx-testdata's librivox recordings with
 their transcripts. The CPUs are pinned to the first N the process may use,
 N = the thread count, so the figures are those of an N-core machine."""
@@ -51,7 +51,7 @@ def mandarin_clips(folder):
     clips = []
     for i, sentence in enumerate(MANDARIN):
         raw, wav = f"{folder}/zh{i}.raw.wav", f"{folder}/zh{i}.wav"
-        subprocess.run(["espeak-ng", "-v", "cmn", "-w", raw, sentence], check=True)
+        subprocess.run(["espeak-ng", "-v", "cmn-latn-pinyin", "-w", raw, sentence], check=True)
         subprocess.run(["sox", raw, "-r", "16000", "-c", "1", "-b", "16", wav], check=True)
         clips.append((wav, sentence))
     return clips
