@@ -50,9 +50,10 @@ InstalledWhisper FirstInstalled(const ModelStore& store, const std::vector<std::
 // English: base reads clean speech within the word-error goal at ~14x
 // realtime on 2 threads; small is more accurate but three times slower.
 // Mandarin: small, as base and tiny miss too many characters. The turbo
-// model reads both better but takes 5-10 times small's time per second of
-// audio and about 1.7 GB: it is used by default only where it is the one
-// installed (else by --model).
+// model reads Mandarin better (10 % CER against 29 % on synthesized
+// speech) but takes 4-5 times small's time per second of audio and about
+// 1.7 GB: it is a default only where it is the one installed (else
+// chosen by --model).
 const std::vector<std::string>& EnglishChoices() {
   static const std::vector<std::string> names = {"whisper-base", "whisper-small", "whisper-tiny",
                                                  "whisper-large-v3-turbo"};
