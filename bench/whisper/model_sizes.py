@@ -33,9 +33,11 @@ def edits(a, b):
     return prev[-1]
 
 
+SPELLED = {"mr": "mister", "mrs": "missus", "dr": "doctor"}
+
+
 def words(text):
-    text = text.lower().replace("mr.", "mister").replace("mrs.", "missus")
-    return re.sub(r"[^a-z' ]+", " ", text).split()
+    return [SPELLED.get(w, w) for w in re.sub(r"[^a-z' ]+", " ", text.lower()).split()]
 
 
 def chars(text):
