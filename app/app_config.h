@@ -24,6 +24,9 @@ struct AppConfig {
   std::string modelsFolder;
   // Beams of the Whisper models' search (--beam); 0 or 1: greedy.
   int whisperBeams = 0;
+  // The Whisper model every recognition language uses, by catalogue name
+  // ("whisper-large-v3-turbo"); "" = the per-language choice.
+  std::string whisperModel;
   // One line on what was wrong with the settings file (the defaults are
   // used); "" when it read well. Never holds a secret.
   std::string warning;

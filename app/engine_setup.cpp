@@ -12,6 +12,7 @@
 #include "engine/local/whisper_chunk_recognizer.h"
 #include "engine/local/whisper_languages.h"
 #include "engine/models/hub_address.h"
+#include "engine/models/model_catalogue.h"
 #include "engine/models/model_store.h"
 #include "engine/models/models_folder.h"
 #include "engine/server/in_process_transport.h"
@@ -50,13 +51,19 @@ InstalledWhisper FirstInstalled(const ModelStore& store, const std::vector<std::
 
 // English: base reads clean speech within the word-error goal at ~14x
 // realtime on 2 threads; small is more accurate but three times slower.
-// Mandarin: small, as base and tiny miss too many characters.
+// Mandarin: small, as base and tiny miss too many characters. The turbo
+// model reads Mandarin better (10 % CER against 29 % on synthesized
+// speech) but takes 4-5 times small's time per second of audio and about
+// 1.7 GB: it is a default only where it is the one installed (else
+// chosen by --model).
 const std::vector<std::string>& EnglishChoices() {
-  static const std::vector<std::string> names = {"whisper-base", "whisper-small", "whisper-tiny"};
+  static const std::vector<std::string> names = {"whisper-base", "whisper-small", "whisper-tiny",
+                                                 "whisper-large-v3-turbo"};
   return names;
 }
 const std::vector<std::string>& ChineseChoices() {
-  static const std::vector<std::string> names = {"whisper-small", "whisper-base", "whisper-tiny"};
+  static const std::vector<std::string> names = {"whisper-small", "whisper-base", "whisper-tiny",
+                                                 "whisper-large-v3-turbo"};
   return names;
 }
 
@@ -72,10 +79,11 @@ struct WhisperRecognizers {
 // Chunks at once and BLAS threads for each: OpenBLAS keeps one thread count
 // per process, so every state uses the same; two threads per state take
 // most of the speed-up one window allows.
-WhisperRecognizers MakeWhisperRecognizers(const ModelStore& store, int asked, int beams) {
+WhisperRecognizers MakeWhisperRecognizers(const ModelStore& store, int asked, int beams,
+                                          const InstalledWhisper& chosen) {
   WhisperRecognizers out;
-  const InstalledWhisper en = FirstInstalled(store, EnglishChoices());
-  const InstalledWhisper zh = FirstInstalled(store, ChineseChoices());
+  const InstalledWhisper en = chosen.name.empty() ? FirstInstalled(store, EnglishChoices()) : chosen;
+  const InstalledWhisper zh = chosen.name.empty() ? FirstInstalled(store, ChineseChoices()) : chosen;
   if (en.name.empty() && zh.name.empty()) return out;
   // The CPUs this process may use (a pinned or throttled process has fewer
   // than the machine): more threads than those only wait for each other.
@@ -121,6 +129,29 @@ std::string Joined(const std::vector<std::string>& lines, const std::string& bef
   return text;
 }
 
+// The model named for this run, which must be an installed Whisper model
+// of the catalogue; false with the reason (and what to type) otherwise.
+bool ChosenWhisper(const ModelStore& store, const std::string& name, InstalledWhisper* out, std::string* error) {
+  if (name.empty()) return true;
+  const ModelEntry* entry = store.Entry(name);
+  if (!entry || entry->task != "speech-to-text") {
+    std::string names;
+    for (const ModelStatus& m : store.List()) {
+      if (m.entry->task == "speech-to-text") names += (names.empty() ? "" : ", ") + m.entry->name;
+    }
+    *error = "\"" + name + "\" is not a speech recognition model; the models are " + names;
+    return false;
+  }
+  std::string why;
+  out->folder = store.FindModel(name, &why);
+  if (out->folder.empty()) {
+    *error = why;
+    return false;
+  }
+  out->name = name;
+  return true;
+}
+
 std::string MissingLanguage(const std::string& language) {
   if (language == "zh") return kNoChineseModelMessage;
   return "the local engine has no speech model for the language \"" + language + "\"";
@@ -160,7 +191,9 @@ bool SetUpEngine(const AppConfig& config, EngineSetup* setup, std::string* error
       return false;
     }
     const ModelStore store(modelsFolder, HubEndpoint());
-    WhisperRecognizers whisper = MakeWhisperRecognizers(store, asked, std::max(1, config.whisperBeams));
+    InstalledWhisper chosen;
+    if (!ChosenWhisper(store, config.whisperModel, &chosen, error)) return false;
+    WhisperRecognizers whisper = MakeWhisperRecognizers(store, asked, std::max(1, config.whisperBeams), chosen);
     const std::vector<std::string> damaged = DamagedWhisperModels(store);
     setup->choice.description = Described(whisper);
     LocalEngineOptions options;

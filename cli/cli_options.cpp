@@ -72,6 +72,8 @@ void DeclareOptions(CLI::App& app, CliOptions& o) {
   stt->add_option("-j,--jobs", o.jobs, "local engine instances at once (default: one per core, as many as half the available memory holds)")
       ->check(WholeNumber(1, 256));
   DeclareConversion(*stt, o, "output folder (default: next to each source)");
+  stt->add_option("--model", o.model, "installed Whisper model for this run, e.g. whisper-large-v3-turbo "
+                                      "(default: whisper-small for Chinese, whisper-base for English)");
   stt->add_option("PATH", o.paths, "files or folders")->required();
   DeclareCommon(*stt, o);
   DeclareModelsFolder(*stt, o);

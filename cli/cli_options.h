@@ -38,6 +38,7 @@ struct CliOptions {
   std::string language;  // "" = the engine's default
   int beam = 0;          // Whisper's beams; 0 = greedy
   int jobs = 0;          // 0 = one per core
+  std::string model;     // Whisper model for every language; "" = the per-language choice
   // both conversions
   std::string outFolder;
   bool skipExisting = false;  // a file whose output name is taken is skipped

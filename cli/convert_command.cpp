@@ -88,6 +88,7 @@ int RunConversion(const CliOptions& o) {
   vl::AppConfig config = vl::LoadAppConfig(o.settingsFile, o.service, o.jobs);
   config.modelsFolder = o.modelsFolder;
   config.whisperBeams = o.beam;
+  config.whisperModel = o.model;
   if (!config.warning.empty()) std::fprintf(stderr, "warning: %s\n", config.warning.c_str());
 
   SinkOptions sinkOptions;

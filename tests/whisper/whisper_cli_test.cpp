@@ -210,6 +210,40 @@ TEST(WhisperCli, LanguageHeardOrChosenAndAWrongChoiceWarned) {
   EXPECT_NE(plain.err.find(": en (heard, "), std::string::npos) << plain.err;
 }
 
+// --model names the Whisper model of one run. An installed one is used for
+// the recording; one that is not installed, or a name that is no speech
+// model, refuses the run with what to type, and never falls back to
+// another installed model in silence.
+TEST(WhisperCli, AModelChosenForTheRunIsUsedOrRefusedWithTheReason) {
+  REQUIRE_TINY_STORE(models);
+  const std::vector<vltest::Recording> recs = vltest::LibrivoxRecordings();
+  ASSERT_FALSE(recs.empty()) << "pocketsphinx-testdata is not installed";
+  struct Case {
+    const char* model;
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {"whisper-tiny", 0, "Whisper whisper-tiny"},
+      {"whisper-large-v3-turbo", 2, "models pull whisper-large-v3-turbo"},
+      {"whisper-base", 2, "models pull whisper-base"},
+      {"en_US-ljspeech-medium", 2, "is not a speech recognition model"},
+      {"whisper-huge", 2, "the models are whisper-tiny, whisper-base, whisper-small, whisper-large-v3-turbo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    TempDir out;
+    const CliResult r = Stt({"--models", models, "--language", "en", "--model", c.model}, recs[0].wav, out);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    if (c.exitCode != 0) {
+      EXPECT_TRUE(vltest::FilesIn(out.path()).empty()) << "a refused run writes nothing";
+      continue;
+    }
+    const double wer = vltest::WordErrorRate({recs[0].words}, {OutputText(out)});
+    EXPECT_LE(wer, 25.0) << OutputText(out);
+  }
+}
+
 // vocalith-speechd on a free loopback port; 0 when it did not start.
 int StartSpeechd(vltest::ChildProcess& child, const std::string& models) {
   if (!child.Start({vltest::BinDir() + "/vocalith-speechd", "--backend", "local", "--models", models})) return 0;

@@ -4,7 +4,7 @@
 // and greedy decoding's tokens with and without timestamps.
 //
 // Tolerances, from what fp32 arithmetic in a different order gives:
-// - log-mel: ours is computed in double like the reference; 1e-4 absolute
+// - log-mel (80 and 128 bins): ours is computed in double like the reference; 1e-4 absolute
 //   on values of order 1 (measured: 1.2e-7, the fp32 rounding of the output).
 // - encoder output: 4 transformer blocks of fp32 sums; 5e-3 absolute on
 //   values up to ~17. Measured: 1.8e-3 from the reference; against the
@@ -38,6 +38,7 @@ std::vector<float> ReadFloats(const std::string& path) {
 struct Reference {
   std::string skip;
   std::vector<float> mel, encoder, logits;
+  std::vector<float> mel128, filters128;  // the 128-bin front end: [bins x frames], [freq bins x bins]
   Json::Value tokens;
 };
 
@@ -53,6 +54,8 @@ const Reference& LoadReference() {
     r.mel = ReadFloats(dir + "/mel.f32");
     r.encoder = ReadFloats(dir + "/encoder.f32");
     r.logits = ReadFloats(dir + "/logits.f32");
+    r.mel128 = ReadFloats(dir + "/mel128.f32");
+    r.filters128 = ReadFloats(dir + "/filters128.f32");
     std::string text = vltest::ReadFile(dir + "/tokens.json");
     Json::CharReaderBuilder b;
     std::unique_ptr<Json::CharReader> reader(b.newCharReader());
@@ -116,6 +119,33 @@ TEST_F(WhisperNumerics, LogMelMatchesReference) {
   Diff d = Compare(ours.data(), ref.mel.data(), ours.size());
   std::printf("log-mel max abs difference %.3g\n", d.maxAbs);
   EXPECT_LE(d.maxAbs, 1e-4) << "at bin " << d.at / frames << " frame " << d.at % frames;
+}
+
+// The larger models' front end: the same window, hop and FFT with 128 mel
+// bands, as their preprocessor_config.json asks; filters and features
+// against the reference's for the same recording.
+TEST_F(WhisperNumerics, LogMelWith128BinsMatchesReference) {
+  const Reference& ref = LoadReference();
+  vl::WhisperFeatureConfig config = model_->config().features;
+  config.featureSize = 128;
+  const vl::LogMelFrontEnd front(config);
+  const int frames = front.frames(), bins = front.bins();
+  ASSERT_EQ(bins, 128);
+  ASSERT_EQ(ref.filters128.size(), front.filters().size());
+  std::vector<float> filters(front.filters().begin(), front.filters().end());
+  Diff f = Compare(filters.data(), ref.filters128.data(), filters.size());
+  std::printf("128-bin mel filters max abs difference %.3g\n", f.maxAbs);
+  EXPECT_LE(f.maxAbs, 1e-6) << "at frequency bin " << f.at / bins << " band " << f.at % bins;
+
+  std::vector<float> mel = front.Compute(audio_.data(), audio_.size());
+  ASSERT_EQ(ref.mel128.size(), static_cast<size_t>(frames) * bins);
+  ASSERT_EQ(mel.size(), ref.mel128.size());
+  std::vector<float> ours(mel.size());
+  for (int t = 0; t < frames; ++t)
+    for (int b = 0; b < bins; ++b) ours[static_cast<size_t>(b) * frames + t] = mel[static_cast<size_t>(t) * bins + b];
+  Diff d = Compare(ours.data(), ref.mel128.data(), ours.size());
+  std::printf("128-bin log-mel max abs difference %.3g\n", d.maxAbs);
+  EXPECT_LE(d.maxAbs, 1e-4) << "at band " << d.at / frames << " frame " << d.at % frames;
 }
 
 TEST_F(WhisperNumerics, EncoderOutputMatchesReference) {

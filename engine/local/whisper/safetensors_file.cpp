@@ -77,14 +77,20 @@ int64_t FloatTensor::size() const {
   return n;
 }
 
+void DropPages(const void* at, size_t bytes) {
+  // Only the pages wholly inside the range: a neighbour's values share the
+  // partial ones at both ends.
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + bytes) / page * page;
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 void FloatTensor::Release() {
   if (!owned.empty()) {
     std::vector<float>().swap(owned);
   } else if (data) {
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) / page * page;
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data + size())) / page * page;
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    DropPages(data, static_cast<size_t>(size()) * sizeof(float));
   }
   data = nullptr;
 }
@@ -181,20 +187,36 @@ const TensorInfo* SafetensorsFile::Find(const std::string& name) const {
   return it == tensors_.end() ? nullptr : &it->second;
 }
 
-bool SafetensorsFile::ReadFloat(const std::string& name, const std::vector<int64_t>& shape,
-                                FloatTensor* out, std::string* reason) const {
+const TensorInfo* SafetensorsFile::Shaped(const std::string& name, const std::vector<int64_t>& shape,
+                                          std::string* reason) const {
   const TensorInfo* info = Find(name);
   if (!info) {
     *reason = "the model has no tensor " + name;
-    return false;
+    return nullptr;
   }
   if (info->shape != shape) {
     std::string want, got;
     for (int64_t d : shape) want += (want.empty() ? "" : "x") + std::to_string(d);
     for (int64_t d : info->shape) got += (got.empty() ? "" : "x") + std::to_string(d);
     *reason = "tensor " + name + " has shape " + got + ", expected " + want;
-    return false;
+    return nullptr;
   }
+  return info;
+}
+
+const uint16_t* SafetensorsFile::HalfData(const std::string& name, const std::vector<int64_t>& shape,
+                                          std::string* reason) const {
+  const TensorInfo* info = Shaped(name, shape, reason);
+  if (!info || info->type != TensorType::kF16) return nullptr;
+  const unsigned char* src = data_ + info->begin;
+  if (reinterpret_cast<uintptr_t>(src) % alignof(uint16_t) != 0) return nullptr;
+  return reinterpret_cast<const uint16_t*>(src);
+}
+
+bool SafetensorsFile::ReadFloat(const std::string& name, const std::vector<int64_t>& shape,
+                                FloatTensor* out, std::string* reason) const {
+  const TensorInfo* info = Shaped(name, shape, reason);
+  if (!info) return false;
   out->shape = shape;
   const unsigned char* src = data_ + info->begin;
   int64_t n = out->size();
@@ -213,6 +235,9 @@ bool SafetensorsFile::ReadFloat(const std::string& name, const std::vector<int64
       out->owned[static_cast<size_t>(i)] =
           info->type == TensorType::kF16 ? HalfToFloat(h) : BFloat16ToFloat(h);
     }
+    // Nothing reads the converted values' source again: its pages leave
+    // the process rather than stay resident beside the fp32 copy.
+    DropPages(src, static_cast<size_t>(n) * 2);
   }
   out->data = out->owned.data();
   return true;

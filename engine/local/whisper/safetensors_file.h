@@ -51,13 +51,23 @@ class SafetensorsFile {
   bool ReadFloat(const std::string& name, const std::vector<int64_t>& shape, FloatTensor* out,
                  std::string* reason) const;
 
+  // The named fp16 tensor's values in the mapping, with exactly the
+  // expected shape; null when the file holds it in another type (or
+  // misaligned), and null with a reason when it is absent or misshapen.
+  const uint16_t* HalfData(const std::string& name, const std::vector<int64_t>& shape, std::string* reason) const;
+
  private:
   SafetensorsFile() = default;
+  // The named tensor when it has exactly that shape; null with a reason.
+  const TensorInfo* Shaped(const std::string& name, const std::vector<int64_t>& shape, std::string* reason) const;
   const unsigned char* data_ = nullptr;  // start of the tensor bytes
   void* map_ = nullptr;
   size_t mapSize_ = 0;
   std::map<std::string, TensorInfo> tensors_;
 };
+
+// Gives the mapped pages of a read-only range back (see Release).
+void DropPages(const void* at, size_t bytes);
 
 // Half-precision bit patterns to fp32.
 float HalfToFloat(uint16_t h);

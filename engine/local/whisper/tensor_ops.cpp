@@ -1,5 +1,6 @@
 #include "engine/local/whisper/tensor_ops.h"
 
+#include "engine/local/whisper/half_rows.h"
 #include "engine/local/whisper/vector_math.h"
 
 #include <cblas.h>
@@ -13,6 +14,8 @@ void ApplyLinear(const Linear& l, const float* x, int rows, float* y) {
   const int out = l.out(), in = l.in();
   if (!l.q8.empty()) {
     Int8Product(l.q8, x, rows, y);
+  } else if (l.half) {
+    HalfProduct(l.half, out, in, x, rows, y, out);
   } else if (rows == 1) {
     cblas_sgemv(CblasRowMajor, CblasNoTrans, out, in, 1.0f, l.weight.data, in, x, 1, 0.0f, y, 1);
   } else {

@@ -120,6 +120,10 @@ bool ReadGeneration(const Json::Value& v, const std::string& file, WhisperGenera
       g->languages[name.substr(2, name.size() - 4)] = langs[name].asInt();
     }
   }
+  for (const Json::Value& pair : v["alignment_heads"]) {
+    if (pair.isArray() && pair.size() == 2 && pair[0].isInt() && pair[1].isInt())
+      g->alignmentHeads.emplace_back(pair[0].asInt(), pair[1].asInt());
+  }
   const Json::Value& tasks = v["task_to_id"];
   if (tasks.isObject() && tasks["transcribe"].isInt()) g->transcribeToken = tasks["transcribe"].asInt();
   return true;
@@ -149,6 +153,12 @@ bool LoadWhisperConfig(const std::string& folder, WhisperConfig* out, std::strin
       !inVocab(g.timestampBegin) || g.maxLength <= 4 || g.maxLength > n.targetPositions) {
     *reason = genFile + ": token numbers do not fit the vocabulary";
     return false;
+  }
+  for (const auto& [layer, head] : g.alignmentHeads) {
+    if (layer < 0 || layer >= n.decoderLayers || head < 0 || head >= n.decoderHeads) {
+      *reason = genFile + ": an alignment head lies outside the decoder";
+      return false;
+    }
   }
   return true;
 }

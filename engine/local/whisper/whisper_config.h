@@ -4,6 +4,7 @@
 // the decoding rules.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vl {
@@ -36,11 +37,15 @@ struct WhisperGenerationConfig {
   int timestampBegin = 0;  // <|0.00|>: the token after <|notimestamps|>
   int transcribeToken = -1;
   int previousToken = -1;  // <|startofprev|>: text before it is a prompt
+  int noSpeechToken = -1;  // <|nocaptions|> or, in later tokenizers, <|nospeech|>
   int maxInitialTimestampIndex = 50;
   int maxLength = 448;
   std::vector<int> suppressTokens;
   std::vector<int> beginSuppressTokens;
   std::map<std::string, int> languages;  // "zh" -> <|zh|>
+  // Cross-attention heads that follow the audio in time, as (decoder
+  // layer, head); empty when the file lists none.
+  std::vector<std::pair<int, int>> alignmentHeads;
 };
 
 struct WhisperConfig {

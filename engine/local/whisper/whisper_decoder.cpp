@@ -128,9 +128,9 @@ bool WhisperDecoder::StepRows(const int* tokens, bool wantLogits, const float** 
   const float scale = 1.0f / std::sqrt(static_cast<float>(d / net_.decoderHeads));
   const float* pos = w_.decoderPositions.data + static_cast<size_t>(p) * ds;
   for (int r = 0; r < n; ++r) {
-    const float* emb = w_.tokenEmbedding.data + static_cast<size_t>(tokens[r]) * ds;
     float* x = x_.data() + static_cast<size_t>(r) * ds;
-    for (int i = 0; i < d; ++i) x[i] = emb[i] + pos[i];
+    TokenEmbeddingRow(w_, tokens[r], x);
+    for (int i = 0; i < d; ++i) x[i] += pos[i];
   }
   const long all = static_cast<long>(n) * d;
   for (int l = 0; l < net_.decoderLayers; ++l) {

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "engine/local/whisper/special_tokens.h"
+
 namespace vl {
 
 namespace {
@@ -36,18 +38,17 @@ WhisperLoadResult WhisperModel::Load(const std::string& folder, Precision precis
     result.reason = why;
     return result;
   }
-  const WhisperConfig& c = m->config_;
-  if (m->vocab_.Find("<|0.00|>") != c.generation.timestampBegin ||
-      m->vocab_.Find("<|endoftext|>") != c.generation.eotToken) {
-    result.reason = "the tokens in " + folder + " do not match its generation_config.json";
+  if (!ResolveSpecialTokens(m->vocab_, folder, &m->config_.generation, &why)) {
+    result.reason = why;
     return result;
   }
+  const WhisperConfig& c = m->config_;
   m->file_ = SafetensorsFile::Open(folder + "/model.safetensors", &why);
-  if (!m->file_ || !LoadWhisperWeights(*m->file_, c.net, &m->weights_, &why)) {
+  const bool int8 = precision == Precision::kInt8Decoder;
+  if (!m->file_ || !LoadWhisperWeights(*m->file_, c.net, &m->weights_, &why, int8)) {
     result.reason = "the model at " + folder + " is unusable: " + why;
     return result;
   }
-  if (precision == Precision::kInt8Decoder) QuantizeDecoderWeights(&m->weights_);
   m->frontEnd_ = std::make_unique<LogMelFrontEnd>(c.features);
   if (m->LanguageToken("zh") >= 0) m->simplified_ = std::make_unique<SimplifiedChinese>();
   result.model = std::move(m);
