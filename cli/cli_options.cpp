@@ -62,11 +62,17 @@ void DeclareOptions(CLI::App& app, CliOptions& o) {
 
   CLI::App* stt = app.add_subcommand("stt", "recordings (.mp3 .wav .amr) to text");
   stt->add_option("-f,--format", o.textFormat, "output document format")
-      ->check(CLI::IsMember({"txt", "doc", "docx", "srt", "vtt"}));
+      ->check(CLI::IsMember({"txt", "doc", "docx", "srt", "vtt", "json", "tsv", "lrc"}));
   stt->add_option("-l,--language", o.language, "zh or en (default: zh, or en with the local engine without a Chinese model)")
       ->check(CLI::IsMember({"zh", "en"}));
   stt->add_option("-j,--jobs", o.jobs, "local engine instances at once (default: one per core, as many as half the available memory holds)")
       ->check(CLI::Range(1, 256));
+  stt->add_option("--max-cue-seconds", o.maxCueSeconds,
+                  "longest subtitle cue in seconds, cues cut between words (default: MaxCueSeconds in the settings, 7)")
+      ->check(CLI::Range(1.0, 60.0));
+  stt->add_option("--max-line-chars", o.maxLineChars,
+                  "characters per subtitle line, two lines a cue (default: MaxLineChars in the settings, 42)")
+      ->check(CLI::Range(8, 200));
   DeclareConversion(*stt, o, "output folder (default: next to each source)");
   stt->add_option("PATH", o.paths, "files or folders")->required();
   DeclareCommon(*stt, o);

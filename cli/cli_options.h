@@ -34,6 +34,8 @@ struct CliOptions {
   std::string textFormat = "txt";
   std::string language;  // "" = the engine's default
   int jobs = 0;          // 0 = one per core
+  double maxCueSeconds = 0;  // 0 = MaxCueSeconds in the settings
+  int maxLineChars = 0;      // 0 = MaxLineChars in the settings
   // both conversions
   std::string outFolder;
   bool skipExisting = false;  // a file whose output name is taken is skipped

@@ -29,7 +29,8 @@ namespace {
 
 constexpr auto kForever = std::chrono::hours(24 * 365);
 
-vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, const std::string& language) {
+vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, const std::string& language,
+                                  const vl::UserSettings& user) {
   vl::ConversionSettings s;
   s.mode = mode;
   const std::string& format = mode == vl::ConversionMode::kTextToSpeech ? o.audioFormat : o.textFormat;
@@ -40,6 +41,8 @@ vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, 
   s.pitch = std::to_string(o.pitch);
   s.language = language;
   s.textOutputStem = kTypedTextStem;
+  s.maxCueSeconds = o.maxCueSeconds > 0 ? o.maxCueSeconds : user.maxCueSeconds;
+  s.maxLineChars = o.maxLineChars > 0 ? o.maxLineChars : user.maxLineChars;
   return s;
 }
 
@@ -121,7 +124,7 @@ int RunConversion(const CliOptions& o) {
                  config.settingsPath.c_str());
     return kExitUsage;
   }
-  const vl::ConversionSettings settings = SettingsOf(o, mode, language);
+  const vl::ConversionSettings settings = SettingsOf(o, mode, language, config.user);
   const vl::FormatCode outputKind = settings.outputKind;
   session->SetSettings(settings);
   int unlisted = ReportSkippedFolders(batch, sink);

@@ -46,9 +46,8 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 
 
 // The cues as a private work file for the output to be made from; "" or why
 // it could not be written.
-std::string WriteSubtitleWorkFile(const std::string& path, FormatCode outputKind,
-                                  const std::vector<SubtitleCue>& cues) {
-  const std::string body = SubtitleFileText(outputKind, cues);
+std::string WriteSubtitleWorkFile(const std::string& path, FormatCode outputKind, const TimedTranscript& timed) {
+  const std::string body = TimedFileText(outputKind, timed);
   std::unique_ptr<FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
   int err = out ? 0 : errno;
   if (out && std::fwrite(body.data(), 1, body.size(), out.get()) != body.size()) err = errno;
@@ -183,12 +182,16 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, FormatCode outputKind, const
     writeError = errno;
     return false;
   };
-  std::vector<SubtitleCue> cues;
+  TimedTranscript timed;
+  CueLimits limits;
+  limits.maxSeconds = ctx.settings().maxCueSeconds;
+  limits.maxLineChars = ctx.settings().maxLineChars;
   if (subtitles)
-    callbacks.timed = [&cues](const ChunkText& chunk, const ChunkSpan& span) {
-      AppendChunkCues(chunk, span, kRecognitionRate, cues);
+    callbacks.timed = [&timed, &limits](const ChunkText& chunk, const ChunkSpan& span) {
+      AppendChunkTimes(chunk, span, kRecognitionRate, limits, timed);
       return true;
     };
+  recognizer.SetWordTimes(subtitles);
   callbacks.progress = [&](int64_t done) { progress_.OnEncodeProgress(item.workPath, done, total); };
   callbacks.stopRequested = [&] { return ctx.StopRequested(); };
 
@@ -213,10 +216,12 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, FormatCode outputKind, const
   // The cues are few (one per chunk or per spoken phrase), so they are
   // written whole once recognition ends, the ones before a failure too.
   if (subtitles) {
+    // A recognizer that does not say which language it heard read the chosen one.
+    if (timed.language.empty()) timed.language = ctx.settings().language;
     const std::string ext = std::string(".") + ExtensionOfFormat(outputKind);
     subtitlePath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ext), true, 0600);
     const std::string why =
-        subtitlePath.empty() ? WorkFolderProblem(env_.workFolder) : WriteSubtitleWorkFile(subtitlePath, outputKind, cues);
+        subtitlePath.empty() ? WorkFolderProblem(env_.workFolder) : WriteSubtitleWorkFile(subtitlePath, outputKind, timed);
     if (!why.empty()) {
       cleanup();
       return ItemOutcome::Failed(why);

@@ -13,10 +13,19 @@ namespace vl {
 // shown already).
 // A stretch of a chunk's text with its time, in seconds from the chunk's
 // first sample.
+// A word of it, where the recognizer places words in time.
+struct TimedWord {
+  double start = 0;
+  double end = 0;
+  std::string text;          // without the spaces around it
+  double probability = -1;   // how sure the recognizer is, 0..1; -1 unknown
+};
+
 struct TimedText {
   double start = 0;
   double end = 0;
   std::string text;
+  std::vector<TimedWord> words{};  // in order; empty when not known
 };
 
 struct ChunkText {
@@ -27,6 +36,7 @@ struct ChunkText {
   // Where the recognizer knows them (Whisper's timestamps), the times of
   // the text's parts; empty otherwise, and the chunk's own span serves.
   std::vector<TimedText> segments;
+  std::string language;  // the language recognised in, where the recognizer says
 };
 
 class IChunkRecognizer {
@@ -51,6 +61,9 @@ class IChunkRecognizer {
     (void)language;
     return *this;
   }
+  // Asks for each part's words with their times (subtitles cut from words
+  // cost a recognizer such as Whisper a second pass); off by default.
+  virtual void SetWordTimes(bool wanted) { (void)wanted; }
   // The longest chunk it reads well; long recordings are cut at pauses
   // into chunks no longer than this.
   virtual double LongestChunkSeconds() const { return 10.0; }

@@ -60,6 +60,10 @@ struct ConversionSettings {
   bool preview = false;
   std::string textOutput;       // typed-text output folder, then the written file
   std::string textOutputStem;   // the typed text's output name; "" = "vlconverter"
+  // Subtitle cues cut from words: at most this long and this many
+  // characters per line (two lines).
+  double maxCueSeconds = 7.0;
+  int maxLineChars = 42;
 };
 
 }  // namespace vl

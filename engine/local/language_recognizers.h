@@ -30,6 +30,7 @@ class LanguageRecognizers : public IChunkRecognizer {
                                    const std::function<bool()>& stopRequested) override;
   IChunkRecognizer& ForLanguage(const std::string& language) override;
   double LongestChunkSeconds() const override;
+  void SetWordTimes(bool wanted) override;
 
  private:
   std::function<std::string(const std::string&)> missing_;

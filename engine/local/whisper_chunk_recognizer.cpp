@@ -101,6 +101,7 @@ ChunkText WhisperChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsig
   WhisperParams params;
   params.language = language_;
   params.threads = threads_;
+  params.wordTimes = wordTimes_;
   if (language_ == "zh") params.prompt = kSimplifiedChinesePrompt;
   StopWatcher watcher(stopRequested);
   params.stop = watcher.flag();
@@ -113,9 +114,16 @@ ChunkText WhisperChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsig
   }
   out.ok = true;
   out.text = Trimmed(t.text);
+  out.language = t.language;
   for (const WhisperSegment& s : t.segments) {
     const std::string text = Trimmed(s.text);
-    if (!text.empty()) out.segments.push_back(TimedText{s.t0, s.t1, text});
+    if (text.empty()) continue;
+    TimedText part{s.t0, s.t1, text, {}};
+    for (const WhisperWord& w : s.words) {
+      const std::string word = Trimmed(w.text);
+      if (!word.empty()) part.words.push_back(TimedWord{w.t0, w.t1, word, w.probability});
+    }
+    out.segments.push_back(std::move(part));
   }
   return out;
 }

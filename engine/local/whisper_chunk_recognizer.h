@@ -2,6 +2,7 @@
 // Chunks recognised by a Whisper model: one decoding state per chunk in
 // work, over one model loaded when the first chunk needs it, with the times
 // of the transcript's segments.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,7 @@ class WhisperChunkRecognizer : public IChunkRecognizer {
   // two of its steps.
   ChunkText RecognizeUnlessStopped(const std::vector<unsigned char>& pcm,
                                    const std::function<bool()>& stopRequested) override;
+  void SetWordTimes(bool wanted) override { wordTimes_ = wanted; }
   // One window of the model.
   double LongestChunkSeconds() const override { return 30.0; }
 
@@ -55,6 +57,7 @@ class WhisperChunkRecognizer : public IChunkRecognizer {
   std::string language_;
   int states_;
   int threads_;
+  std::atomic<bool> wordTimes_{false};
 };
 
 }  // namespace vl

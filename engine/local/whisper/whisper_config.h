@@ -4,6 +4,7 @@
 // the decoding rules.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vl {
@@ -41,6 +42,9 @@ struct WhisperGenerationConfig {
   std::vector<int> suppressTokens;
   std::vector<int> beginSuppressTokens;
   std::map<std::string, int> languages;  // "zh" -> <|zh|>
+  // Decoder (layer, head) pairs whose cross-attention follows the speech in
+  // time; empty when the file lists none.
+  std::vector<std::pair<int, int>> alignmentHeads;
 };
 
 struct WhisperConfig {

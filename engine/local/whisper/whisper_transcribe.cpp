@@ -52,7 +52,7 @@ WindowResult SplitWindow(const WhisperModel& m, const std::vector<int>& sampled,
     std::string text = Trim(m.vocab().Decode(tokens));
     if (text.empty()) return;
     t1 = std::min(t1, windowSeconds);
-    r.segments.push_back({std::min(t0, t1), t1, text});
+    r.segments.push_back({std::min(t0, t1), t1, text, tokens, {}});
   };
   if (!timestamps) {
     add(0, windowSeconds, sampled);
@@ -241,6 +241,21 @@ bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, 
   return true;
 }
 
+void WhisperState::AddWordTimes(int languageToken, size_t windowSamples, std::vector<WhisperSegment>& segments) {
+  std::vector<std::vector<int>> tokens;
+  for (const WhisperSegment& s : segments) tokens.push_back(s.tokens);
+  std::vector<std::vector<WhisperWord>> words = AlignWords(decoder_, *model_, languageToken, tokens, windowSamples);
+  for (size_t i = 0; i < segments.size() && i < words.size(); ++i) {
+    // The segment's own times bound its words: attention can stray into
+    // the padding after the speech.
+    for (WhisperWord& w : words[i]) {
+      w.t0 = std::clamp(w.t0, segments[i].t0, segments[i].t1);
+      w.t1 = std::clamp(w.t1, w.t0, segments[i].t1);
+    }
+    segments[i].words = std::move(words[i]);
+  }
+}
+
 WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const WhisperParams& params) {
   WhisperTranscript out;
   SetWhisperThreads(params.threads);
@@ -276,10 +291,15 @@ WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const
       continue;
     }
     WindowResult w = SplitWindow(*model_, tokens.sampled, tokens.finished, params.timestamps, n);
+    if (params.wordTimes) AddWordTimes(languageToken, n, w.segments);
     const double offset = static_cast<double>(seek) / 16000.0;
     for (WhisperSegment& s : w.segments) {
       s.t0 += offset;
       s.t1 += offset;
+      for (WhisperWord& word : s.words) {
+        word.t0 += offset;
+        word.t1 += offset;
+      }
       out.text += (out.text.empty() || s.text.empty() || (s.text[0] & 0x80) ? "" : " ") + s.text;
       out.segments.push_back(std::move(s));
     }
@@ -288,7 +308,10 @@ WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const
   out.language = model_->LanguageOf(languageToken);
   if (out.language == "zh" && model_->simplified()) {
     out.text = model_->simplified()->Convert(out.text);
-    for (WhisperSegment& s : out.segments) s.text = model_->simplified()->Convert(s.text);
+    for (WhisperSegment& s : out.segments) {
+      s.text = model_->simplified()->Convert(s.text);
+      for (WhisperWord& word : s.words) word.text = model_->simplified()->Convert(word.text);
+    }
   }
   out.ok = true;
   return out;

@@ -12,6 +12,7 @@
 
 #include "engine/local/whisper/whisper_decoder.h"
 #include "engine/local/whisper/whisper_model.h"
+#include "engine/local/whisper/word_alignment.h"
 
 namespace vl {
 
@@ -21,6 +22,9 @@ struct WhisperParams {
   // With detection, the languages to choose among; empty: any the model knows.
   std::vector<std::string> detectAmong;
   bool timestamps = true;
+  // Each segment's words with their times (a second decoder pass per
+  // window over its text, for the alignment heads' attention).
+  bool wordTimes = false;
   // Text shown to the model as if it came before the audio: it steers
   // spelling and script (a simplified-Chinese prompt keeps Mandarin
   // output in simplified characters). Empty: none.
@@ -43,6 +47,8 @@ struct WhisperParams {
 struct WhisperSegment {
   double t0 = 0, t1 = 0;  // seconds from the start of the audio
   std::string text;
+  std::vector<int> tokens;          // its text tokens
+  std::vector<WhisperWord> words;   // with wordTimes; times as t0/t1
 };
 
 struct WhisperTranscript {
@@ -75,6 +81,7 @@ class WhisperState {
   int NoSpeechToken() const;
   struct WindowTokens;
   bool DecodeWindow(const WhisperParams& params, int languageToken, WindowTokens* out, std::string* reason);
+  void AddWordTimes(int languageToken, size_t windowSamples, std::vector<WhisperSegment>& segments);
 
   std::shared_ptr<const WhisperModel> model_;
   WhisperDecoder decoder_;

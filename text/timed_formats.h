@@ -1,0 +1,28 @@
+#pragma once
+// Timed transcripts beside the subtitle files: tab-separated cues in
+// milliseconds, LRC lyrics lines, and JSON with every segment and word.
+#include <string>
+#include <vector>
+
+#include "model/chunk_recognizer.h"
+#include "text/subtitle_writer.h"
+
+namespace vl {
+
+// "start\tend\ttext" and one line per cue, times in whole milliseconds;
+// tabs and line breaks in a text become spaces.
+std::string WriteTsv(const std::vector<SubtitleCue>& cues);
+
+// "[mm:ss.xx]text" per cue (minutes beyond 99 in full), and an empty
+// "[mm:ss.xx]" where a cue ends before the next begins, so the text is
+// cleared when the speech stops.
+std::string WriteLrc(const std::vector<SubtitleCue>& cues);
+// "[mm:ss.xx]", hundredths rounded, negative as 0.
+std::string LrcTime(double seconds);
+
+// {"language", "text", "segments": [{"start", "end", "text", "words":
+// [{"start", "end", "word", "probability"}]}]}: times in seconds from the
+// recording's start, three decimals; a word's probability only where known.
+std::string WriteTranscriptJson(const std::string& language, const std::vector<TimedText>& segments);
+
+}  // namespace vl
