@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "jobs/transcript_json.h"
 #include "support/paths.h"
 #include "text/timed_formats.h"
 

@@ -101,6 +101,9 @@ std::vector<std::string> Lines(Span from, Span to, int width) {
 bool Fits(Span from, Span to, const CueLimits& limits) {
   if (to - from <= 1) return true;
   if ((to - 1)->end - from->start > limits.maxSeconds) return false;
+  // A word wider than a line is shown alone.
+  for (Span w = from; w != to; ++w)
+    if (CharacterCount(w->text) > static_cast<size_t>(limits.maxLineChars)) return false;
   return static_cast<int>(Lines(from, to, limits.maxLineChars).size()) <= limits.maxLines;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 // Timed transcripts beside the subtitle files: tab-separated cues in
-// milliseconds, LRC lyrics lines, and JSON with every segment and word.
+// milliseconds and LRC lyrics lines.
 #include <string>
 #include <vector>
 
-#include "model/chunk_recognizer.h"
 #include "text/subtitle_writer.h"
 
 namespace vl {
@@ -19,10 +18,5 @@ std::string WriteTsv(const std::vector<SubtitleCue>& cues);
 std::string WriteLrc(const std::vector<SubtitleCue>& cues);
 // "[mm:ss.xx]", hundredths rounded, negative as 0.
 std::string LrcTime(double seconds);
-
-// {"language", "text", "segments": [{"start", "end", "text", "words":
-// [{"start", "end", "word", "probability"}]}]}: times in seconds from the
-// recording's start, three decimals; a word's probability only where known.
-std::string WriteTranscriptJson(const std::string& language, const std::vector<TimedText>& segments);
 
 }  // namespace vl

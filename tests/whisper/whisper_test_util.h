@@ -38,6 +38,8 @@ std::string ToSimplified(const std::string& text);
 
 // Mandarin speech synthesized by espeak-ng, at 16 kHz; empty on failure.
 std::vector<float> SynthesizeMandarin(const std::string& text);
+// The same in any espeak-ng voice ("en-us", ...).
+std::vector<float> SynthesizeSpeech(const std::string& voice, const std::string& text);
 
 // The samples as the 16-bit little-endian PCM that chunks and requests carry.
 std::vector<unsigned char> Pcm16(const std::vector<float>& samples);

@@ -241,10 +241,11 @@ bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, 
   return true;
 }
 
-void WhisperState::AddWordTimes(int languageToken, size_t windowSamples, std::vector<WhisperSegment>& segments) {
+void WhisperState::AddWordTimes(int languageToken, const float* pcm, size_t windowSamples,
+                                std::vector<WhisperSegment>& segments) {
   std::vector<std::vector<int>> tokens;
   for (const WhisperSegment& s : segments) tokens.push_back(s.tokens);
-  std::vector<std::vector<WhisperWord>> words = AlignWords(decoder_, *model_, languageToken, tokens, windowSamples);
+  std::vector<std::vector<WhisperWord>> words = AlignWords(decoder_, *model_, languageToken, tokens, pcm, windowSamples);
   for (size_t i = 0; i < segments.size() && i < words.size(); ++i) {
     // The segment's own times bound its words: attention can stray into
     // the padding after the speech.
@@ -291,7 +292,7 @@ WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const
       continue;
     }
     WindowResult w = SplitWindow(*model_, tokens.sampled, tokens.finished, params.timestamps, n);
-    if (params.wordTimes) AddWordTimes(languageToken, n, w.segments);
+    if (params.wordTimes) AddWordTimes(languageToken, pcm + seek, n, w.segments);
     const double offset = static_cast<double>(seek) / 16000.0;
     for (WhisperSegment& s : w.segments) {
       s.t0 += offset;

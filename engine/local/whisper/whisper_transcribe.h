@@ -81,7 +81,7 @@ class WhisperState {
   int NoSpeechToken() const;
   struct WindowTokens;
   bool DecodeWindow(const WhisperParams& params, int languageToken, WindowTokens* out, std::string* reason);
-  void AddWordTimes(int languageToken, size_t windowSamples, std::vector<WhisperSegment>& segments);
+  void AddWordTimes(int languageToken, const float* pcm, size_t windowSamples, std::vector<WhisperSegment>& segments);
 
   std::shared_ptr<const WhisperModel> model_;
   WhisperDecoder decoder_;

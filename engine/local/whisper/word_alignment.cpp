@@ -57,11 +57,44 @@ std::vector<float> AlignmentMatrix(std::vector<std::vector<float>>& weights, int
   return matrix;
 }
 
+// Which 20 ms frames hold sound: a level above 2 % (-34 dB) of the
+// loudest frame's.
+std::vector<bool> SoundingFrames(const float* pcm, size_t samples) {
+  const size_t frames = samples / kSamplesPerFrame;
+  std::vector<double> level(frames, 0.0);
+  double loudest = 0;
+  for (size_t f = 0; f < frames; ++f) {
+    double sum = 0;
+    for (size_t i = 0; i < static_cast<size_t>(kSamplesPerFrame); ++i) {
+      const double x = pcm[f * kSamplesPerFrame + i];
+      sum += x * x;
+    }
+    level[f] = std::sqrt(sum / kSamplesPerFrame);
+    loudest = std::max(loudest, level[f]);
+  }
+  std::vector<bool> sounding(frames, false);
+  for (size_t f = 0; f < frames; ++f) sounding[f] = level[f] > 0.02 * loudest;
+  return sounding;
+}
+
+// The word's ends moved in past silent frames; a word with no sound in its
+// span keeps its times.
+void DrawInToSound(WhisperWord& w, const std::vector<bool>& sounding) {
+  const long frames = static_cast<long>(sounding.size());
+  long a = std::clamp(std::lround(w.t0 / kSecondsPerFrame), 0L, frames);
+  long b = std::clamp(std::lround(w.t1 / kSecondsPerFrame), a, frames);
+  while (a < b && !sounding[static_cast<size_t>(a)]) ++a;
+  while (b > a && !sounding[static_cast<size_t>(b - 1)]) --b;
+  if (a == b) return;
+  w.t0 = static_cast<double>(a) * kSecondsPerFrame;
+  w.t1 = static_cast<double>(b) * kSecondsPerFrame;
+}
+
 }  // namespace
 
 std::vector<std::vector<WhisperWord>> AlignWords(WhisperDecoder& decoder, const WhisperModel& model,
                                                  int languageToken, const std::vector<std::vector<int>>& segments,
-                                                 size_t windowSamples) {
+                                                 const float* pcm, size_t windowSamples) {
   std::vector<std::vector<WhisperWord>> out(segments.size());
   const WhisperConfig& c = model.config();
   const WhisperGenerationConfig& g = c.generation;
@@ -107,6 +140,7 @@ std::vector<std::vector<WhisperWord>> AlignWords(WhisperDecoder& decoder, const 
   for (float& x : cost) x = -x;
   const std::vector<int> firstFrame = FirstColumnOfRows(TimeWarp(cost, count, frames), count);
 
+  const std::vector<bool> sounding = SoundingFrames(pcm, windowSamples);
   const bool bySpaces = !WrittenWithoutSpaces(model.LanguageOf(languageToken));
   size_t offset = 0;
   for (size_t s = 0; s < segments.size(); ++s) {
@@ -119,6 +153,7 @@ std::vector<std::vector<WhisperWord>> AlignWords(WhisperDecoder& decoder, const 
       double sum = 0;
       for (size_t i = a; i < b; ++i) sum += probability[i];
       word.probability = b > a ? sum / static_cast<double>(b - a) : 0.0;
+      DrawInToSound(word, sounding);
       out[s].push_back(std::move(word));
     }
     offset += segments[s].size();

@@ -20,11 +20,13 @@ struct WhisperWord {
 
 // `segments`: the text tokens of each of the window's segments, in order.
 // The decoder must hold this window's audio (SetAudio); its token cache is
-// used up. `windowSamples`: the audio's length in the window at 16 kHz.
-// Returns the words of each segment, times from the window's start; empty
-// lists when the window has no text or does not fit the context.
+// used up. `pcm`, `windowSamples`: the window's audio at 16 kHz. A word's
+// ends are drawn in to the sound it spans (attention runs on into the
+// silence around speech). Returns the words of each segment, times from
+// the window's start; empty lists when the window has no text or does not
+// fit the context.
 std::vector<std::vector<WhisperWord>> AlignWords(WhisperDecoder& decoder, const WhisperModel& model,
                                                  int languageToken, const std::vector<std::vector<int>>& segments,
-                                                 size_t windowSamples);
+                                                 const float* pcm, size_t windowSamples);
 
 }  // namespace vl
