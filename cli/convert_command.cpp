@@ -29,8 +29,7 @@ namespace {
 
 constexpr auto kForever = std::chrono::hours(24 * 365);
 
-vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, const std::string& language,
-                                  const vl::UserSettings& user) {
+vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, const std::string& language) {
   vl::ConversionSettings s;
   s.mode = mode;
   const std::string& format = mode == vl::ConversionMode::kTextToSpeech ? o.audioFormat : o.textFormat;
@@ -41,8 +40,8 @@ vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, 
   s.pitch = std::to_string(o.pitch);
   s.language = language;
   s.textOutputStem = kTypedTextStem;
-  s.maxCueSeconds = o.maxCueSeconds > 0 ? o.maxCueSeconds : user.maxCueSeconds;
-  s.maxLineChars = o.maxLineChars > 0 ? o.maxLineChars : user.maxLineChars;
+  s.maxCueSeconds = o.maxCueSeconds;  // 0: the settings file's
+  s.maxLineChars = o.maxLineChars;
   return s;
 }
 
@@ -124,7 +123,7 @@ int RunConversion(const CliOptions& o) {
                  config.settingsPath.c_str());
     return kExitUsage;
   }
-  const vl::ConversionSettings settings = SettingsOf(o, mode, language, config.user);
+  const vl::ConversionSettings settings = SettingsOf(o, mode, language);
   const vl::FormatCode outputKind = settings.outputKind;
   session->SetSettings(settings);
   int unlisted = ReportSkippedFolders(batch, sink);

@@ -184,8 +184,8 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, FormatCode outputKind, const
   };
   TimedTranscript timed;
   CueLimits limits;
-  limits.maxSeconds = ctx.settings().maxCueSeconds;
-  limits.maxLineChars = ctx.settings().maxLineChars;
+  if (ctx.settings().maxCueSeconds > 0) limits.maxSeconds = ctx.settings().maxCueSeconds;
+  if (ctx.settings().maxLineChars > 0) limits.maxLineChars = ctx.settings().maxLineChars;
   if (subtitles)
     callbacks.timed = [&timed, &limits](const ChunkText& chunk, const ChunkSpan& span) {
       AppendChunkTimes(chunk, span, kRecognitionRate, limits, timed);

@@ -61,9 +61,9 @@ struct ConversionSettings {
   std::string textOutput;       // typed-text output folder, then the written file
   std::string textOutputStem;   // the typed text's output name; "" = "vlconverter"
   // Subtitle cues cut from words: at most this long and this many
-  // characters per line (two lines).
-  double maxCueSeconds = 7.0;
-  int maxLineChars = 42;
+  // characters per line (two lines); 0 = the user's settings (7 s, 42).
+  double maxCueSeconds = 0;
+  int maxLineChars = 0;
 };
 
 }  // namespace vl
