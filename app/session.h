@@ -101,6 +101,11 @@ class Session {
   // Writes an edited copy back, matched by its workPath; false when the
   // item is no longer listed.
   bool UpdateItem(const FileItem& item);
+  // Sets the engine up again from the settings, so models installed or
+  // removed since are used by the next command. Only while no command runs
+  // (false, nothing changed, otherwise, with jobs a test replaced, or when
+  // the set-up fails). From the thread that starts the commands.
+  bool ReloadEngine();
   // Tests: the work behind the commands, made on this session's own
   // environment (list, run folder, engine). Only before the first command.
   using JobsFactory = std::function<std::unique_ptr<ICommandJobs>(const JobEnvironment&)>;

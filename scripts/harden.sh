@@ -25,7 +25,7 @@ seconds=${HARDEN_FUZZ_SECONDS:-10}
 asan_targets="vl_support_tests vl_model_tests text_encoding_test segment_reader_test
   subtitle_writer_test text_problem_test cloud_http_text_test cloud_transport_test
   cloud_speech_client_test cloud_segment_synthesizer_test cloud_engine_choice_test
-  dispatch_test jobs_parts_test vl_app_tests update_test cli_parts_test"
+  dispatch_test jobs_parts_test vl_app_tests update_test crash_test startup_test cli_parts_test"
 # The threaded parts: the dispatcher and its window sink, the jobs' parts,
 # the session over the real jobs (with the local service and the
 # document helper it starts), and the window, whose workers reach it

@@ -17,7 +17,7 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng espeak-ng-data
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us pocketsphinx
   # desktop window (Qt 6), its playback backend, and its screenshots
-  qt6-base-dev qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-base-dev qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   qt6-svg-dev libqt6svg6 qt6-qpa-plugins gstreamer1.0-plugins-good gstreamer1.0-plugins-base
   fonts-wqy-microhei xvfb xauth imagemagick
   # neural recognition: the OpenMP build of OpenBLAS, linked by its own folder

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -26,6 +27,14 @@ void InstallLook(QApplication& app) {
 }  // namespace vlui
 
 namespace vlui {
+
+bool InstallToolkitTranslation(QTranslator& toolkit, const QLocale& locale) {
+  if (locale.language() != QLocale::Chinese) return false;
+  if (!toolkit.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;
+  return QApplication::installTranslator(&toolkit);
+}
 
 bool InstallTranslation(QTranslator& english) {
   if (QLocale::system().language() == QLocale::Chinese) return false;

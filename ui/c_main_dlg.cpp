@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QTimer>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -34,6 +36,7 @@
 #include "ui/qt_prompter.h"
 #include "ui/qt_window_sink.h"
 #include "ui/row_delegate.h"
+#include "ui/run_notice.h"
 #include "ui/tip_dlg.h"
 #include "ui/wechat_dlg.h"
 
@@ -47,6 +50,9 @@ CMainDlg::CMainDlg(Options options)
       listUi_(new Ui::ListPage),
       attr_(new Ui::AttributePanel) {
   ui_->setupUi(this);
+  // The window's texts are Chinese unless the English ones were installed:
+  // then the core's reasons are said in Chinese as well.
+  if (tr("清空列表") == QStringLiteral("清空列表")) reasons_.Load(QStringLiteral(":/i18n/reasons_zh.ts"));
   text_->setupUi(ui_->page_text);
   listUi_->setupUi(ui_->page_list);
   attr_->setupUi(ui_->host_attribute);
@@ -57,8 +63,6 @@ CMainDlg::CMainDlg(Options options)
   resize(1010, 660);
   if (options_.sampleFile.isEmpty())
     options_.sampleFile = QString::fromStdString(vl::GetSharedDataFolder()) + QStringLiteral("/vlwelcome.mp3");
-  if (!options_.openFolder)
-    options_.openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
   if (!options_.startProgram)
     options_.startProgram = [](const QString& p, const QStringList& a) { return QProcess::startDetached(p, a); };
 
@@ -81,6 +85,9 @@ CMainDlg::CMainDlg(Options options)
     view->setColumnWidth(c, widths[c]);
   }
   connect(view, &QTableView::clicked, this, [this](const QModelIndex& i) { adapter_->RowClicked(i.row()); });
+  connect(view, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { OpenRowOutput(i.row()); });
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view, &QWidget::customContextMenuRequested, this, &CMainDlg::ShowRowMenu);
   view->installEventFilter(this);
 
   ui_->tab_main->tabBar()->hide();
@@ -91,6 +98,12 @@ CMainDlg::CMainDlg(Options options)
   sink_ = std::make_unique<QtWindowSink>(this, *this);
   prompter_ = std::make_unique<QtPrompter>(this);
   if (!options_.config) options_.config = vl::LoadAppConfig("");
+  if (!options_.openFolder) options_.openFolder = DesktopOpener(options_.config->user.urlOpener);
+  if (!options_.openFile) options_.openFile = options_.openFolder;
+  const std::string settingsFolder =
+      options_.config->settingsPath.empty() ? "" : vl::FolderOf(options_.config->settingsPath);
+  folders_ = std::make_unique<LastFolders>(
+      settingsFolder.empty() ? QString() : QString::fromStdString(vl::JoinPath(settingsFolder, "window.ini")));
   std::string why;
   session_ = vl::Session::Open(*options_.config, *sink_, *prompter_, &why);
   if (!session_) {
@@ -109,8 +122,14 @@ CMainDlg::CMainDlg(Options options)
   }
   session_->ReplaceJobs(options_.makeJobs);
 
-  loading_ = new LoadingDlg(this);
+  loading_ = new LoadingDlg(this, [this] {
+    stopRequested_ = true;
+    session_->Stop();
+  });
+  notice_ = new RunNotice(this, [this](const QString& folder) { options_.openFolder(folder); });
+  ui_->work_column->insertWidget(1, notice_);
   player_ = new PreviewPlayer(this);
+  connect(player_, &PreviewPlayer::playFailed, this, &CMainDlg::ShowListenTip);
   ui_->bkgnd_hm->hide();
 
   drops_ = new CDropTarget(*this, this);
@@ -134,7 +153,7 @@ CMainDlg::CMainDlg(Options options)
   text_->richedit_words->setFocus();
   if (!engineNotice_.empty()) {
     QTimer::singleShot(0, this, [this] {
-      Prompt(Notice(tr("云端服务无法使用，现用本机引擎："), QString::fromStdString(engineNotice_)));
+      Prompt(Notice(tr("云端服务无法使用，现用本机引擎："), reasons_.Say(engineNotice_)));
     });
   }
 }
@@ -175,6 +194,7 @@ void CMainDlg::Connect() {
   connect(ui_->btn_addFolder, &QPushButton::clicked, this, &CMainDlg::AddFolderDialog);
   connect(ui_->btn_empty, &QPushButton::clicked, this, &CMainDlg::Clear);
   connect(ui_->btn_start, &QPushButton::clicked, this, &CMainDlg::Start);
+  connect(ui_->btn_stop, &QPushButton::clicked, this, &CMainDlg::StopRun);
   connect(attr_->win_audition, &QPushButton::clicked, this, &CMainDlg::TryListen);
   connect(ui_->btn_web, &QPushButton::clicked, this,
           [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://vocalith.org/"))); });
@@ -292,7 +312,8 @@ void CMainDlg::SetCommandButtonsEnabled(bool on) {
 
 void CMainDlg::Start() {
   const QString typed = text_->richedit_words->toPlainText();
-  if (session_->Running()) return;
+  if (session_->Running() || closing_) return;
+  ReloadEngineIfIdle();
   const bool listPage = ui_->tab_main->currentWidget() == ui_->page_settings &&
                         ui_->tab_set->currentWidget() == ui_->page_list;
   const bool textPage = !speechMode_ && ui_->tab_main->currentWidget() == ui_->page_settings &&
@@ -311,12 +332,15 @@ void CMainDlg::Start() {
     }
     lastWritten_.clear();
     session_->SetOutputFolder(RunOutputFolder().toStdString());
+    BeginListRun();
     session_->ConvertList();
     SetCommandButtonsEnabled(false);
     return;
   }
   if (!textPage || typed.isEmpty()) return;
   typedConversion_ = true;
+  stopRequested_ = false;
+  notice_->hide();
   if (!TextHandOff(typed, false)) {
     Prompt(Notice(tr("临时文件夹无法写入，文字没有转换。")));
     return;
@@ -335,16 +359,15 @@ bool CMainDlg::TextHandOff(const QString& typed, bool preview) {
 // One path per page: the selected row on the list page, the typed text (or
 // the sample) on the editor page.
 void CMainDlg::TryListen() {
-  if (session_->Running()) return;
-  const QRect r(attr_->win_audition->mapToGlobal(QPoint(0, 0)), attr_->win_audition->size());
-  const int tipX = r.right() - 215, tipY = r.top() + 110;
+  if (session_->Running() || closing_) return;
+  ReloadEngineIfIdle();
   const bool listPage = ui_->tab_main->currentWidget() == ui_->page_settings &&
                         ui_->tab_set->currentWidget() == ui_->page_list;
   if (listPage) {
     int row = adapter_->CurrentRow();
     if (row < 0 || row >= session_->ItemCount()) row = 0;
     if (session_->ItemCount() == 0) return;
-    CTipWnd::Show(tipX, tipY, CTipWnd::kBottomLeft, tr("音频文件加载中，请稍等"));
+    ShowListenTip(tr("音频文件加载中，请稍等..."));
     HandOverText();
     session_->PreviewItem(row);
     SetCommandButtonsEnabled(false);
@@ -353,7 +376,8 @@ void CMainDlg::TryListen() {
   const QString typed = text_->richedit_words->toPlainText();
   if (typed.isEmpty()) {
     // The sample plays while the window goes on; the button waits it out.
-    player_->PlaySample(options_.sampleFile, kSampleMs);
+    const QString silent = player_->PlaySample(options_.sampleFile, kSampleMs);
+    if (!silent.isEmpty()) ShowListenTip(silent);
     attr_->win_audition->setEnabled(false);
     QPointer<QPushButton> button = attr_->win_audition;
     QTimer::singleShot(kSampleMs, this, [this, button] {
@@ -363,8 +387,37 @@ void CMainDlg::TryListen() {
   }
   typedConversion_ = false;
   if (!TextHandOff(typed, true)) return;
-  CTipWnd::Show(tipX, tipY, CTipWnd::kBottomLeft, tr("音频文件加载中，请稍等..."));
+  ShowListenTip(tr("音频文件加载中，请稍等..."));
   SetCommandButtonsEnabled(false);
+}
+
+// One bubble at a time beside the try-listen button: the next replaces it.
+void CMainDlg::ShowListenTip(const QString& text) {
+  if (listenTip_) listenTip_->close();
+  const QRect r(attr_->win_audition->mapToGlobal(QPoint(0, 0)), attr_->win_audition->size());
+  listenTip_ = CTipWnd::Show(r.right() - 215, r.top() + 110, CTipWnd::kBottomLeft, text);
+}
+
+// The try-listen audio is ready: played, or the bubble says why it is not.
+void CMainDlg::PlayListen(const QString& path) {
+  const QString silent = player_->PlayPreviewFile(path);
+  if (!silent.isEmpty()) {
+    ShowListenTip(silent);
+    return;
+  }
+  if (listenTip_) listenTip_->close();
+}
+
+void CMainDlg::BringToFront() {
+  if (isMinimized()) showNormal();
+  else show();
+  raise();
+  activateWindow();
+  QWidget* above = QApplication::activeModalWidget();
+  if (!above && models_ && models_->isVisible()) above = models_;
+  if (!above) return;
+  above->raise();
+  above->activateWindow();
 }
 
 void CMainDlg::ShowMenu() {
@@ -390,6 +443,15 @@ void CMainDlg::ShowWechat() {
   dlg->show();
 }
 
+// The settings' UrlOpener (an absolute program) when it is set, else the
+// desktop's own choice for the file or folder.
+std::function<void(const QString&)> DesktopOpener(const std::string& urlOpener) {
+  const QString program = QString::fromStdString(urlOpener);
+  if (program.isEmpty() || !QDir::isAbsolutePath(program))
+    return [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  return [program](const QString& path) { QProcess::startDetached(program, {path}); };
+}
+
 QString SupportChatLink(const std::string& account) {
   if (account.empty() || account.size() > 20) return {};
   for (char c : account)
@@ -401,7 +463,11 @@ QString SupportChatLink(const std::string& account) {
 
 void CMainDlg::OpenSupportChat() {
   const QString link = SupportChatLink(options_.update.supportAccount);
-  if (!link.isEmpty()) QDesktopServices::openUrl(QUrl(link));
+  if (link.isEmpty()) {
+    Prompt(Notice(tr("暂时没有客服QQ账号。"), tr("请通过官方网站或微信客服联系我们。")));
+    return;
+  }
+  QDesktopServices::openUrl(QUrl(link));
 }
 
 int CMainDlg::Prompt(const vl::TipText& tip) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/app_config.h"
 #include "app/session.h"
@@ -17,6 +18,8 @@
 #include "model/window_sink.h"
 #include "ui/c_test_adapter_fix.h"
 #include "ui/drop_target.h"
+#include "ui/last_folders.h"
+#include "ui/reason_texts.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -40,7 +43,9 @@ class AttributePanel;
 
 namespace vlui {
 
+class CTipWnd;
 class LoadingDlg;
+class RunNotice;
 class PreviewPlayer;
 class QtPrompter;
 class QtWindowSink;
@@ -62,6 +67,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
     vl::Session::JobsFactory makeJobs;                        // tests: recorded jobs
     std::function<int(const vl::TipText&)> prompt;            // tests: answer the window's prompts
     std::function<void(const QString& folder)> openFolder;    // default: the desktop's file manager
+    std::function<void(const QString& file)> openFile;        // default: the desktop's program for it
     std::function<bool(const QString& program, const QStringList& args)> startProgram;  // the updater
     UpdateOffer update;
     QString sampleFile;  // default: program folder + "/vlwelcome.mp3"
@@ -88,6 +94,10 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   void ShowBusyOverlay(int done, int total);
   void HideBusyOverlay();
 
+  // A hand-over from a second start: the window comes to the front, and a
+  // dialog open over it (a question, the models dialog) stays above it.
+  void BringToFront();
+
   // The close request: asks while a job runs; true when the window closes.
   bool RequestClose();
 
@@ -97,6 +107,8 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   // Why the settings' engine could not serve (the cloud service without its
   // keys) and the local engine does instead; said once the window shows.
   const std::string& engineNotice() const { return engineNotice_; }
+  // A core reason as the window shows it.
+  QString ReasonText(const std::string& reason) const { return reasons_.Say(reason); }
   vl::Session& session() { return *session_; }
   CTestAdapterFix& adapter() { return *adapter_; }
   PreviewPlayer& player() { return *player_; }
@@ -140,6 +152,8 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   // Commands.
   void Start();
   void TryListen();
+  void ShowListenTip(const QString& text);
+  void PlayListen(const QString& path);
   bool TextHandOff(const QString& typed, bool preview);
   void HandOverList();
   void HandOverText();
@@ -158,6 +172,7 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   void ChooseOriginalFolder();
   void ChooseCustomFolder();
   void SelectFolderDialog();
+  QString StartFolder(LastFolders::Dialog dialog) const;
 
   // Links and menu.
   void ShowMenu();
@@ -167,11 +182,25 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   void ShowWechat();
   void ShowModels();
   void CloseModels();
+  void ReloadEngineIfIdle();
   void SetOverlay(bool on);
 
   int Prompt(const vl::TipText& tip);
   void OpenFolderOf(const std::string& path);
+
+  // A list run from start to end, and what its rows offer (main_dlg_run.cpp).
+  void BeginListRun();
+  void StopRun();
+  void ShowStopButton(bool on);
+  bool NoteItemDone(int row, const vl::ItemOutcome& outcome);
+  void EndListRun();
+  void EndTextRun(const vl::CommandOutcome& outcome);
+  void OpenRowOutput(int row);
+  void ShowRowMenu(const QPoint& at);
+  void ShowRowReason(int row);
+  void ShowRecognisedText(int row);
   void LaunchUpdater();
+  bool WaitForWorkers();  // true once none is left
 
   Options options_;
   Ui::MainWnd* ui_;
@@ -187,13 +216,18 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   LoadingDlg* loading_ = nullptr;
   PreviewPlayer* player_ = nullptr;
   CDropTarget* drops_ = nullptr;
+  RunNotice* notice_ = nullptr;
+  ReasonTexts reasons_;  // the core's reasons in the window's language
+  std::unique_ptr<LastFolders> folders_;  // where the file dialogs open
   QPointer<QDialog> models_;  // the speech models dialog while it is open
+  QPointer<CTipWnd> listenTip_;  // the try-listen bubble while it shows
 
   // Window state.
   bool speechMode_ = false;
   bool typedConversion_ = false;  // the typed-text command converts (not a preview)
   bool launchUpdaterOnClose_ = false;
   bool closing_ = false;
+  bool engineReloadPending_ = false;  // models changed while a command ran
   bool closed_ = false;
   QString voice_ = QStringLiteral("0");
   vl::FormatCode audioFormat_ = vl::FormatCode::kMp3;
@@ -201,8 +235,15 @@ class CMainDlg : public QWidget, public vl::IWindowSink, public IListItemClickLi
   QString language_ = QStringLiteral("zh");
   QString outputFolder_;
   std::string lastWritten_;  // the list's last written output
+  // The list run under way: which rows have their outcome, and the counts.
+  std::vector<char> reported_;
+  bool stopRequested_ = false;
+  int runConverted_ = 0, runFailed_ = 0, runStopped_ = 0;
 };
 
+// How the window opens a file or a folder: with the settings' UrlOpener
+// (an absolute program, given the path) when set, else the desktop's way.
+std::function<void(const QString& path)> DesktopOpener(const std::string& urlOpener);
 // The support chat link for an account number: digits only, else empty.
 QString SupportChatLink(const std::string& account);
 // The add-files dialog's filter for a mode, every extension in both cases.

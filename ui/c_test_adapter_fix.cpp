@@ -31,7 +31,9 @@ QVariant CTestAdapterFix::data(const QModelIndex& index, int role) const {
     case kName: return r.name;
     case kSize: return r.sizeText;
     case kThird: return r.thirdText;
-    case kProgress: return r.failed ? tr("失败") : QStringLiteral("%1%").arg(PercentOf(r.progress));
+    case kProgress:
+      if (!r.failed) return QStringLiteral("%1%").arg(PercentOf(r.progress));
+      return r.label.isEmpty() ? tr("失败") : r.label;
     default: return {};
   }
 }
@@ -72,11 +74,16 @@ void CTestAdapterFix::SetProgress(int i, double value) {
   emit dataChanged(index(i, kProgress), index(i, kProgress));
 }
 
-void CTestAdapterFix::SetFailed(int i, const QString& reason) {
+void CTestAdapterFix::SetFailed(int i, const QString& reason, const QString& label) {
   if (i < 0 || i >= rows_.size()) return;
   rows_[i].failed = true;
   rows_[i].reason = reason;
+  rows_[i].label = label;
   emit dataChanged(index(i, kProgress), index(i, kProgress));
+}
+
+void CTestAdapterFix::SetOutput(int i, const QString& output) {
+  if (i >= 0 && i < rows_.size()) rows_[i].output = output;
 }
 
 void CTestAdapterFix::ResetProgress() {
@@ -85,6 +92,8 @@ void CTestAdapterFix::ResetProgress() {
     r.progress = 0.0;
     r.failed = false;
     r.reason.clear();
+    r.label.clear();
+    r.output.clear();
   }
   emit dataChanged(index(0, kProgress), index(rows_.size() - 1, kProgress));
 }

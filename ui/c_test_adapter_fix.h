@@ -24,6 +24,8 @@ struct ListRow {
   double progress = 0.0;
   bool failed = false;
   QString reason;     // why it failed, in plain words
+  QString label;      // what a failed row shows instead of "失败" (a stopped or not started row)
+  QString output;     // the file the last run wrote for it, else empty
 };
 
 class CTestAdapterFix : public QAbstractTableModel {
@@ -47,7 +49,8 @@ class CTestAdapterFix : public QAbstractTableModel {
   void RemoveAt(int index);
   // Redraws the one progress cell only when the value changes.
   void SetProgress(int index, double value);
-  void SetFailed(int index, const QString& reason);
+  void SetFailed(int index, const QString& reason, const QString& label = {});
+  void SetOutput(int index, const QString& output);
   void ResetProgress();
   void Clear();
   int FindKey(const QString& key) const;

@@ -16,6 +16,21 @@ CTipWnd::CTipWnd(int x, int y, int corner) : QWidget(nullptr), ui_(new Ui::CTipW
   setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_DeleteOnClose);
+  // Only the bubble is drawn: clear around it where a compositor blends,
+  // and cut to its shape where none does.
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QPainterPath CTipWnd::Bubble() const {
+  const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -12);
+  QPainterPath path;
+  path.addRoundedRect(box, 6, 6);
+  QPolygonF tail;
+  tail << QPointF(box.left() + 18, box.bottom()) << QPointF(box.left() + 24, rect().bottom() - 1)
+       << QPointF(box.left() + 32, box.bottom());
+  path.addPolygon(tail);
+  path.setFillRule(Qt::WindingFill);
+  return path.simplified();
 }
 
 CTipWnd::~CTipWnd() { delete ui_; }
@@ -41,6 +56,11 @@ void CTipWnd::Anchor() {
 
 void CTipWnd::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  QPainterPath outline = Bubble();
+  // One pixel round the shape, so the mask never clips the border's edge.
+  QPainterPathStroker grow;
+  grow.setWidth(2);
+  setMask(QRegion(outline.united(grow.createStroke(outline)).toFillPolygon().toPolygon()));
   Anchor();
 }
 
@@ -48,18 +68,12 @@ void CTipWnd::paintEvent(QPaintEvent*) {
   // A speech bubble: rounded box with a small tail at the bottom left.
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -12);
-  QPainterPath path;
-  path.addRoundedRect(box, 6, 6);
-  QPolygonF tail;
-  tail << QPointF(box.left() + 18, box.bottom()) << QPointF(box.left() + 24, rect().bottom() - 1)
-       << QPointF(box.left() + 32, box.bottom());
-  path.addPolygon(tail);
-  path.setFillRule(Qt::WindingFill);
-  p.fillRect(rect(), palette().window());
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.fillRect(rect(), Qt::transparent);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.setPen(QColor("#c8d6e5"));
   p.setBrush(QColor("#fffbe6"));
-  p.drawPath(path.simplified());
+  p.drawPath(Bubble());
 }
 
 }  // namespace vlui

@@ -1,6 +1,7 @@
 #pragma once
 // A short notice beside a control: shown without taking the focus, one of
 // its corners pinned to a screen point, gone after 3 s.
+#include <QPainterPath>
 #include <QWidget>
 
 namespace Ui {
@@ -27,6 +28,7 @@ class CTipWnd : public QWidget {
  private:
   CTipWnd(int x, int y, int corner);
   void Anchor();
+  QPainterPath Bubble() const;  // the box with its tail, in the widget's frame
 
   Ui::CTipWnd* ui_;
   int x_, y_, corner_;

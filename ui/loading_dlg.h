@@ -1,8 +1,10 @@
 #pragma once
 // The progress cover shown over the main window while typed text is being
 // converted: a turning picture with the counter, a line of text and a close
-// button that only changes the text (the job is not stopped by it).
+// button that stops the conversion (nothing of the text is written).
 #include <QWidget>
+
+#include <functional>
 
 namespace Ui {
 class LoadingDlg;
@@ -15,10 +17,13 @@ class LoadingDlg : public QWidget {
  public:
   // Lies over `owner` (a child of it, so it needs no compositor to look
   // translucent) and follows its size.
-  explicit LoadingDlg(QWidget* owner);
+  // stop is called once per showing, when its close button is pressed.
+  LoadingDlg(QWidget* owner, std::function<void()> stop);
   ~LoadingDlg() override;
 
   void SetCounter(int done, int total);
+  // The wait at close: the turning picture and `text`, no counter, no close.
+  void ShowClosing(const QString& text);
   void CenterOnOwner();
 
  protected:

@@ -11,7 +11,7 @@
 #include "ui/qt_startup_steps.h"
 #include "ui/termination_watcher.h"
 #include "support/version.h"
-#include "update/startup_sequence.h"
+#include "startup/startup_sequence.h"
 
 int main(int argc, char** argv) {
   // Answered before any window, display or single-instance hand-over: a

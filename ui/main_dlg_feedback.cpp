@@ -1,7 +1,13 @@
 // The window's answers to the workers, the busy cover, closing and the
 // update prompts.
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 #include <optional>
 
@@ -12,6 +18,7 @@
 #include "jobs/command_codes.h"
 #include "support/paths.h"
 #include "ui/c_main_dlg.h"
+#include "ui/c_tip_wnd.h"
 #include "ui/loading_dlg.h"
 #include "ui/path_text.h"
 #include "ui/preview_player.h"
@@ -93,21 +100,27 @@ void CMainDlg::OnCommandDone(int argument, int value, const vl::CommandOutcome& 
       item.previewItem = false;
       session_->UpdateItem(item);
     }
-    if (outcome.succeeded > 0) player_->PlayPreviewFile(Q(item.previewPath));
+    if (outcome.succeeded > 0) PlayListen(Q(item.previewPath));
+    else if (listenTip_) listenTip_->close();  // the row says why
     return;
   }
   if (code == CommandCode::kConvertText) {
     if (typedConversion_) {
       ShowBusyOverlay(1, 1);
       HideBusyOverlay();
+      EndTextRun(outcome);
       if (outcome.succeeded > 0) OpenFolderOf(session_->TypedTextOutput());
     } else if (outcome.succeeded > 0) {
-      player_->PlayPreviewFile(Q(session_->TypedTextOutput()));
+      PlayListen(Q(session_->TypedTextOutput()));
+    } else if (listenTip_) {
+      listenTip_->close();
     }
     return;
   }
+  if (code != CommandCode::kConvertList) return;
+  EndListRun();
   // The folder opens only when something was written there.
-  if (code == CommandCode::kConvertList && outcome.succeeded > 0) OpenFolderOf(lastWritten_);
+  if (outcome.succeeded > 0) OpenFolderOf(lastWritten_);
 }
 
 void CMainDlg::OnItemProgress(int row, int percent) {
@@ -116,12 +129,13 @@ void CMainDlg::OnItemProgress(int row, int percent) {
 }
 
 void CMainDlg::OnItemDone(int row, const vl::ItemOutcome& outcome) {
-  const QString reason = Q(outcome.error);
+  const QString reason = reasons_.Say(outcome.error);
   if (row < 0) {
     if (!outcome.ok) Prompt(Notice(tr("转换失败："), reason));
     return;
   }
   if (row >= adapter_->rowCount()) return;
+  if (NoteItemDone(row, outcome)) return;
   if (outcome.ok) {
     adapter_->SetProgress(row, 1.0);
     if (!outcome.outputPath.empty()) lastWritten_ = outcome.outputPath;
@@ -145,12 +159,13 @@ void CMainDlg::HideBusyOverlay() {
 
 bool CMainDlg::RequestClose() {
   if (closed_) return true;
+  if (closing_) return false;  // the wait for the workers is under way
   if (session_->ActiveCommandCount() > 0 || session_->Running()) {
     const vl::TipText ask = Titled(tr("提示"), QString(), {tr("软件正处于转换状态，"), tr("是否立即退出？")},
                                    tr("确定"), tr("取消"), 2);
     if (Prompt(ask) != vl::kTipOk) return false;
   }
-  closed_ = true;
+  closing_ = true;
   CloseModels();
   // Workers waiting on the window are let go first, then stopped and
   // waited for, and only then do the list and its files go.
@@ -160,11 +175,43 @@ bool CMainDlg::RequestClose() {
   session_->Stop();
   // The rows' files go only once no worker uses them; the run folder with
   // everything else goes with the session.
-  if (session_->WaitUntilIdle(std::chrono::seconds(10))) RemoveAllRows();
+  if (WaitForWorkers()) RemoveAllRows();
+  closed_ = true;
   hide();
   if (launchUpdaterOnClose_) LaunchUpdater();
   close();
   return true;
+}
+
+// The window keeps painting while the workers end: the wait runs on a
+// thread of its own and the cover says what is being waited for, and how
+// long it has been. Only the close's own cover takes clicks meanwhile.
+bool CMainDlg::WaitForWorkers() {
+  if (session_->ActiveCommandCount() == 0 && !session_->Running()) return session_->WaitUntilIdle(std::chrono::seconds(10));
+  SetOverlay(true);
+  loading_->ShowClosing(tr("正在结束转换，请稍候..."));
+  loading_->CenterOnOwner();
+  loading_->show();
+  QEventLoop loop;
+  QElapsedTimer waited;
+  waited.start();
+  QTimer tick;
+  connect(&tick, &QTimer::timeout, this, [this, &waited] {
+    loading_->ShowClosing(tr("正在结束转换，请稍候...（已等待 %1 秒）").arg(waited.elapsed() / 1000));
+  });
+  tick.start(500);
+  std::atomic<bool> idle{false};
+  vl::Session* session = session_.get();
+  std::thread waiter([session, &idle, &loop] {
+    idle = session->WaitUntilIdle(std::chrono::seconds(10));
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+  });
+  loop.exec();
+  waiter.join();
+  tick.stop();
+  loading_->hide();
+  SetOverlay(false);
+  return idle.load();
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {

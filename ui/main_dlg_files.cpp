@@ -124,13 +124,24 @@ int CMainDlg::CountRejected(const QStringList& paths) {
   return rejected;
 }
 
+// The last folder the dialog was used in; the first time, the home folder
+// (the output folder's dialog: the folder in its box).
+QString CMainDlg::StartFolder(LastFolders::Dialog dialog) const {
+  const QString last = folders_->Folder(dialog);
+  if (!last.isEmpty()) return last;
+  return dialog == LastFolders::kOutputTo ? ui_->edit_outpath->text() : QDir::homePath();
+}
+
 void CMainDlg::AddFilesDialog() {
+  if (closing_) return;
   if (session_->Running()) {
     Prompt(Busy());
     return;
   }
-  const QStringList files = QFileDialog::getOpenFileNames(this, QString(), QString(), AddFilesFilter(speechMode_));
+  const QStringList files = QFileDialog::getOpenFileNames(this, QString(), StartFolder(LastFolders::kAddFrom),
+                                                          AddFilesFilter(speechMode_));
   if (files.isEmpty()) return;
+  folders_->Remember(LastFolders::kAddFrom, files.front());
   if (files.size() == 1) {
     if (!AddFile(files.front())) Prompt(Question(tr("不支持此文件格式！")));
     return;
@@ -141,8 +152,13 @@ void CMainDlg::AddFilesDialog() {
 }
 
 void CMainDlg::AddFolderDialog() {
-  const QString folder = QFileDialog::getExistingDirectory(this, tr("请选择要添加的文件夹"));
-  if (!folder.isEmpty()) AddFolder(folder);
+  if (closing_) return;
+  const QString folder =
+      QFileDialog::getExistingDirectory(this, tr("请选择要添加的文件夹"), StartFolder(LastFolders::kAddFrom));
+  if (folder.isEmpty()) return;
+  // The next dialog opens where this folder lies, to pick its neighbour.
+  folders_->Remember(LastFolders::kAddFrom, QFileInfo(folder).absolutePath());
+  AddFolder(folder);
 }
 
 void CMainDlg::OnFileDrop(const QStringList& paths) {
@@ -152,7 +168,7 @@ void CMainDlg::OnFileDrop(const QStringList& paths) {
     if (kind == Kind::kFolder) AddFolder(p);
     else if (kind == Kind::kFile && !AddFile(p)) ++rejected;
   }
-  if (rejected > 0) Prompt(Notice(tr("已过滤掉") + QString::number(rejected) + tr("个不支持的格式文件。")));
+  if (rejected > 0) Prompt(Notice(tr("已过滤掉%1个不支持的格式文件。").arg(rejected)));
 }
 
 void CMainDlg::OpenPaths(const QStringList& paths) {

@@ -13,6 +13,7 @@
 #include "cloud/service_codes.h"
 #include "support/paths.h"
 #include "ui/c_main_dlg.h"
+#include "ui/last_folders.h"
 
 namespace vlui {
 
@@ -80,8 +81,10 @@ void CMainDlg::ChooseCustomFolder() {
 void CMainDlg::SelectFolderDialog() {
   ui_->custom_folder->setChecked(true);
   ChooseCustomFolder();
-  const QString chosen = QFileDialog::getExistingDirectory(this, tr("请选择输出目录"), ui_->edit_outpath->text());
+  const QString chosen =
+      QFileDialog::getExistingDirectory(this, tr("请选择输出目录"), StartFolder(LastFolders::kOutputTo));
   if (chosen.isEmpty()) return;
+  folders_->Remember(LastFolders::kOutputTo, chosen);
   outputFolder_ = chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/');
   ui_->edit_outpath->setText(outputFolder_);
 }

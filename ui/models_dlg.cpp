@@ -199,7 +199,8 @@ void ModelsDlg::OnDone(const vl::PullResult& result) {
   download_ = nullptr;
   ui_->win_download->hide();
   if (result.ok()) {
-    Say(tr("%1 已下载并校验完毕，下次启动程序后生效。").arg(name), false);
+    Say(tr("%1 已下载并校验完毕，现在就可以使用。").arg(name), false);
+    if (options_.changed) options_.changed();
   } else if (result.status == vl::DownloadStatus::kStopped) {
     Say(tr("%1 的下载已停止。已下载的部分会保留，再次下载时从中断处继续。").arg(name), false);
   } else {
@@ -231,8 +232,12 @@ void ModelsDlg::Remove() {
   }
   if (answer != vl::kTipOk) return;
   std::string why;
-  if (store_.Remove(name, &why)) Say(tr("%1 已删除。").arg(Q(name)), false);
-  else Say(tr("%1 无法删除：%2").arg(Q(name), Q(why)), true);
+  if (store_.Remove(name, &why)) {
+    Say(tr("%1 已删除。").arg(Q(name)), false);
+    if (options_.changed) options_.changed();
+  } else {
+    Say(tr("%1 无法删除：%2").arg(Q(name), Q(why)), true);
+  }
   Refresh();
 }
 

@@ -31,6 +31,9 @@ class ModelsDlg : public QDialog {
     const std::vector<vl::ModelEntry>* catalogue = &vl::ModelCatalogue();
     // Asks before a removal; the answer as TipDlg gives it. Default: TipDlg.
     std::function<int(const vl::TipText&)> prompt;
+    // Called once a model was installed or removed, so the engine can use
+    // what is there now.
+    std::function<void()> changed;
   };
 
   explicit ModelsDlg(Options options, QWidget* parent = nullptr);

@@ -1,8 +1,8 @@
 #pragma once
 // Plays the try-listen sounds without ever holding up the window: a preview
 // replaces whatever still plays; the sample is cut after a fixed time. With
-// no audio device, or a file that cannot be played, nothing is heard and
-// nothing is shown.
+// no audio device, or a file that cannot be played, nothing is heard and the
+// caller is told why, in the window's language.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -18,17 +18,22 @@ class PreviewPlayer : public QObject {
   explicit PreviewPlayer(QObject* parent = nullptr);
   ~PreviewPlayer() override;
 
-  void PlayPreviewFile(const QString& path);
-  // Plays at most `ms` milliseconds of the file.
-  void PlaySample(const QString& path, int ms);
+  // "" when the file began to play; else why nothing will be heard.
+  QString PlayPreviewFile(const QString& path);
+  // Plays at most `ms` milliseconds of the file; as above.
+  QString PlaySample(const QString& path, int ms);
   void Stop();
 
   // The file last handed to the player ("" when nothing was started).
   QString lastStarted() const { return lastStarted_; }
   bool HasAudioDevice() const;
 
+ signals:
+  // A file that began to play could not be played after all.
+  void playFailed(const QString& reason);
+
  private:
-  void Start(const QString& path);
+  QString Start(const QString& path);
 
   QMediaPlayer* player_ = nullptr;
   QAudioOutput* output_ = nullptr;

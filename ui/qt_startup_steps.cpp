@@ -4,14 +4,15 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QLocale>
 #include <QTranslator>
 
 #include <cstdio>
 
 #include "app/run_folder.h"
+#include "startup/start_texts.h"
 #include "support/paths.h"
 #include "support/settings.h"
-#include "update/start_texts.h"
 #include "ui/app_setup.h"
 #include "ui/single_instance.h"
 #include "ui/start_texts_qt.h"
@@ -89,21 +90,39 @@ int QtStartupSteps::Prompt(const vl::TipText& tip) {
   return dlg.exec();
 }
 
+void QtStartupSteps::InTurn(std::function<void()> show) {
+  turns_.push_back(std::move(show));
+  if (inTurn_) return;
+  inTurn_ = true;
+  while (!turns_.empty()) {
+    std::function<void()> next = std::move(turns_.front());
+    turns_.pop_front();
+    next();
+  }
+  inTurn_ = false;
+}
+
+// The crash-report component's notices say what they are about: the
+// service's answer to last time's crash report, or why reporting is off.
 void QtStartupSteps::ShowCrashNotice(const std::string& title, const std::string& text) {
-  const vl::TipText tip = OneButton(title, text);
+  vl::TipText tip = OneButton(title, text);
+  tip.headline = QObject::tr("崩溃报告").toStdString();
   if (QThread::currentThread() == app_.thread()) {
-    Prompt(tip);
+    InTurn([this, tip] { Prompt(tip); });
     return;
   }
   // From the component's own thread: shown by the GUI thread later, never
   // waited for here.
   // A notice still queued when this object goes is dropped with its context.
-  QMetaObject::invokeMethod(noticeContext_.get(), [this, tip] { Prompt(tip); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(noticeContext_.get(), [this, tip] { InTurn([this, tip] { Prompt(tip); }); },
+                            Qt::QueuedConnection);
 }
 
 void QtStartupSteps::UpdateAnswered(const vl::AppInfo& checked) {
   // A call still queued when this object goes is dropped with its context.
-  QMetaObject::invokeMethod(noticeContext_.get(), [this, checked] { TakeUpdateAnswer(checked); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      noticeContext_.get(), [this, checked] { InTurn([this, checked] { TakeUpdateAnswer(checked); }); },
+      Qt::QueuedConnection);
 }
 
 void QtStartupSteps::TakeUpdateAnswer(const vl::AppInfo& checked) {
@@ -121,6 +140,8 @@ void QtStartupSteps::PrepareToolkit() {
   if (!options_.translate) return;
   english_ = std::make_unique<QTranslator>();
   InstallTranslation(*english_);
+  toolkit_ = std::make_unique<QTranslator>();
+  InstallToolkitTranslation(*toolkit_, QLocale::system());
 }
 
 bool QtStartupSteps::OfferUpdate() {
@@ -188,10 +209,7 @@ void QtStartupSteps::QuitWhenClosed(QWidget& window) {
 
 void QtStartupSteps::Receive(const QStringList& arguments) {
   CMainDlg& w = *window_;
-  if (w.isMinimized()) w.showNormal();
-  else w.show();
-  w.raise();
-  w.activateWindow();
+  w.BringToFront();
   // A file manager's "Open with" on a running window: the files join the
   // list in the mode it is in, refused there as a drop refuses them.
   QStringList paths;

@@ -6,12 +6,13 @@
 // crash component's notices need it) and outlives the last.
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "model/prompter.h"
-#include "update/startup_steps_base.h"
+#include "startup/startup_steps_base.h"
 #include "ui/c_main_dlg.h"
 
 class QApplication;
@@ -58,14 +59,18 @@ class QtStartupSteps : public vl::StartupStepsBase {
   void Terminate();
 
   CMainDlg* window() const { return window_.get(); }
+  // The crash-report component's notice, from any thread (also its own).
+  void ShowCrashNotice(const std::string& title, const std::string& text) override;
   SingleInstance* instance() const { return instance_.get(); }
 
  protected:
-  void ShowCrashNotice(const std::string& title, const std::string& text) override;
   void UpdateAnswered(const vl::AppInfo& checked) override;
 
  private:
   int Prompt(const vl::TipText& tip);
+  // On the GUI thread: the start-up's notices one after the other. One that
+  // comes while another is open (its dialog runs the loop) waits its turn.
+  void InTurn(std::function<void()> show);
   // On the GUI thread: the answer into the record and the window, then the
   // offer; an accepted update that started closes the window.
   void TakeUpdateAnswer(const vl::AppInfo& checked);
@@ -80,8 +85,11 @@ class QtStartupSteps : public vl::StartupStepsBase {
   Options options_;
   std::unique_ptr<QObject> noticeContext_;  // notices posted from other threads
   std::unique_ptr<QTranslator> english_;
+  std::unique_ptr<QTranslator> toolkit_;  // Qt's own dialogs
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<CMainDlg> window_;
+  std::deque<std::function<void()>> turns_;  // notices waiting for the open one
+  bool inTurn_ = false;
   bool openFailed_ = false;
   bool handedOver_ = false;
   bool terminated_ = false;

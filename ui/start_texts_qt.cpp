@@ -8,7 +8,7 @@ namespace {
 constexpr char kContext[] = "vlui::StartTexts";
 
 // Listed for lupdate, which reads only ui/: the same texts as
-// update/start_texts.h (a test compares them), the low-disk lines with the
+// startup/start_texts.h (a test compares them), the low-disk lines with the
 // place as %1.
 [[maybe_unused]] const char* const kListed[] = {
     QT_TRANSLATE_NOOP("vlui::StartTexts", "更新"),

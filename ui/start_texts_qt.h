@@ -1,6 +1,6 @@
 #pragma once
 // The start-up's notices (update offer, low disk, crash component) in the
-// user's language. Their texts live toolkit-free in update/; they are
+// user's language. Their texts live toolkit-free in startup/; they are
 // translated here, at the Qt side, in the context "vlui::StartTexts".
 #include <QString>
 
@@ -8,7 +8,7 @@
 
 namespace vlui {
 
-// The text in the user's language: one of update/start_texts.h's, or
+// The text in the user's language: one of startup/start_texts.h's, or
 // unchanged when it is none of them (a server's reply, a system error).
 std::string StartText(const std::string& text);
 // vl::LowDiskLine1 / LowDiskLine2 in the user's language.

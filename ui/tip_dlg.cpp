@@ -60,19 +60,22 @@ void TipDlg::FitToText() {
   const QWidget* body = ui_->tip_body;
   const QSize largest = LargestSize(this);
   const int chrome = ChromeHeight(layout(), ui_->tip_scroll);
+  // The frame's margins beside the text.
+  const int sides = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+  auto textHeight = [body, sides](int boxWidth) { return body->heightForWidth(boxWidth - sides); };
   // An unbroken word or path cannot wrap: the box widens for it as far as it may.
-  int width = std::clamp(body->minimumSizeHint().width(), kUsualWidth, largest.width());
-  int height = chrome + body->heightForWidth(width);
+  int width = std::clamp(body->minimumSizeHint().width() + sides, kUsualWidth, largest.width());
+  int height = chrome + textHeight(width);
   // Widening stops where the lines wrap no more than at the largest width.
-  const int leastHeight = chrome + body->heightForWidth(largest.width());
+  const int leastHeight = chrome + textHeight(largest.width());
   while (width < largest.width() && height > leastHeight &&
          height > std::max(kUsualHeight, width * kUsualHeight / kUsualWidth)) {
     width = std::min(largest.width(), width + kWidthStep);
-    height = chrome + body->heightForWidth(width);
+    height = chrome + textHeight(width);
   }
   // The scroll bars are decided here, once: a bar that appears while the
   // box takes its size would narrow the text and keep itself there.
-  const bool tooWide = body->minimumSizeHint().width() > width;
+  const bool tooWide = body->minimumSizeHint().width() + sides > width;
   if (tooWide) height += ui_->tip_scroll->horizontalScrollBar()->sizeHint().height();
   const bool tooTall = height > largest.height();
   // The bar down the side takes its width from the lines, not the lines' wrapping.
@@ -99,14 +102,14 @@ TipDlg::TipDlg(const vl::TipText& tip, QWidget* parent) : QDialog(parent), ui_(n
   if (tip.mode == 1) {
     ui_->btn_dir_ok->setVisible(false);
     SetSkin(ui_->btn_dir_cancel, "strong");
-    ui_->btn_dir_cancel->setFixedSize(60, 30);
+    ui_->btn_dir_cancel->setMinimumSize(60, 30);
     ui_->btn_dir_cancel->setDefault(true);
     ui_->btn_dir_cancel->setFocus();
   } else {
     ui_->btn_dir_ok->setVisible(true);
     SetSkin(ui_->btn_dir_ok, "strong");
     SetSkin(ui_->btn_dir_cancel, "normal");
-    ui_->btn_dir_cancel->setFixedSize(100, 30);
+    ui_->btn_dir_cancel->setMinimumSize(100, 30);
     ui_->btn_dir_ok->setFocus();
   }
   connect(ui_->btn_dir_ok, &QPushButton::clicked, this, [this] { done(vl::kTipOk); });

@@ -38,6 +38,137 @@ std::string UnknownModel(const std::string& name, const std::vector<ModelEntry>&
   return "no model is called " + name + " (known: " + NamesIn(catalogue) + ")";
 }
 
+// What the file steps of one pull share; it lives as long as the pull.
+struct PullContext {
+  const ModelEntry& entry;
+  const std::string& dir;  // the model's folder
+  const std::string& endpoint;
+  const DownloadRequest& limits;
+  const PullProgressFn& progress;
+  const std::atomic<bool>* cancel;
+};
+
+// Which files a pull keeps and how many bytes it still has to fetch.
+struct PullPlan {
+  std::vector<bool> whole;  // by catalogue position
+  uint64_t needed = 0;
+};
+
+PullProgress StartProgress(const ModelEntry& entry) {
+  PullProgress p;
+  p.fileCount = static_cast<int>(entry.files.size());
+  p.allTotal = entry.TotalBytes();
+  return p;
+}
+
+// Waits for the model's lock, telling the caller while another process
+// holds it.
+bool TakeModelLock(StoreLock* lock, const std::string& lockPath, PullProgress* p, const PullProgressFn& progress,
+                   const std::atomic<bool>* cancel, std::string* why) {
+  auto waiting = [&] {
+    p->waiting = true;
+    if (progress) progress(*p);
+  };
+  const bool taken = lock->Take(lockPath, waiting, cancel, why);
+  p->waiting = false;
+  return taken;
+}
+
+// Files already whole are kept; a wrong-sized one is deleted, to be
+// fetched again. A part file counts for what it holds.
+PullPlan PlanPull(const ModelEntry& entry, const std::string& dir, const Manifest& manifest) {
+  PullPlan plan;
+  plan.whole.assign(entry.files.size(), false);
+  for (size_t i = 0; i < entry.files.size(); ++i) {
+    const ModelFileEntry& f = entry.files[i];
+    const std::string path = JoinPath(dir, f.name);
+    const int64_t size = RegularFileBytes(path);
+    plan.whole[i] = size >= 0 && static_cast<uint64_t>(size) == ExpectedSize(manifest, f);
+    if (plan.whole[i]) continue;
+    if (size >= 0) unlink(path.c_str());
+    const int64_t part = RegularFileBytes(PartPathOf(path));
+    plan.needed += f.size - (part >= 0 && static_cast<uint64_t>(part) < f.size ? static_cast<uint64_t>(part) : 0);
+  }
+  return plan;
+}
+
+// "" when the folder's disk has room for what is needed, or cannot tell.
+std::string SpaceShortfall(const std::string& dir, uint64_t needed) {
+  const uint64_t free = GetFreeDiskBytes(dir);
+  if (free == 0 || free >= needed) return "";
+  return "not enough free space in " + dir + ": " + FormatFileSize(static_cast<int64_t>(needed)) + " needed, " +
+         FormatFileSize(static_cast<int64_t>(free)) + " free";
+}
+
+PulledFile KeptFile(const std::string& dir, const ModelFileEntry& f) {
+  PulledFile pulled;
+  pulled.name = f.name;
+  pulled.alreadyThere = true;
+  pulled.size = static_cast<uint64_t>(RegularFileBytes(JoinPath(dir, f.name)));  // whole: it exists
+  return pulled;
+}
+
+PulledFile FetchedFile(const ModelFileEntry& f, const DownloadResult& d) {
+  PulledFile pulled;
+  pulled.name = f.name;
+  pulled.size = d.size;
+  pulled.resumedFrom = d.resumedFrom;
+  pulled.rangeRequests = d.rangeRequests;
+  pulled.checked = d.checked;
+  return pulled;
+}
+
+// Downloads one file to its final name, checked against the catalogue's
+// size and checksum; `before` is what the model's earlier files hold.
+DownloadResult FetchFile(const PullContext& c, const ModelFileEntry& f, uint64_t before, PullProgress* p,
+                         HubSession* session) {
+  DownloadRequest req = c.limits;
+  req.url = HubFileUrl(c.endpoint, c.entry.repository, ModelEntry::RepositoryPath(f));
+  req.finalPath = JoinPath(c.dir, f.name);
+  req.expectedSize = f.size;
+  req.expectedSha256 = f.sha256;
+  if (req.url.empty()) {
+    DownloadResult refused;
+    refused.status = DownloadStatus::kRefused;
+    refused.reason = "the hub address " + c.endpoint + " is not usable";
+    return refused;
+  }
+  auto fileProgress = [&](uint64_t done, uint64_t total) {
+    p->fileDone = done;
+    p->fileTotal = total ? total : f.size;
+    p->allDone = before + done;
+    if (c.progress) c.progress(*p);
+  };
+  return DownloadFile(req, fileProgress, c.cancel, session);
+}
+
+// The plan's files in catalogue order; each fetched one goes into the
+// manifest as soon as it is verified, so a later failure keeps it.
+PullResult FetchFiles(const PullContext& c, const PullPlan& plan, Manifest* manifest, PullProgress* p) {
+  PullResult result;
+  HubSession session;
+  uint64_t before = 0;  // bytes of the files finished so far
+  for (size_t i = 0; i < c.entry.files.size(); ++i) {
+    const ModelFileEntry& f = c.entry.files[i];
+    p->file = f.name;
+    p->fileIndex = static_cast<int>(i) + 1;
+    if (plan.whole[i]) {
+      result.files.push_back(KeptFile(c.dir, f));
+      before += result.files.back().size;
+      continue;
+    }
+    const DownloadResult d = FetchFile(c, f, before, p, &session);
+    if (d.status != DownloadStatus::kOk) return Refused(d.status, d.reason);
+    (*manifest)[f.name] = VerifiedFile{d.size, ChecksumKindName(d.checked), d.checksum};
+    std::string why;
+    if (!WriteManifest(c.dir, *manifest, &why)) return Refused(DownloadStatus::kDisk, why);
+    result.files.push_back(FetchedFile(f, d));
+    before += d.size;
+  }
+  result.status = DownloadStatus::kOk;
+  return result;
+}
+
 }  // namespace
 
 const char* ModelStateName(ModelState state) {
@@ -106,81 +237,20 @@ PullResult ModelStore::Pull(const std::string& name, const PullProgressFn& progr
   std::string why;
   if (!MakeFolderTree(folder_, &why)) return Refused(DownloadStatus::kDisk, why);
 
-  PullProgress p;
-  p.fileCount = static_cast<int>(entry->files.size());
-  p.allTotal = entry->TotalBytes();
+  PullProgress p = StartProgress(*entry);
   StoreLock lock;
-  auto waiting = [&] {
-    p.waiting = true;
-    if (progress) progress(p);
-  };
-  if (!lock.Take(LockPathOf(folder_, name), waiting, cancel, &why))
+  if (!TakeModelLock(&lock, LockPathOf(folder_, name), &p, progress, cancel, &why))
     return Refused(cancel && cancel->load() ? DownloadStatus::kStopped : DownloadStatus::kDisk, why);
-  p.waiting = false;
 
   const std::string dir = ModelFolder(name);
   if (!MakeFolderTree(dir, &why)) return Refused(DownloadStatus::kDisk, why);
   Manifest manifest = ReadManifest(dir);
+  const PullPlan plan = PlanPull(*entry, dir, manifest);
+  const std::string shortfall = SpaceShortfall(dir, plan.needed);
+  if (!shortfall.empty()) return Refused(DownloadStatus::kDisk, shortfall);
 
-  // Files already whole are kept; a wrong-sized one is fetched again.
-  uint64_t needed = 0;
-  std::vector<bool> whole(entry->files.size(), false);
-  for (size_t i = 0; i < entry->files.size(); ++i) {
-    const ModelFileEntry& f = entry->files[i];
-    const std::string path = JoinPath(dir, f.name);
-    const int64_t size = RegularFileBytes(path);
-    whole[i] = size >= 0 && static_cast<uint64_t>(size) == ExpectedSize(manifest, f);
-    if (whole[i]) continue;
-    if (size >= 0) unlink(path.c_str());
-    const int64_t part = RegularFileBytes(PartPathOf(path));
-    needed += f.size - (part >= 0 && static_cast<uint64_t>(part) < f.size ? static_cast<uint64_t>(part) : 0);
-  }
-  const uint64_t free = GetFreeDiskBytes(dir);
-  if (free > 0 && free < needed)
-    return Refused(DownloadStatus::kDisk, "not enough free space in " + dir + ": " + FormatFileSize(static_cast<int64_t>(needed)) +
-                                              " needed, " + FormatFileSize(static_cast<int64_t>(free)) + " free");
-
-  PullResult result;
-  HubSession session;
-  uint64_t before = 0;  // bytes of the files finished so far
-  for (size_t i = 0; i < entry->files.size(); ++i) {
-    const ModelFileEntry& f = entry->files[i];
-    p.file = f.name;
-    p.fileIndex = static_cast<int>(i) + 1;
-    PulledFile pulled;
-    pulled.name = f.name;
-    if (whole[i]) {
-      pulled.alreadyThere = true;
-      pulled.size = static_cast<uint64_t>(RegularFileBytes(JoinPath(dir, f.name)));  // whole: it exists
-      before += pulled.size;
-      result.files.push_back(pulled);
-      continue;
-    }
-    DownloadRequest req = limits;
-    req.url = HubFileUrl(endpoint_, entry->repository, ModelEntry::RepositoryPath(f));
-    req.finalPath = JoinPath(dir, f.name);
-    req.expectedSize = f.size;
-    req.expectedSha256 = f.sha256;
-    if (req.url.empty()) return Refused(DownloadStatus::kRefused, "the hub address " + endpoint_ + " is not usable");
-    auto fileProgress = [&](uint64_t done, uint64_t total) {
-      p.fileDone = done;
-      p.fileTotal = total ? total : f.size;
-      p.allDone = before + done;
-      if (progress) progress(p);
-    };
-    const DownloadResult d = DownloadFile(req, fileProgress, cancel, &session);
-    if (d.status != DownloadStatus::kOk) return Refused(d.status, d.reason);
-    manifest[f.name] = VerifiedFile{d.size, ChecksumKindName(d.checked), d.checksum};
-    if (!WriteManifest(dir, manifest, &why)) return Refused(DownloadStatus::kDisk, why);
-    pulled.size = d.size;
-    pulled.resumedFrom = d.resumedFrom;
-    pulled.rangeRequests = d.rangeRequests;
-    pulled.checked = d.checked;
-    before += d.size;
-    result.files.push_back(pulled);
-  }
-  result.status = DownloadStatus::kOk;
-  return result;
+  const PullContext context{*entry, dir, endpoint_, limits, progress, cancel};
+  return FetchFiles(context, plan, &manifest, &p);
 }
 
 bool ModelStore::Remove(const std::string& name, std::string* why) const {

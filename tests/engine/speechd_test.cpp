@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -97,6 +98,7 @@ TEST(SpeechdTest, ServesHttpsWithTheGivenCertificate) {
 TEST(SpeechdTest, BadCommandLines) {
   vltest::TempDir dir;
   vltest::WriteFile(dir.file("junk.pem"), "not a certificate");
+  ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str()), 0);
   // A usage error exits 2 whichever check finds it; a certificate that
   // cannot be loaded is a failed start (1).
   struct Case {
@@ -121,6 +123,9 @@ TEST(SpeechdTest, BadCommandLines) {
       {{"--max-connections", "513"}, 2},
       {{"--no-such-option"}, 2},
       {{"stray-argument"}, 2},
+      // A models folder that cannot be used is not a silent fallback.
+      {{"--models", dir.file("junk.pem")}, 2},
+      {{"--models", dir.file("dangling")}, 2},
   };
   for (const Case& c : cases) {
     std::string shown;

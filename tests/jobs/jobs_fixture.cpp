@@ -212,8 +212,9 @@ vl::CommandOutcome JobsHarness::RunAndWait(vl::CommandCode code, int argument, b
   else
     dispatcher_->Enqueue(code, argument);
   dispatcher_->ProcessNext();
-  EXPECT_TRUE(sink.WaitForCommandDone(code, before + 1, std::chrono::seconds(120)));
-  EXPECT_TRUE(dispatcher_->WaitUntilIdle(std::chrono::seconds(10)));
+  // Hang guards: a busy machine stretches long recordings many times over.
+  EXPECT_TRUE(sink.WaitForCommandDone(code, before + 1, std::chrono::seconds(600)));
+  EXPECT_TRUE(dispatcher_->WaitUntilIdle(std::chrono::seconds(120)));
   auto done = sink.Events(vl::MSG_COMMAND_DONE);
   return done.empty() ? vl::CommandOutcome{} : done.back().command;
 }

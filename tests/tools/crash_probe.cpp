@@ -31,7 +31,7 @@
 #include <string>
 #include <thread>
 
-#include "update/crash_reporting.h"
+#include "crash/crash_reporting.h"
 
 // A sanitizer's runtime owns the allocator and its interceptors; the guard
 // would mix two allocators there, so those builds go without it.

@@ -15,13 +15,13 @@
 #include <sstream>
 #include <thread>
 
+#include "crash/catch_helper_dll.h"
+#include "crash/crash_texts.h"
+#include "crash/dump_catch_interface.h"
+#include "tests/common/form_server.h"
 #include "tests/common/test_support.h"
 #include "tests/tools/child_run.h"
-#include "tests/update/form_server.h"
-#include "update/dump_catch_interface.h"
 #include "tools/catchhelper/pending_crashes.h"
-#include "update/catch_helper_dll.h"
-#include "update/start_texts.h"
 
 namespace vl {
 namespace {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -144,7 +145,7 @@ TEST(UiModels, ListShowsEachModelsStateAndWhatItIs) {
   EXPECT_EQ(f.Cell(kTiny, 4)->toolTip(), QString());
 
   EXPECT_TRUE(Has(f.get<QLabel>("txt_models_folder")->text().toStdString(), f.folder));
-  EXPECT_TRUE(Has(f.get<QLabel>("txt_models_note")->text().toStdString(), "下次启动后生效"));
+  EXPECT_TRUE(Has(f.get<QLabel>("txt_models_note")->text().toStdString(), "立即生效"));
   EXPECT_FALSE(f.get("win_download")->isVisible());
   struct Buttons {
     const char* model;
@@ -173,7 +174,7 @@ TEST(UiModels, DownloadCompletesAndTheRowShowsInstalled) {
 
   EXPECT_EQ(f.State(kTiny), "已安装");
   EXPECT_FALSE(f.get("win_download")->isVisible());
-  EXPECT_TRUE(Has(f.Message(), "whisper-tiny 已下载并校验完毕，下次启动程序后生效")) << f.Message();
+  EXPECT_TRUE(Has(f.Message(), "whisper-tiny 已下载并校验完毕，现在就可以使用")) << f.Message();
   EXPECT_FALSE(f.Problem());
   EXPECT_FALSE(f.Enabled("btn_download"));
   EXPECT_TRUE(f.Enabled("btn_remove_model"));
@@ -361,6 +362,46 @@ TEST(UiModels, RemoveAsksFirstAndDeletesOnlyOnYes) {
   EXPECT_EQ(f.Message(), "whisper-tiny 已删除。");
   EXPECT_FALSE(f.Enabled("btn_remove_model"));
   EXPECT_TRUE(f.Enabled("btn_download"));
+}
+
+// What the dialog installs the window's engine uses for the next command,
+// without a restart; what it removes, no longer.
+TEST(UiModels, ADownloadedModelServesAtOnceAndARemovedOneNoLonger) {
+  ModelsFixture f;
+  setenv("HF_ENDPOINT", f.hub.endpoint().c_str(), 1);
+  vltest::WindowFixture w(vl::Session::JobsFactory{}, [&](vlui::CMainDlg::Options& o) {
+    o.config = vl::LoadAppConfig("");
+    o.config->modelsFolder = f.folder;
+    o.modelCatalogue = [&f]() -> const std::vector<vl::ModelEntry>& { return f.hub.Catalogue(); };
+  });
+  auto languages = [&] {
+    const std::vector<std::string> l = w.window->session().RecognitionLanguages();
+    return std::find(l.begin(), l.end(), "zh") != l.end();
+  };
+  EXPECT_FALSE(languages());
+  EXPECT_FALSE(w.get("radio_chi")->isEnabled());
+  EXPECT_FALSE(Has(w.window->session().EngineDescription(), kTiny));
+  w.click("btn_models");
+  unsetenv("HF_ENDPOINT");
+  f.dlg = w.window->findChild<vlui::ModelsDlg*>();
+  ASSERT_NE(f.dlg, nullptr);
+  f.Select(kTiny);
+  f.click("btn_download");
+  ASSERT_TRUE(f.Finished());
+  ASSERT_EQ(f.State(kTiny), "已安装") << f.Message();
+  EXPECT_TRUE(Has(f.Message(), "现在就可以使用")) << f.Message();
+  EXPECT_TRUE(languages());
+  EXPECT_TRUE(w.get("radio_chi")->isEnabled());
+  EXPECT_FALSE(w.get("txt_language_note")->isVisible());
+  EXPECT_TRUE(Has(w.window->session().EngineDescription(), kTiny)) << w.window->session().EngineDescription();
+  EXPECT_TRUE(Has(w.get<QLabel>("txt_engine")->toolTip().toStdString(), kTiny));
+
+  f.Select(kTiny);
+  f.click("btn_remove_model");  // the window's prompt answers OK
+  ASSERT_EQ(f.State(kTiny), "未安装") << f.Message();
+  EXPECT_FALSE(languages());
+  EXPECT_FALSE(w.get("radio_chi")->isEnabled());
+  EXPECT_FALSE(Has(w.window->session().EngineDescription(), kTiny));
 }
 
 }  // namespace

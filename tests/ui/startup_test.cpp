@@ -28,18 +28,18 @@
 
 #include "jobs/command_jobs.h"
 #include "jobs/conversion_jobs.h"
+#include "startup/start_texts.h"
+#include "startup/startup_sequence.h"
 #include "support/paths.h"
 #include "support/settings.h"
+#include "tests/common/form_server.h"
 #include "tests/common/test_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/ui/qt_app_environment.h"
-#include "tests/update/form_server.h"
 #include "ui/path_text.h"
 #include "ui/qt_startup_steps.h"
 #include "ui/single_instance.h"
 #include "ui/start_texts_qt.h"
-#include "update/start_texts.h"
-#include "update/startup_sequence.h"
 
 namespace {
 
@@ -709,6 +709,34 @@ TEST_F(StartupTest, UpdateDuringAJobAsksBeforeEndingIt) {
   EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("224"), QStringLiteral("430224001")}));
 }
 
+// Notices that come while one is open wait their turn: each opens only
+// after the one before has closed, and each says what it is about.
+TEST_F(StartupTest, StartNoticesComeOneAfterTheOther) {
+  vlui::QtStartupSteps::Options o = Options();
+  std::vector<std::string> order;
+  o.prompt = [&](const vl::TipText& t) {
+    order.push_back("open " + t.line1);
+    prompts.push_back(t);
+    // As a dialog's own loop does: whatever was posted meanwhile runs now.
+    QCoreApplication::processEvents();
+    order.push_back("close " + t.line1);
+    return int(vl::kTipOk);
+  };
+  const int code = RunFirstInstance(std::move(o), [&](vlui::CMainDlg&) {
+    std::thread component([&] {
+      steps->ShowCrashNotice("提示", "the service kept the report");
+      steps->ShowCrashNotice("错误", "the upload timed out");
+    });
+    component.join();
+    WaitFor([&] { return order.size() == 4; }, 60000);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(order, (std::vector<std::string>{"open the service kept the report", "close the service kept the report",
+                                              "open the upload timed out", "close the upload timed out"}));
+  ASSERT_EQ(prompts.size(), 2u);
+  for (const vl::TipText& t : prompts) EXPECT_EQ(t.headline, "崩溃报告");
+}
+
 TEST_F(StartupTest, LowDiskAndCrashNoticesUseTheirTexts) {
   vl::CrashReportingOptions crash = vl::DefaultCrashReportingOptions();
   crash.libraryPath = files_.file("libcatchhelper.so");  // missing
@@ -739,7 +767,7 @@ TEST_F(StartupTest, LowDiskAndCrashNoticesUseTheirTexts) {
 }
 
 // On a system whose language is not Chinese the start-up's notices, whose
-// texts live in update/ outside Qt, are in English like the window.
+// texts live in startup/ outside Qt, are in English like the window.
 TEST_F(StartupTest, StartNoticesAreInEnglishWithTheEnglishTranslation) {
   QTranslator english;
   ASSERT_TRUE(english.load(QStringLiteral(":/i18n/vocalith_en.qm")));

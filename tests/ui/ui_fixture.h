@@ -40,6 +40,7 @@ struct WindowFixture {
   std::vector<vl::TipText> prompts;
   std::deque<int> answers;  // popped per prompt; OK when empty
   std::vector<QString> opened;
+  std::vector<QString> openedFiles;  // files opened (a row's output)
   std::vector<QStringList> started;  // programs started: path, then arguments
   std::unique_ptr<vlui::CMainDlg> window;
 
@@ -54,6 +55,7 @@ struct WindowFixture {
     };
     o.prompt = ScriptedPrompt(prompts, answers);
     o.openFolder = [this](const QString& f) { opened.push_back(f); };
+    o.openFile = [this](const QString& f) { openedFiles.push_back(f); };
     if (more) more(o);
     window = std::make_unique<vlui::CMainDlg>(o);
     window->show();

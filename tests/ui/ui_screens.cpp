@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPixmap>
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
+#include <QLocale>
 #include <QTranslator>
 
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "cloud/service_notice.h"
 #include "engine/models/file_download.h"
 #include "engine/models/model_store.h"
+#include "startup/start_texts.h"
 #include "support/paths.h"
 #include "tests/engine/models/fake_hub.h"
 #include "tests/ui/qt_app_environment.h"
@@ -31,9 +34,9 @@
 #include "ui/notice_texts_qt.h"
 #include "ui/path_text.h"
 #include "ui/start_texts_qt.h"
+#include "ui/text_view_dlg.h"
 #include "ui/tip_dlg.h"
 #include "ui/wechat_dlg.h"
-#include "update/start_texts.h"
 
 namespace {
 
@@ -129,6 +132,8 @@ int main(int argc, char** argv) {
   QTranslator english;
   vlui::InstallLook(app);
   vlui::InstallTranslation(english);
+  QTranslator toolkit;
+  vlui::InstallToolkitTranslation(toolkit, QLocale::system());
   g_out = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(g_out);
   QTemporaryDir files;
@@ -159,6 +164,22 @@ int main(int argc, char** argv) {
   main.ShowBusyOverlay(0, 1);
   Save(&main, QStringLiteral("main_loading"));
   main.HideBusyOverlay();
+
+  // The cover of the wait for the workers at close.
+  auto* cover = main.findChild<vlui::LoadingDlg*>();
+  cover->ShowClosing(QCoreApplication::translate("vlui::CMainDlg", "正在结束转换，请稍候...（已等待 %1 秒）").arg(3));
+  cover->CenterOnOwner();
+  cover->show();
+  Save(&main, QStringLiteral("main_closing"));
+  cover->hide();
+
+  // A run under way with its stop button, then the bar once it stopped.
+  main.findChild<QAbstractButton*>(QStringLiteral("btn_start"))->click();
+  Save(&main, QStringLiteral("main_running"));
+  main.findChild<QAbstractButton*>(QStringLiteral("btn_stop"))->click();
+  QWidget* start = main.findChild<QWidget*>(QStringLiteral("btn_start"));
+  vltest::WaitFor([&] { return start->isVisible() && start->isEnabled(); }, 60000);
+  Save(&main, QStringLiteral("main_run_stopped"));
 
   // Names that are not UTF-8 or hold controls: listed, and shown escaped in
   // the order of their bytes.
@@ -208,11 +229,12 @@ int main(int argc, char** argv) {
   found.hide();
 
   // Long texts: the box grows with them, and past 60% of the screen they scroll.
+  // As the window says it: the core's reason in the window's language.
   vl::TipText longError = vlui::Notice(
-      QObject::tr("转换失败："),
-      QStringLiteral("the speech service did not synthesise the text: the service refused the API key or secret "
-                     "key; check APIKey and SecretKey in /home/someone/.local/share/Vocalith/config.ini, then "
-                     "convert /home/someone/Documents/meeting-notes-2024-05-17-quarterly-review.txt again"));
+      QCoreApplication::translate("vlui::CMainDlg", "转换失败："),
+      main.ReasonText("the audio file could not be written: the disk holding /home/someone/Documents/"
+                      "meeting-notes-2024-05-17-quarterly-review/recordings/converted is too full: about 12.4 MB "
+                      "are needed, 1.1 MB are free"));
   vlui::TipDlg errorDlg(longError, &main);
   errorDlg.show();
   Save(&errorDlg, QStringLiteral("tip_long_error"));
@@ -230,7 +252,7 @@ int main(int argc, char** argv) {
   Save(&notesDlg, QStringLiteral("tip_long_update_notes"));
   notesDlg.hide();
 
-  // The start-up's notices, whose texts come from update/.
+  // The start-up's notices, whose texts come from startup/.
   vl::TipText lowDisk;
   lowDisk.title = vlui::StartText(vl::kLowDiskTitle);
   lowDisk.line1 = vlui::LowDiskText1("/home");
@@ -245,6 +267,7 @@ int main(int argc, char** argv) {
   vl::TipText crash = vlui::Notice(QString::fromStdString(vlui::StartText(vl::kCatchLoadFailed)), {},
                                    QString::fromStdString(vlui::StartText(vl::kLowDiskOk)));
   crash.title = vlui::StartText(vl::kNoticeTitle);
+  crash.headline = QObject::tr("崩溃报告").toStdString();
   vlui::TipDlg crashNotice(crash, &main);
   crashNotice.show();
   Save(&crashNotice, QStringLiteral("tip_crash_notice"));
@@ -260,6 +283,18 @@ int main(int argc, char** argv) {
   offerDlg.show();
   Save(&offerDlg, QStringLiteral("tip_update_offer"));
   offerDlg.hide();
+  // The window's own offer to close for the update: its buttons fit their texts.
+  vl::TipText closeFor;
+  closeFor.title = QCoreApplication::translate("vlui::CMainDlg", "软件更新").toStdString();
+  closeFor.line1 = QCoreApplication::translate("vlui::CMainDlg", "下载最新版本需先关闭应用程序！").toStdString();
+  closeFor.line2 = QCoreApplication::translate("vlui::CMainDlg", "是否关闭并更新到最新版本？").toStdString();
+  closeFor.okText = QCoreApplication::translate("vlui::CMainDlg", "关闭软件更新").toStdString();
+  closeFor.cancelText = QCoreApplication::translate("vlui::CMainDlg", "取消").toStdString();
+  closeFor.mode = 2;
+  vlui::TipDlg closeDlg(closeFor, &main);
+  closeDlg.show();
+  Save(&closeDlg, QStringLiteral("tip_close_and_update"));
+  closeDlg.hide();
   // A worker's notice, as the window shows it.
   vlui::TipDlg keysDlg(vlui::NoticeInWindowLanguage(vl::ServiceFailureNotice(vl::ServiceFailure::kKeysRefused)), &main);
   keysDlg.show();
@@ -268,11 +303,28 @@ int main(int argc, char** argv) {
 
   vlui::CTipWnd* tip = vlui::CTipWnd::Show(400, 400, vlui::CTipWnd::kBottomLeft, QObject::tr("音频文件加载中，请稍等..."));
   Save(tip, QStringLiteral("trylisten_tip"));
+  vlui::CTipWnd* silent = vlui::CTipWnd::Show(
+      400, 400, vlui::CTipWnd::kBottomLeft,
+      QCoreApplication::translate("vlui::PreviewPlayer", "没有可用的音频输出设备，无法试听。"));
+  Save(silent, QStringLiteral("trylisten_no_device"));
+
+  vlui::TextViewDlg recognised(QStringLiteral("会议录音.wav"),
+                               QObject::tr("春天来了，万物复苏。\nSpring is here, and everything wakes up.\n"), &main);
+  recognised.show();
+  Save(&recognised, QStringLiteral("recognised_text"));
+  recognised.hide();
 
   vlui::WechatDlg wechat(&main, {});
   wechat.show();
   Save(&wechat, QStringLiteral("wechat"));
   wechat.hide();
+
+  // Qt's own file dialog, in the window's language.
+  QFileDialog chooser(&main, QCoreApplication::translate("vlui::CMainDlg", "请选择要添加的文件夹"), files.path());
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  chooser.show();
+  Save(&chooser, QStringLiteral("file_dialog"));
+  chooser.hide();
 
   ShootModels(&main, files.filePath(QStringLiteral("models")).toStdString());
 

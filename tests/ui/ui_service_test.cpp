@@ -125,14 +125,14 @@ TEST(UiService, TheNoticeSaysWhetherTheKeysTheNetworkOrTheServiceFailed) {
     bool speech;  // a recording to recognise, else a text to speak
     Fault fault;
     const char* notice;
-    const char* reason;  // in the row's tooltip
+    const char* reason;  // in the row's tooltip, in the window's language
   } cases[] = {
-      {"recognition, keys refused", true, kKeysRefused, kKeysNotice, "the service refused the API key or secret key"},
-      {"synthesis, keys refused", false, kKeysRefused, kKeysNotice, "the service refused the API key or secret key"},
-      {"synthesis, nothing listens", false, kNothingListens, kNetworkNotice, "the service could not be reached"},
+      {"recognition, keys refused", true, kKeysRefused, kKeysNotice, "服务拒绝了 API key 或 secret key"},
+      {"synthesis, keys refused", false, kKeysRefused, kKeysNotice, "服务拒绝了 API key 或 secret key"},
+      {"synthesis, nothing listens", false, kNothingListens, kNetworkNotice, "无法连接服务"},
       {"synthesis, the service refuses the text", false, kServiceFails, kServiceNotice,
-       "the speech service refused the text (error 501)"},
-      {"recognition, the service stays busy", true, kServiceFails, kServiceNotice, "the speech service kept failing"},
+       "语音服务拒绝了这段文字（错误 501）"},
+      {"recognition, the service stays busy", true, kServiceFails, kServiceNotice, "语音服务一再出错"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // The window's widgets, offscreen: controls and texts, modes, adding and
 // removing, the settings handed over, the message box, the worker bridge
 // and closing during a job.
+#include <QApplication>
 #include <QAudioOutput>
 #include <QComboBox>
 #include <QFileDialog>
@@ -20,6 +21,7 @@
 #include <QTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +38,8 @@
 #include "tests/common/test_support.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/c_test_adapter_fix.h"
+#include "ui/app_setup.h"
+#include "ui/c_tip_wnd.h"
 #include "ui/preview_player.h"
 #include "ui/qt_prompter.h"
 #include "ui/qt_window_sink.h"
@@ -70,6 +74,8 @@ class RecordingJobs : public vl::ICommandJobs {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     sawStop = ctx.StopRequested();
+    // A job slow to end after its stop, as one in the middle of a long chunk.
+    while (holdAfterStop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return vl::CommandOutcome{};
   }
   vl::CommandOutcome PreviewItem(int, const vl::JobContext& ctx) override {
@@ -96,6 +102,7 @@ class RecordingJobs : public vl::ICommandJobs {
   }
   static inline std::atomic<bool> hold{false};
   static inline std::atomic<bool> sawStop{false};
+  static inline std::atomic<bool> holdAfterStop{false};
   static inline RecordingJobs* last = nullptr;
 
  private:
@@ -184,7 +191,7 @@ TEST(UiWindow, TheCloudWithoutKeysIsSaidAndTheLocalEngineServes) {
   EXPECT_NE(f.get<QLabel>("txt_engine")->text().toStdString().find("本机"), std::string::npos);
   ASSERT_TRUE(WaitFor([&] { return !f.prompts.empty(); }, 5000));
   EXPECT_EQ(f.prompts.back().line1, "云端服务无法使用，现用本机引擎：");
-  EXPECT_NE(f.prompts.back().line2.find("no APIKey/SecretKey set in "), std::string::npos) << f.prompts.back().line2;
+  EXPECT_NE(f.prompts.back().line2.find("中没有设置 APIKey/SecretKey"), std::string::npos) << f.prompts.back().line2;
 
   WindowFixture plain;  // the defaults: no notice
   WaitFor([] { return false; }, 100);
@@ -356,6 +363,59 @@ TEST(UiWindow, AddFilesDialogFiltersEachModesTypesInBothCases) {
   EXPECT_EQ(f.window->adapter().rowCount(), 0);
 }
 
+// The file dialogs open where they were last used, after a restart too:
+// the folder of the files added, and the output folder chosen.
+TEST(UiWindow, FileDialogsOpenWhereTheyWereLastUsed) {
+  vltest::TempDir dir;
+  const std::string settings = dir.file("config.ini");
+  vltest::WriteFile(settings, "[App]\n");
+  std::filesystem::create_directories(dir.file("texts"));
+  std::filesystem::create_directories(dir.file("out"));
+  MakeText(dir, "texts/a.txt");
+  const QString texts = QString::fromStdString(dir.file("texts")), out = QString::fromStdString(dir.file("out"));
+  auto window = [&] {
+    return std::make_unique<WindowFixture>(vl::Session::JobsFactory{}, [&](vlui::CMainDlg::Options& o) {
+      o.config = vl::LoadAppConfig(settings);
+    });
+  };
+  QString addOpenedIn, outputOpenedIn;
+  {
+    auto f = window();
+    OnFileDialog([&](QFileDialog& d) {
+      addOpenedIn = d.directory().absolutePath();
+      d.setDirectory(texts);
+      d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("\"a.txt\""));
+      QMetaObject::invokeMethod(&d, "accept");
+    });
+    f->click("btn_addFile");
+    EXPECT_EQ(f->window->adapter().rowCount(), 1);
+    EXPECT_NE(addOpenedIn, texts);
+    f->click("custom_folder");
+    OnFileDialog([&](QFileDialog& d) {
+      d.setDirectory(out);
+      QMetaObject::invokeMethod(&d, "accept");
+    });
+    f->click("btn_selectFolder");
+    EXPECT_EQ(f->get<QLineEdit>("edit_outpath")->text(), out + QLatin1Char('/'));
+  }
+  auto f = window();
+  OnFileDialog([&](QFileDialog& d) {
+    addOpenedIn = d.directory().absolutePath();
+    d.reject();
+  });
+  f->click("btn_addFile");
+  EXPECT_EQ(addOpenedIn, texts);
+  // Only the folders were kept: the output choice starts as always.
+  EXPECT_TRUE(f->get<QRadioButton>("original_folder")->isChecked());
+  f->click("custom_folder");
+  OnFileDialog([&](QFileDialog& d) {
+    outputOpenedIn = d.directory().absolutePath();
+    d.reject();
+  });
+  f->click("btn_selectFolder");
+  EXPECT_EQ(outputOpenedIn, out);
+}
+
 TEST(UiWindow, FoldersAddWhatTheyHoldAndSayWhatTheyFiltered) {
   vltest::TempDir dir;
   WindowFixture f;
@@ -380,6 +440,50 @@ TEST(UiWindow, FoldersAddWhatTheyHoldAndSayWhatTheyFiltered) {
   EXPECT_EQ(f.window->adapter().rowCount(), 2);
   EXPECT_EQ(f.prompts.back().line1, "已过滤掉2个不支持的格式文件。");
   EXPECT_EQ(f.prompts.back().mode, 1);
+}
+
+// One language on screen: the English window says a count in one sentence
+// (never two translated pieces glued), keeps the core's reasons in English,
+// and its message box buttons are as wide as their texts; the Chinese
+// window says the reasons in Chinese.
+TEST(UiWindow, EachWindowSpeaksOneLanguage) {
+  {
+    WindowFixture chinese;
+    EXPECT_EQ(chinese.window->ReasonText("the text is empty").toStdString(), "文本是空的");
+  }
+  QTranslator english;
+  ASSERT_TRUE(english.load(QStringLiteral(":/i18n/vocalith_en.qm")));
+  QCoreApplication::installTranslator(&english);
+  {
+    vltest::TempDir dir;
+    WindowFixture f;
+    EXPECT_EQ(f.get<QAbstractButton>("btn_start")->text().toStdString(), "Start");
+    vltest::WriteFile(dir.file("x.bin"), "x");
+    f.window->OnFileDrop({QString::fromStdString(dir.file("x.bin"))});
+    EXPECT_EQ(f.lastPromptText(), "|Filtered out 1 unsupported files.||");
+    EXPECT_EQ(f.window->ReasonText("the text is empty").toStdString(), "the text is empty");
+
+    vl::TipText ask;
+    ask.line1 = "The program must close to download the new version!";
+    ask.okText = QCoreApplication::translate("vlui::CMainDlg", "关闭软件更新").toStdString();
+    ask.cancelText = "Cancel";
+    ask.mode = 2;
+    EXPECT_EQ(ask.okText, "Close and update");
+    vl::TipText one = ask;  // one button, with a long text of its own
+    one.mode = 1;
+    one.cancelText = "Download the new version now";
+    for (const vl::TipText& tip : {ask, one}) {
+      vlui::TipDlg dlg(tip, f.window.get());
+      dlg.show();
+      for (const char* name : {"btn_dir_ok", "btn_dir_cancel"}) {
+        auto* b = dlg.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        if (!b->isVisible()) continue;
+        EXPECT_GE(b->width(), b->sizeHint().width()) << name << ": " << b->text().toStdString() << " is clipped";
+      }
+    }
+  }
+  QCoreApplication::removeTranslator(&english);
 }
 
 TEST(UiWindow, StartHandsOverExactlyThePanelsValues) {
@@ -500,6 +604,69 @@ TEST(UiWindow, ProgressReachesOnlyItsRowAndFailuresShowTheirReason) {
   EXPECT_EQ(a.data(a.index(0, vlui::CTestAdapterFix::kProgress), Qt::DisplayRole).toString().toStdString(), "失败");
   EXPECT_EQ(a.data(a.index(0, vlui::CTestAdapterFix::kProgress), Qt::ToolTipRole).toString().toStdString(),
             "<p>&lt;b&gt;disk full&lt;/b&gt;</p>");
+}
+
+// With the program's look: the message box's frame runs round the whole
+// box, not only round its button bar.
+TEST(UiDialogs, TipDlgFrameRunsRoundTheWholeBox) {
+  const QString before = qApp->styleSheet();
+  vlui::InstallLook(*qApp);
+  vlui::TipDlg dlg(vlui::Notice(QStringLiteral("正在执行转换操作中！"), QStringLiteral("请在转换完成后再执行此操作。")));
+  dlg.show();
+  const QImage shot = dlg.grab().toImage();
+  const QColor frame(QStringLiteral("#b0bec5"));
+  const int w = shot.width(), h = shot.height();
+  for (const QPoint& at : {QPoint(0, 10), QPoint(0, h / 2), QPoint(w - 1, 10), QPoint(w - 1, h / 2), QPoint(w / 2, 0),
+                           QPoint(w / 2, h - 1)})
+    EXPECT_EQ(QColor(shot.pixel(at)).name().toStdString(), frame.name().toStdString()) << at.x() << "," << at.y();
+  qApp->setStyleSheet(before);
+}
+
+// The busy cover's counter reads the same over an empty editor and over a
+// page of typed text: nothing beneath shows through it.
+TEST(UiDialogs, BusyCounterIsReadableOverTypedText) {
+  WindowFixture f;
+  auto centre = [&] {
+    f.window->ShowBusyOverlay(3, 7);
+    QWidget* cover = f.window->findChild<QWidget*>(QStringLiteral("LoadingDlg"));
+    QLabel* describe = cover->findChild<QLabel*>(QStringLiteral("text_describe"));
+    // The whole window, so what lies beneath the cover is drawn too.
+    const QImage shot = f.window->grab().toImage();
+    f.window->HideBusyOverlay();
+    return shot.copy(QRect(describe->mapTo(f.window.get(), QPoint(0, 0)), describe->size()));
+  };
+  const QImage empty = centre();
+  QString page;
+  for (int i = 0; i < 60; ++i) page += QStringLiteral("打字的内容 typed words over the whole editor ");
+  f.get<QTextEdit>("richedit_words")->setPlainText(page);
+  const QImage typed = centre();
+  EXPECT_TRUE(empty == typed) << "the typed text shows through the cover's line";
+}
+
+// A hand-over while a question is open brings the window up with the
+// question still above it, to be answered.
+TEST(UiWindow, AHandOverKeepsAnOpenDialogAboveTheWindow) {
+  WindowFixture f({}, [](vlui::CMainDlg::Options& o) { o.prompt = nullptr; });  // the real message box
+  QWidget* activeAfter = nullptr;
+  QWidget* question = nullptr;
+  QTimer::singleShot(0, f.window.get(), [&] {
+    question = QApplication::activeModalWidget();
+    f.window->BringToFront();
+    // The activations asked for are delivered together, as events.
+    WaitFor([] { return QApplication::activeWindow() != nullptr; }, kHangGuardMs);
+    activeAfter = QApplication::activeWindow();
+    if (question) static_cast<QDialog*>(question)->reject();
+  });
+  f.click("btn_qq");  // no account: a notice, shown modal
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(activeAfter, question) << "the window came up over the open question";
+}
+
+// The support link without an account says so instead of doing nothing.
+TEST(UiWindow, SupportLinkWithoutAnAccountSaysSo) {
+  WindowFixture f;  // no account from the update service
+  f.click("btn_qq");
+  EXPECT_EQ(f.lastPromptText(), "|暂时没有客服QQ账号。|请通过官方网站或微信客服联系我们。|");
 }
 
 TEST(UiDialogs, TipDlgModesAndResults) {
@@ -664,6 +831,45 @@ TEST(UiWindow, CloseDuringAJobAsksThenStopsAndWaitsForTheWorker) {
   RecordingJobs::hold = false;
 }
 
+// A job slow to end after the stop: the window goes on painting while it
+// waits, its cover says what it waits for, and the close completes once
+// the worker has ended. A wait that held the window would run no event
+// before the job ended, and this one ends only from an event.
+TEST(UiWindow, CloseWaitsForASlowWorkerWithoutHoldingTheWindow) {
+  vltest::TempDir dir;
+  RecordingJobs::hold = true;
+  RecordingJobs::holdAfterStop = true;
+  RecordingJobs::sawStop = false;
+  WindowFixture f(Recorded());
+  ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 10000));
+  f.click("btn_start");
+  ASSERT_TRUE(WaitFor([&] { return !RecordingJobs::last->Seen().empty(); }, kHangGuardMs));
+
+  bool ranDuringTheWait = false, coverShown = false, windowShown = false;
+  QString coverText;
+  QTimer::singleShot(0, f.window.get(), [&] {
+    ranDuringTheWait = true;
+    QWidget* cover = f.window->findChild<QWidget*>(QStringLiteral("LoadingDlg"));
+    coverShown = cover && cover->isVisible();
+    windowShown = f.window->isVisible();
+    if (cover) coverText = cover->findChild<QLabel*>(QStringLiteral("text_describe"))->text();
+    RecordingJobs::holdAfterStop = false;  // the worker may end now
+  });
+  f.answers = {vl::kTipOk};
+  EXPECT_TRUE(f.window->RequestClose());
+  RecordingJobs::holdAfterStop = false;
+  RecordingJobs::hold = false;
+  EXPECT_TRUE(ranDuringTheWait) << "the window ran no event while it waited";
+  EXPECT_TRUE(coverShown);
+  EXPECT_TRUE(windowShown);
+  EXPECT_TRUE(coverText.startsWith(QStringLiteral("正在结束转换"))) << coverText.toStdString();
+  EXPECT_TRUE(RecordingJobs::sawStop.load());
+  EXPECT_EQ(f.window->session().ActiveCommandCount(), 0);
+  EXPECT_EQ(f.window->session().ItemCount(), 0) << "the close gave up waiting for the worker";
+  EXPECT_FALSE(f.window->isVisible());
+}
+
 // Try-listen marks the row's copy as a preview (whose progress is not
 // shown); the row's later conversion must show its progress again.
 TEST(UiWindow, ARowConvertedAfterItsTryListenShowsItsProgress) {
@@ -791,6 +997,75 @@ TEST(UiParts, SupportChatLinkTakesDigitsOnly) {
 
 // Without an audio device the media backend, whose start can stall on a
 // machine without sound, is never loaded: each call only records its file.
+// The try-listen bubble showing now, else "".
+QString ListenBubble() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* tip = qobject_cast<vlui::CTipWnd*>(w); tip && tip->isVisible())
+      return tip->findChild<QLabel*>(QStringLiteral("txt_tip"))->text();
+  return {};
+}
+
+// Without a sound output each way of listening says so, instead of a
+// "loading" bubble and then silence.
+TEST(UiWindow, TryListenWithoutAnAudioDeviceSaysSo) {
+  ASSERT_FALSE(vlui::PreviewPlayer().HasAudioDevice()) << "this case needs a machine without sound output";
+  const std::string noDevice = "没有可用的音频输出设备，无法试听。";
+  struct Case {
+    const char* what;
+    std::function<void(WindowFixture&, const vltest::TempDir&)> prepare;
+  } cases[] = {
+      {"the sample", [](WindowFixture&, const vltest::TempDir&) {}},
+      {"typed text",
+       [](WindowFixture& f, const vltest::TempDir&) {
+         f.get<QTextEdit>("richedit_words")->setPlainText(QStringLiteral("Listen to this."));
+       }},
+      {"a listed file",
+       [](WindowFixture& f, const vltest::TempDir& dir) {
+         ASSERT_TRUE(f.window->AddFile(QString::fromStdString(MakeText(dir, "a.txt"))));
+         ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, kHangGuardMs));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vltest::TempDir dir;
+    WindowFixture f;
+    c.prepare(f, dir);
+    f.click("win_audition");
+    ASSERT_TRUE(WaitFor([&] { return f.get("btn_start")->isEnabled() && ListenBubble().toStdString() == noDevice; },
+                        kHangGuardMs))
+        << ListenBubble().toStdString();
+  }
+}
+
+// The bubble is drawn alone: its corners and the space beside its tail are
+// clear, not a grey box round it, and the window is cut to its shape.
+TEST(UiParts, TryListenBubbleHasNoBoxRoundIt) {
+  vlui::CTipWnd* tip = vlui::CTipWnd::Show(300, 300, vlui::CTipWnd::kBottomLeft, QStringLiteral("音频文件加载中，请稍等..."));
+  const QImage shot = tip->grab().toImage();
+  const QRect r = tip->rect();
+  for (const QPoint& outside : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight() - QPoint(2, 2)}) {
+    EXPECT_EQ(qAlpha(shot.pixel(outside)), 0) << outside.x() << "," << outside.y();
+    EXPECT_FALSE(tip->mask().contains(outside)) << outside.x() << "," << outside.y();
+  }
+  EXPECT_EQ(qAlpha(shot.pixel(r.center())), 255);
+  EXPECT_TRUE(tip->mask().contains(r.center()));
+  tip->close();
+}
+
+// Qt's own dialogs (file choosers, standard buttons) speak the Chinese
+// window's language; the English window keeps Qt's English.
+TEST(UiParts, QtsOwnTextsFollowTheChineseWindow) {
+  QTranslator chinese;
+  ASSERT_TRUE(vlui::InstallToolkitTranslation(chinese, QLocale(QLocale::Chinese, QLocale::China)))
+      << "Qt's Chinese translations are missing (qt6-translations-l10n)";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "取消");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open").toStdString(), "打开");
+  QCoreApplication::removeTranslator(&chinese);
+  QTranslator english;
+  EXPECT_FALSE(vlui::InstallToolkitTranslation(english, QLocale(QLocale::English, QLocale::UnitedStates)));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Cancel");
+}
+
 TEST(UiParts, PlaybackWithoutAudioDeviceIsSilentAndQuick) {
   vlui::PreviewPlayer player;
   ASSERT_FALSE(player.HasAudioDevice()) << "this case needs a machine without sound output";

@@ -4,7 +4,7 @@
 
 
 #include "support/settings.h"
-#include "tests/update/form_server.h"
+#include "tests/common/form_server.h"
 #include "update/update_check.h"
 #include "update/update_reply.h"
 

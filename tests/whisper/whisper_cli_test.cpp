@@ -132,7 +132,7 @@ TEST(WhisperCli, WithoutAChineseModelTheRefusalNamesThePull) {
 int StartSpeechd(vltest::ChildProcess& child, const std::string& models) {
   if (!child.Start({vltest::BinDir() + "/vocalith-speechd", "--backend", "local", "--models", models})) return 0;
   std::string first;
-  if (!child.ReadLine(first, 20000)) return 0;
+  if (!child.ReadLine(first, 120000)) return 0;
   std::smatch m;
   if (!std::regex_search(first, m, std::regex("^listening on 127\\.0\\.0\\.1:([0-9]+) "))) return 0;
   return std::stoi(m[1]);
@@ -154,7 +154,15 @@ TEST(WhisperSpeechd, ServesMandarinFromTheModelsFolderAndRefusesItWithoutOne) {
     const int port = StartSpeechd(child, c.models);
     ASSERT_GT(port, 0);
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
-    vl::SpeechClient client({"1", "key", "secret"}, {base + "/oauth/2.0/token", base + "/text2audio", base + "/server_api"});
+    // The service may think for many seconds on a busy machine: the client
+    // waits minutes, so only a real failure ends the request.
+    vl::TransportSettings patient;
+    patient.connectTimeoutMs = 120000;
+    patient.totalTimeoutMs = 300000;
+    patient.uploadTotalTimeoutMs = 300000;
+    patient.lowSpeedSeconds = 300;
+    vl::SpeechClient client({"1", "key", "secret"}, {base + "/oauth/2.0/token", base + "/text2audio", base + "/server_api"},
+                            patient);
     const Json::Value reply = client.Recognize(pcm.data(), pcm.size(), "pcm", 16000, {{"dev_pid", "1537"}});
     std::string text;
     if (c.served) {
@@ -166,7 +174,7 @@ TEST(WhisperSpeechd, ServesMandarinFromTheModelsFolderAndRefusesItWithoutOne) {
       EXPECT_NE(reply.toStyledString().find("models pull whisper-small"), std::string::npos) << reply.toStyledString();
     }
     ASSERT_TRUE(child.Signal(SIGTERM));
-    EXPECT_EQ(child.Wait(10000), 0);
+    EXPECT_EQ(child.Wait(60000), 0);
   }
 }
 

@@ -1,15 +1,15 @@
 // libcatchhelper.so: the crash-report component. The program finds it
 // through one exported function and talks to it through the interfaces of
-// update/dump_catch_interface.h.
+// crash/dump_catch_interface.h.
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "crash/dump_catch_interface.h"
 #include "support/paths.h"
 #include "tools/catchhelper/crash_writer.h"
 #include "tools/catchhelper/pending_crashes.h"
-#include "update/dump_catch_interface.h"
 
 namespace vl {
 namespace {

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "crash/dump_catch_interface.h"
 #include "support/fd.h"
-#include "update/dump_catch_interface.h"
 
 namespace vl {
 namespace {

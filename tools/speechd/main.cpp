@@ -104,6 +104,15 @@ int main(int argc, char** argv) {
   vl::SpeechdOptions options;
   int exitCode = 0;
   if (!vl::ParseSpeechdOptions(argc, argv, /*haveLocal=*/true, options, &exitCode)) return exitCode;
+  if (options.backend == "local") {
+    // Serving without the models the folder was meant to hold would answer
+    // with another recognizer than the one set up, with no word about it.
+    const std::string unusable = vl::ModelsFolderProblem(ModelsFolder(options));
+    if (!unusable.empty()) {
+      std::fprintf(stderr, "%s (--models, or ModelsFolder in the settings)\n", unusable.c_str());
+      return 2;
+    }
+  }
   std::shared_ptr<vl::ISpeechBackend> backend = MakeBackend(options);
   if (!backend) {
     std::fprintf(stderr, "backend %s is not built in\n", options.backend.c_str());

@@ -144,7 +144,7 @@
     </message>
     <message>
         <location filename="../layouts/main_wnd.ui" line="138"/>
-        <location filename="../layouts/main_wnd.ui" line="214"/>
+        <location filename="../layouts/main_wnd.ui" line="215"/>
         <source>添加文件</source>
         <translation>Add files</translation>
     </message>
@@ -179,37 +179,42 @@
         <translation>Start</translation>
     </message>
     <message>
-        <location filename="../layouts/main_wnd.ui" line="168"/>
+        <location filename="../layouts/main_wnd.ui" line="161"/>
+        <source>停止转换</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location filename="../layouts/main_wnd.ui" line="169"/>
         <source>功能设置</source>
         <translation>Settings</translation>
     </message>
     <message>
-        <location filename="../layouts/main_wnd.ui" line="191"/>
+        <location filename="../layouts/main_wnd.ui" line="192"/>
         <source>语音转文字首页</source>
         <translation>Speech to text home</translation>
     </message>
     <message>
-        <location filename="../layouts/main_wnd.ui" line="207"/>
+        <location filename="../layouts/main_wnd.ui" line="208"/>
         <source>点击添加文件或拖拽文件到此处</source>
         <translation>Click to add files, or drop files here</translation>
     </message>
     <message>
-        <location filename="../layouts/main_wnd.ui" line="246"/>
+        <location filename="../layouts/main_wnd.ui" line="247"/>
         <source>官方网站</source>
         <translation>Website</translation>
     </message>
     <message>
-        <location filename="../layouts/main_wnd.ui" line="247"/>
+        <location filename="../layouts/main_wnd.ui" line="248"/>
         <source>客服QQ</source>
         <translation>QQ support</translation>
     </message>
     <message>
-        <location filename="../layouts/main_wnd.ui" line="248"/>
+        <location filename="../layouts/main_wnd.ui" line="249"/>
         <source>微信客服</source>
         <translation>WeChat support</translation>
     </message>
     <message>
-        <location filename="../layouts/main_wnd.ui" line="252"/>
+        <location filename="../layouts/main_wnd.ui" line="253"/>
         <source>版本：v2.2.4</source>
         <translation>Version: v2.2.4</translation>
     </message>
@@ -254,8 +259,8 @@
     </message>
     <message>
         <location filename="../layouts/models.ui" line="75"/>
-        <source>引擎在程序启动时读取已安装的模型：新下载的模型在下次启动后生效。</source>
-        <translation>The engine reads the installed models when the program starts: a newly downloaded model takes effect on the next start.</translation>
+        <source>下载完成的模型立即生效；转换进行中时，从下一次转换起生效。</source>
+        <translation>A downloaded model is used at once; during a conversion, from the next one on.</translation>
     </message>
     <message>
         <location filename="../layouts/models.ui" line="89"/>
@@ -276,45 +281,70 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../qt_startup_steps.cpp" line="156"/>
+        <location filename="../qt_startup_steps.cpp" line="109"/>
+        <source>崩溃报告</source>
+        <translation>Crash report</translation>
+    </message>
+    <message>
+        <location filename="../qt_startup_steps.cpp" line="193"/>
         <source>无法开始：</source>
         <translation>Vocalith cannot start:</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="24"/>
+        <location filename="../main_dlg_files.cpp" line="27"/>
         <source>正在执行转换操作中！</source>
         <translation>A conversion is running!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="24"/>
+        <location filename="../main_dlg_files.cpp" line="27"/>
         <source>请在转换完成后再执行此操作。</source>
         <translation>Please wait until the conversion has finished.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="33"/>
+        <location filename="../main_dlg_files.cpp" line="66"/>
         <source>音频文件</source>
         <translation>Audio files</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="34"/>
+        <location filename="../main_dlg_files.cpp" line="67"/>
         <source>文本文件</source>
         <translation>Text files</translation>
     </message>
     <message>
-        <location filename="../tip_dlg.cpp" line="57"/>
+        <location filename="../tip_dlg.cpp" line="124"/>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
     <message>
-        <location filename="../tip_dlg.cpp" line="60"/>
-        <location filename="../tip_dlg.cpp" line="61"/>
+        <location filename="../tip_dlg.cpp" line="127"/>
+        <location filename="../tip_dlg.cpp" line="128"/>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../tip_dlg.cpp" line="68"/>
+        <location filename="../tip_dlg.cpp" line="135"/>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <location filename="../run_notice.cpp" line="12"/>
+        <source>已停止：%1 个已转换，%2 个失败，%3 个未开始；进行中的文件没有写入</source>
+        <translation>Stopped: %1 converted, %2 failed, %3 not started; the file in progress was not written</translation>
+    </message>
+    <message>
+        <location filename="../run_notice.cpp" line="17"/>
+        <source>已停止：%1 个已转换，%2 个失败，%3 个未开始</source>
+        <translation>Stopped: %1 converted, %2 failed, %3 not started</translation>
+    </message>
+    <message>
+        <location filename="../run_notice.cpp" line="18"/>
+        <source>转换结束：%1 个已转换，%2 个失败</source>
+        <translation>Finished: %1 converted, %2 failed</translation>
+    </message>
+    <message>
+        <location filename="../run_notice.cpp" line="19"/>
+        <source>转换完成：%1 个已转换</source>
+        <translation>Done: %1 converted</translation>
     </message>
 </context>
 <context>
@@ -333,17 +363,17 @@
 <context>
     <name>TipDlg</name>
     <message>
-        <location filename="../layouts/tip.ui" line="33"/>
+        <location filename="../layouts/tip.ui" line="34"/>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
     <message>
-        <location filename="../layouts/tip.ui" line="88"/>
+        <location filename="../layouts/tip.ui" line="93"/>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../layouts/tip.ui" line="96"/>
+        <location filename="../layouts/tip.ui" line="101"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
@@ -351,271 +381,353 @@
 <context>
     <name>vlui::CMainDlg</name>
     <message>
-        <location filename="../c_main_dlg.cpp" line="137"/>
+        <location filename="../c_main_dlg.cpp" line="156"/>
         <source>云端服务无法使用，现用本机引擎：</source>
         <translation>The cloud service cannot be used; the local engine serves instead:</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="55"/>
+        <location filename="../c_main_dlg.cpp" line="61"/>
         <source>Vocalith 文字语音转换</source>
         <translation>Vocalith text and speech converter</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="194"/>
+        <location filename="../c_main_dlg.cpp" line="214"/>
         <source>语音引擎：本机</source>
         <translation>Engine: this computer</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="194"/>
+        <location filename="../c_main_dlg.cpp" line="214"/>
         <source>语音引擎：云端服务</source>
         <translation>Engine: cloud service</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="202"/>
+        <location filename="../c_main_dlg.cpp" line="222"/>
         <source>本机引擎只能识别英文</source>
         <translation>The local engine recognises English only</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="214"/>
+        <location filename="../c_main_dlg.cpp" line="234"/>
         <source>请在此输入文字...</source>
         <translation>Type your text here...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="215"/>
+        <location filename="../c_main_dlg.cpp" line="235"/>
         <source>点击添加文件或拖拽文件到此处</source>
         <translation>Click to add files, or drop files here</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="250"/>
-        <location filename="../c_main_dlg.cpp" line="266"/>
+        <location filename="../c_main_dlg.cpp" line="270"/>
+        <location filename="../c_main_dlg.cpp" line="286"/>
         <source>您选择了其他转换功能，是否清空当前列表？</source>
         <translation>You chose the other conversion. Clear the current list?</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="257"/>
-        <location filename="../c_main_dlg.cpp" line="273"/>
-        <location filename="../main_dlg_feedback.cpp" line="64"/>
-        <location filename="../main_dlg_feedback.cpp" line="68"/>
-        <location filename="../main_dlg_files.cpp" line="195"/>
+        <location filename="../c_main_dlg.cpp" line="461"/>
+        <source>暂时没有客服QQ账号。</source>
+        <translation>There is no QQ support account yet.</translation>
+    </message>
+    <message>
+        <location filename="../c_main_dlg.cpp" line="461"/>
+        <source>请通过官方网站或微信客服联系我们。</source>
+        <translation>Please reach us through the website or WeChat support.</translation>
+    </message>
+    <message>
+        <location filename="../c_main_dlg.cpp" line="55"/>
+        <location filename="../c_main_dlg.cpp" line="277"/>
+        <location filename="../c_main_dlg.cpp" line="293"/>
+        <location filename="../main_dlg_feedback.cpp" line="72"/>
+        <location filename="../main_dlg_feedback.cpp" line="76"/>
+        <location filename="../main_dlg_files.cpp" line="242"/>
         <source>清空列表</source>
         <translation>Clear list</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="273"/>
-        <location filename="../main_dlg_feedback.cpp" line="68"/>
-        <location filename="../main_dlg_files.cpp" line="195"/>
+        <location filename="../c_main_dlg.cpp" line="293"/>
+        <location filename="../main_dlg_feedback.cpp" line="76"/>
+        <location filename="../main_dlg_files.cpp" line="242"/>
         <source>清空文本</source>
         <translation>Clear text</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="315"/>
+        <location filename="../c_main_dlg.cpp" line="339"/>
         <source>临时文件夹无法写入，文字没有转换。</source>
         <translation>The temporary folder is not writable; the text was not converted.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="341"/>
-        <source>音频文件加载中，请稍等</source>
-        <translation>Loading the audio, please wait</translation>
-    </message>
-    <message>
-        <location filename="../c_main_dlg.cpp" line="360"/>
+        <location filename="../c_main_dlg.cpp" line="364"/>
+        <location filename="../c_main_dlg.cpp" line="384"/>
         <source>音频文件加载中，请稍等...</source>
         <translation>Loading the audio, please wait...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="366"/>
+        <location filename="../c_main_dlg.cpp" line="419"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="368"/>
+        <location filename="../c_main_dlg.cpp" line="421"/>
         <source>语音模型…</source>
         <translation>Speech models…</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="63"/>
+        <location filename="../main_dlg_feedback.cpp" line="71"/>
         <source>时长(s)</source>
         <translation>Duration</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="67"/>
+        <location filename="../main_dlg_feedback.cpp" line="75"/>
         <source>字数</source>
         <translation>Characters</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="74"/>
+        <location filename="../main_dlg_feedback.cpp" line="82"/>
         <source>读取该文件失败，如需要帮助请联系客服！</source>
         <translation>The file could not be read. Contact support if you need help!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="120"/>
+        <location filename="../main_dlg_feedback.cpp" line="134"/>
         <source>转换失败：</source>
         <translation>Conversion failed:</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="129"/>
+        <location filename="../main_dlg_feedback.cpp" line="144"/>
         <source>转换失败</source>
         <translation>Conversion failed</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="148"/>
-        <location filename="../main_dlg_feedback.cpp" line="187"/>
-        <location filename="../main_dlg_feedback.cpp" line="201"/>
+        <location filename="../main_dlg_feedback.cpp" line="164"/>
+        <location filename="../main_dlg_feedback.cpp" line="240"/>
+        <location filename="../main_dlg_feedback.cpp" line="254"/>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="148"/>
+        <location filename="../main_dlg_feedback.cpp" line="164"/>
         <source>软件正处于转换状态，</source>
         <translation>A conversion is running.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="148"/>
+        <location filename="../main_dlg_feedback.cpp" line="164"/>
         <source>是否立即退出？</source>
         <translation>Quit now?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="149"/>
-        <location filename="../main_dlg_feedback.cpp" line="187"/>
-        <location filename="../main_dlg_feedback.cpp" line="201"/>
+        <location filename="../main_dlg_feedback.cpp" line="165"/>
+        <location filename="../main_dlg_feedback.cpp" line="240"/>
+        <location filename="../main_dlg_feedback.cpp" line="254"/>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="149"/>
-        <location filename="../main_dlg_feedback.cpp" line="187"/>
-        <location filename="../main_dlg_feedback.cpp" line="193"/>
-        <location filename="../main_dlg_feedback.cpp" line="206"/>
+        <location filename="../main_dlg_feedback.cpp" line="165"/>
+        <location filename="../main_dlg_feedback.cpp" line="240"/>
+        <location filename="../main_dlg_feedback.cpp" line="246"/>
+        <location filename="../main_dlg_feedback.cpp" line="259"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="187"/>
-        <location filename="../main_dlg_feedback.cpp" line="201"/>
+        <location filename="../main_dlg_feedback.cpp" line="192"/>
+        <source>正在结束转换，请稍候...</source>
+        <translation>Ending the conversion, please wait...</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_feedback.cpp" line="200"/>
+        <source>正在结束转换，请稍候...（已等待 %1 秒）</source>
+        <translation>Ending the conversion, please wait... (%1 s so far)</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_feedback.cpp" line="240"/>
+        <location filename="../main_dlg_feedback.cpp" line="254"/>
         <source>当前已是最新版！</source>
         <translation>You have the latest version!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="190"/>
+        <location filename="../main_dlg_feedback.cpp" line="243"/>
         <source>更新</source>
         <translation>Update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="190"/>
+        <location filename="../main_dlg_feedback.cpp" line="243"/>
         <source>发现新版本，是否立即升级到最新版本？</source>
         <translation>A new version is available. Update now?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="191"/>
+        <location filename="../main_dlg_feedback.cpp" line="244"/>
         <source>1、修复预览偶尔导致程序崩溃的问题；</source>
         <translation>1. Fixes an occasional crash during preview;</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="191"/>
+        <location filename="../main_dlg_feedback.cpp" line="244"/>
         <source>2、优化程序,提升程序的运行效率；</source>
         <translation>2. Makes the program faster;</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="192"/>
+        <location filename="../main_dlg_feedback.cpp" line="245"/>
         <source>3、修复其他累积的bug。</source>
         <translation>3. Fixes other known bugs.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="193"/>
+        <location filename="../main_dlg_feedback.cpp" line="246"/>
         <source>下载更新</source>
         <translation>Download</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="204"/>
+        <location filename="../main_dlg_feedback.cpp" line="257"/>
         <source>软件更新</source>
         <translation>Software update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="205"/>
+        <location filename="../main_dlg_feedback.cpp" line="258"/>
         <source>下载最新版本需先关闭应用程序！</source>
         <translation>The program must close to download the new version!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="205"/>
+        <location filename="../main_dlg_feedback.cpp" line="258"/>
         <source>是否关闭并更新到最新版本？</source>
         <translation>Close and update to the latest version?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_feedback.cpp" line="206"/>
+        <location filename="../main_dlg_feedback.cpp" line="259"/>
         <source>关闭软件更新</source>
         <translation>Close and update</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="56"/>
+        <location filename="../main_dlg_files.cpp" line="89"/>
         <source>加载中...</source>
         <translation>Loading...</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="81"/>
-        <location filename="../main_dlg_files.cpp" line="109"/>
+        <location filename="../main_dlg_files.cpp" line="112"/>
+        <location filename="../main_dlg_files.cpp" line="151"/>
         <source>已过滤掉%1个不支持的格式文件！</source>
         <translation>Filtered out %1 unsupported files!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="85"/>
+        <location filename="../main_dlg_files.cpp" line="116"/>
         <source>此目录下没可支持的格式文件！</source>
         <translation>This folder holds no supported files!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="104"/>
+        <location filename="../main_dlg_files.cpp" line="146"/>
         <source>不支持此文件格式！</source>
         <translation>This file format is not supported!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="108"/>
+        <location filename="../main_dlg_files.cpp" line="150"/>
         <source>选中的文件均为不支持的格式文件！</source>
         <translation>None of the chosen files is supported!</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="113"/>
+        <location filename="../main_dlg_files.cpp" line="157"/>
         <source>请选择要添加的文件夹</source>
         <translation>Choose a folder to add</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="124"/>
-        <source>已过滤掉</source>
-        <translation>Filtered out </translation>
+        <location filename="../main_dlg_files.cpp" line="171"/>
+        <source>已过滤掉%1个不支持的格式文件。</source>
+        <translation>Filtered out %1 unsupported files.</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="124"/>
-        <source>个不支持的格式文件。</source>
-        <translation> unsupported files were filtered out.</translation>
-    </message>
-    <message>
-        <location filename="../main_dlg_files.cpp" line="138"/>
+        <location filename="../main_dlg_files.cpp" line="185"/>
         <source>源文件 (%1个)</source>
         <translation>Source files (%1)</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="155"/>
+        <location filename="../main_dlg_files.cpp" line="202"/>
         <source>是否从列表中移除该文件？</source>
         <translation>Remove this file from the list?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="175"/>
+        <location filename="../main_dlg_files.cpp" line="222"/>
         <source>是否从列表中移除所有文件?</source>
         <translation>Remove all files from the list?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_files.cpp" line="179"/>
+        <location filename="../main_dlg_files.cpp" line="226"/>
         <source>是否清空编辑框中的所有内容？</source>
         <translation>Clear all text in the editor?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_settings.cpp" line="81"/>
+        <location filename="../main_dlg_settings.cpp" line="85"/>
         <source>请选择输出目录</source>
         <translation>Choose the output folder</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="45"/>
+        <source>正在停止...</source>
+        <translation>Stopping...</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="50"/>
+        <source>停止转换</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="68"/>
+        <source>转换已停止，这个文件没有写入。</source>
+        <translation>The conversion was stopped; this file was not written.</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="68"/>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="81"/>
+        <source>转换已停止，这个文件没有开始。</source>
+        <translation>The conversion was stopped before this file was started.</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="81"/>
+        <source>未开始</source>
+        <translation>Not started</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="101"/>
+        <source>文字已转换为：%1</source>
+        <translation>The text was converted to: %1</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="103"/>
+        <source>已停止：文字没有转换，没有写入文件。</source>
+        <translation>Stopped: the text was not converted and no file was written.</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="125"/>
+        <source>无法读取识别的文字：</source>
+        <translation>The recognised text could not be read:</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="143"/>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="146"/>
+        <source>打开文件夹</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="148"/>
+        <source>查看识别文字</source>
+        <translation>Show recognised text</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="151"/>
+        <source>查看失败原因</source>
+        <translation>Show why it failed</translation>
+    </message>
+    <message>
+        <location filename="../main_dlg_run.cpp" line="154"/>
+        <source>移除</source>
+        <translation>Remove</translation>
     </message>
 </context>
 <context>
     <name>vlui::CTestAdapterFix</name>
     <message>
-        <location filename="../c_test_adapter_fix.cpp" line="34"/>
+        <location filename="../c_test_adapter_fix.cpp" line="36"/>
         <source>失败</source>
         <translation>Failed</translation>
     </message>
@@ -628,7 +740,7 @@
         <translation>Ending the current operation...</translation>
     </message>
     <message>
-        <location filename="../loading_dlg.cpp" line="24"/>
+        <location filename="../loading_dlg.cpp" line="25"/>
         <source>请稍候，正在努力处理中...</source>
         <translation>Please wait, working on it...</translation>
     </message>
@@ -681,69 +793,100 @@
         <translation>Not installed</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="68"/>
+        <location filename="../models_dlg.cpp" line="69"/>
         <source>模型文件夹：%1</source>
         <translation>Models folder: %1</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="155"/>
+        <location filename="../models_dlg.cpp" line="158"/>
         <source>模型服务器地址无法使用（HF_ENDPOINT=%1），需要 http:// 或 https:// 地址。</source>
         <translation>The model server address cannot be used (HF_ENDPOINT=%1); it must be an http:// or https:// address.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="163"/>
+        <location filename="../models_dlg.cpp" line="166"/>
         <source>正在连接…</source>
         <translation>Connecting…</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="175"/>
+        <location filename="../models_dlg.cpp" line="178"/>
         <source>另一个程序正在下载此模型，等它完成…</source>
         <translation>Another program is downloading this model; waiting for it to finish…</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="182"/>
+        <location filename="../models_dlg.cpp" line="185"/>
         <source>%1 / %2（%3%）</source>
         <translation>%1 of %2 (%3%)</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="188"/>
+        <location filename="../models_dlg.cpp" line="191"/>
         <source>正在停止…</source>
         <translation>Stopping…</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="199"/>
-        <source>%1 已下载并校验完毕，下次启动程序后生效。</source>
-        <translation>%1 is downloaded and checked. It takes effect the next time the program starts.</translation>
+        <location filename="../models_dlg.cpp" line="202"/>
+        <source>%1 已下载并校验完毕，现在就可以使用。</source>
+        <translation>%1 was downloaded and checked; it can be used now.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="201"/>
+        <location filename="../models_dlg.cpp" line="205"/>
         <source>%1 的下载已停止。已下载的部分会保留，再次下载时从中断处继续。</source>
         <translation>The download of %1 was stopped. What was fetched is kept; downloading again goes on from there.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="203"/>
+        <location filename="../models_dlg.cpp" line="207"/>
         <source>%1 无法下载：%2</source>
         <translation>%1 could not be downloaded: %2</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="221"/>
+        <location filename="../models_dlg.cpp" line="225"/>
         <source>是否删除模型 %1？</source>
         <translation>Remove the model %1?</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="221"/>
+        <location filename="../models_dlg.cpp" line="225"/>
         <source>它的文件将从模型文件夹中删除。</source>
         <translation>Its files are deleted from the models folder.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="231"/>
+        <location filename="../models_dlg.cpp" line="236"/>
         <source>%1 已删除。</source>
         <translation>%1 was removed.</translation>
     </message>
     <message>
-        <location filename="../models_dlg.cpp" line="232"/>
+        <location filename="../models_dlg.cpp" line="239"/>
         <source>%1 无法删除：%2</source>
         <translation>%1 could not be removed: %2</translation>
+    </message>
+</context>
+<context>
+    <name>vlui::PreviewPlayer</name>
+    <message>
+        <location filename="../preview_player.cpp" line="24"/>
+        <source>试听的音频没有生成，无法播放。</source>
+        <translation>The try-listen audio was not made; there is nothing to play.</translation>
+    </message>
+    <message>
+        <location filename="../preview_player.cpp" line="25"/>
+        <source>没有可用的音频输出设备，无法试听。</source>
+        <translation>There is no audio output device; nothing can be played.</translation>
+    </message>
+    <message>
+        <location filename="../preview_player.cpp" line="33"/>
+        <source>试听的音频无法播放：%1</source>
+        <translation>The try-listen audio cannot be played: %1</translation>
+    </message>
+</context>
+<context>
+    <name>vlui::RunNotice</name>
+    <message>
+        <location filename="../run_notice.cpp" line="31"/>
+        <source>打开文件夹</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <location filename="../run_notice.cpp" line="37"/>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -812,6 +955,24 @@
         <location filename="../start_texts_qt.cpp" line="26"/>
         <source>请及时清理磁盘( %1 )，避免影响程序的正常运行!</source>
         <translation>Please free some space on the disk (%1) so that the program keeps working!</translation>
+    </message>
+</context>
+<context>
+    <name>vlui::TextViewDlg</name>
+    <message>
+        <location filename="../text_view_dlg.cpp" line="15"/>
+        <source>识别的文字：%1</source>
+        <translation>Recognised text: %1</translation>
+    </message>
+    <message>
+        <location filename="../text_view_dlg.cpp" line="25"/>
+        <source>复制全部</source>
+        <translation>Copy all</translation>
+    </message>
+    <message>
+        <location filename="../text_view_dlg.cpp" line="28"/>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>

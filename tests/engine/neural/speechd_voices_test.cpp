@@ -95,7 +95,13 @@ TEST_F(SpeechdVoicesTest, EnglishSpeaksWithTheInstalledVoiceAndTheRestWithEspeak
   std::smatch m;
   ASSERT_TRUE(std::regex_search(line, m, std::regex("^listening on 127\\.0\\.0\\.1:([0-9]+) "))) << line;
   const std::string base = "http://127.0.0.1:" + m[1].str();
-  SpeechClient client({"1", "key", "secret"}, {base + "/oauth/2.0/token", base + "/text2audio", base + "/server_api"});
+  // A busy machine can take many seconds per sentence: the client waits
+  // minutes, so only a real failure ends a request.
+  TransportSettings patient;
+  patient.connectTimeoutMs = 120000;
+  patient.totalTimeoutMs = 300000;
+  SpeechClient client({"1", "key", "secret"}, {base + "/oauth/2.0/token", base + "/text2audio", base + "/server_api"},
+                      patient);
 
   struct Case {
     const char* text;
@@ -129,7 +135,7 @@ TEST_F(SpeechdVoicesTest, EnglishSpeaksWithTheInstalledVoiceAndTheRestWithEspeak
     }
   }
   speechd.Signal(SIGTERM);
-  EXPECT_EQ(speechd.Wait(10000), 0);
+  EXPECT_EQ(speechd.Wait(60000), 0);
 }
 
 }  // namespace

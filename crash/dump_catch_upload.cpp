@@ -1,11 +1,11 @@
-#include "update/dump_catch_upload.h"
+#include "crash/dump_catch_upload.h"
 
 #include "cloud/http_text.h"
 #include "cloud/service_endpoints.h"
 #include "cloud/web_address.h"
+#include "crash/crash_texts.h"
+#include "crash/curl_http_post.h"
 #include "support/strings.h"
-#include "update/curl_http_post.h"
-#include "update/start_texts.h"
 
 namespace vl {
 namespace {

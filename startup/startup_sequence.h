@@ -4,7 +4,7 @@
 // takes the early exits, so the order itself can be tested without a window.
 #include <string>
 
-#include "update/low_disk.h"
+#include "startup/low_disk.h"
 
 namespace vl {
 

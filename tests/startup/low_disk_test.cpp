@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "tests/common/test_support.h"
-#include "update/low_disk.h"
+#include "startup/low_disk.h"
 
 namespace vl {
 namespace {

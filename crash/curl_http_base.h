@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cloud/curl_handle.h"
-#include "update/unite_base.h"
+#include "crash/unite_base.h"
 
 namespace vl {
 

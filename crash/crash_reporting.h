@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "update/catch_helper_dll.h"
-#include "update/dump_catch_upload.h"
+#include "crash/catch_helper_dll.h"
+#include "crash/dump_catch_upload.h"
 
 namespace vl {
 

@@ -1,4 +1,4 @@
-#include "update/curl_http_post.h"
+#include "crash/curl_http_post.h"
 
 #include <cstring>
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "crash/crash_reporting.h"
+#include "startup/startup_sequence.h"
 #include "update/background_update_check.h"
-#include "update/crash_reporting.h"
-#include "update/startup_sequence.h"
 
 namespace vl {
 

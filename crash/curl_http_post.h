@@ -2,7 +2,7 @@
 // A form POST: the body is sent as it is given (encode it first).
 #include <string>
 
-#include "update/curl_http_base.h"
+#include "crash/curl_http_base.h"
 
 namespace vl {
 

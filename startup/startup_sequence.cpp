@@ -1,4 +1,4 @@
-#include "update/startup_sequence.h"
+#include "startup/startup_sequence.h"
 
 namespace vl {
 namespace {

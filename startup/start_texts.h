@@ -1,5 +1,8 @@
 #pragma once
-// The start-up's user-visible texts, shared by every front end.
+// The start-up's user-visible texts, shared by every front end; the
+// crash-report component's notices are among them.
+#include "crash/crash_texts.h"
+
 namespace vl {
 
 inline constexpr char kUpdateOfferTitle[] = "更新";
@@ -12,12 +15,5 @@ inline constexpr char kUpdaterFailedLine1[] = "无法启动升级程序";
 inline constexpr char kLowDiskTitle[] = "提示";
 inline constexpr char kLowDiskOk[] = "确定";
 inline constexpr char kLowDiskCancel[] = "取消";
-
-// The crash-report component's notices.
-inline constexpr char kNoticeTitle[] = "提示";
-inline constexpr char kErrorTitle[] = "错误";
-inline constexpr char kCatchLoadFailed[] = "无法加载DLL,catchhelper.dll";
-inline constexpr char kCatchExportMissing[] = "无法获取导出函数,getBLLDumpCatchMgrExportInterface";
-inline constexpr char kCatchExportNull[] = "函数返回空,getBLLDumpCatchMgrExportInterface";
 
 }  // namespace vl

@@ -1,4 +1,4 @@
-#include "update/low_disk.h"
+#include "startup/low_disk.h"
 
 #include <sys/stat.h>
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tests/common/test_support.h"
-#include "update/startup_sequence.h"
-#include "update/startup_steps_base.h"
+#include "startup/startup_sequence.h"
+#include "startup/startup_steps_base.h"
 
 namespace vl {
 namespace {

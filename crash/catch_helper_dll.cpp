@@ -1,9 +1,9 @@
-#include "update/catch_helper_dll.h"
+#include "crash/catch_helper_dll.h"
 
 #include <dlfcn.h>
 
+#include "crash/crash_texts.h"
 #include "support/paths.h"
-#include "update/start_texts.h"
 
 namespace vl {
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <string>
 
-#include "update/catch_helper_dll.h"
-#include "update/dump_catch_interface.h"
+#include "crash/catch_helper_dll.h"
+#include "crash/dump_catch_interface.h"
 
 namespace vl {
 

@@ -7,14 +7,14 @@
 #include <future>
 #include <thread>
 
+#include "crash/crash_reporting.h"
+#include "crash/curl_http_post.h"
+#include "crash/dump_catch_upload.h"
 #include "support/paths.h"
 #include "support/settings.h"
 #include "support/strings.h"
+#include "tests/common/form_server.h"
 #include "tests/common/test_support.h"
-#include "tests/update/form_server.h"
-#include "update/crash_reporting.h"
-#include "update/curl_http_post.h"
-#include "update/dump_catch_upload.h"
 
 namespace vl {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "update/dump_catch_interface.h"
+#include "crash/dump_catch_interface.h"
 
 namespace vl {
 

@@ -1,4 +1,4 @@
-#include "update/startup_steps_base.h"
+#include "startup/startup_steps_base.h"
 
 #include "support/settings.h"
 #include "update/program_spawn.h"

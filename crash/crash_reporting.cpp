@@ -1,4 +1,4 @@
-#include "update/crash_reporting.h"
+#include "crash/crash_reporting.h"
 
 #include "support/paths.h"
 #include "support/settings.h"
