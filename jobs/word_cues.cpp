@@ -66,7 +66,9 @@ std::vector<TimedWord> CharacterWords(const std::vector<TimedWord>& words) {
 }
 
 bool EndsPhrase(const std::string& word) {
-  static const char* const kMarks[] = {".", ",", "!", "?", ";", ":", "。", "，", "！", "？", "；", "：", "、", "…"};
+  // The wide marks as escapes: 。，！？；：、 and the ellipsis.
+  static const char* const kMarks[] = {".",      ",",      "!",      "?",      ";",      ":",      "\u3002", "\uFF0C",
+                                       "\uFF01", "\uFF1F", "\uFF1B", "\uFF1A", "\u3001", "\u2026"};
   return std::any_of(std::begin(kMarks), std::end(kMarks), [&](const char* m) {
     const std::string mark = m;
     return word.size() >= mark.size() && word.compare(word.size() - mark.size(), mark.size(), mark) == 0;
