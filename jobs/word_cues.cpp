@@ -81,6 +81,8 @@ bool SpaceBetween(const std::string& before, const std::string& after) {
 
 using Span = std::vector<TimedWord>::const_iterator;
 
+constexpr double kPhrasePause = 0.3;  // seconds between two words
+
 // The words laid out in lines of at most `width` characters, each line as
 // full as it goes; a word wider than a line has one of its own.
 std::vector<std::string> Lines(Span from, Span to, int width) {
@@ -150,7 +152,8 @@ std::vector<SubtitleCue> CuesFromWords(const std::vector<TimedWord>& timed, cons
     Span cut = w;
     const auto half = (w - start) / 2;
     for (Span k = w - 1; k > start && k - start >= half; --k) {
-      if (EndsPhrase(k->text)) {
+      // A pause serves where the recognizer writes no punctuation.
+      if (EndsPhrase(k->text) || (k + 1)->start - k->end >= kPhrasePause) {
         cut = k + 1;
         break;
       }
