@@ -336,4 +336,49 @@ TEST(WhisperCli, TimedOutputsAgreeWithTheSubtitlesAndKeepTheLimits) {
   EXPECT_EQ(jsonWords, cueWords);
 }
 
+
+// Mandarin subtitles are cut and counted by characters: narrow lines hold
+// at most that many characters, with no spaces put between them, and the
+// words in the JSON lie in order inside the recording.
+TEST(WhisperCli, MandarinCuesCountCharacters) {
+  REQUIRE_TINY_STORE(models);
+  TempDir dir;
+  const std::string text = "这个程序可以把文字转换成语音，也可以把语音转换成文字。";
+  const std::string raw = dir.file("zh.wav"), wav = dir.file("chinese.wav");
+  ASSERT_EQ(vltest::RunTool({"espeak-ng", "-v", "cmn-latn-pinyin", "-w", raw, text}), 0);
+  ASSERT_EQ(vltest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", raw, "-ac", "1", "-ar", "16000", wav}), 0);
+  std::map<std::string, std::string> files;
+  for (const char* format : {"srt", "json"}) {
+    TempDir out;
+    const CliResult r =
+        Stt({"--models", models, "--language", "zh", "--format", format, "--max-line-chars", "8"}, wav, out);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    files[format] = OutputText(out);
+  }
+  const std::vector<Cue> cues = ParseSrt(files["srt"]);
+  ASSERT_FALSE(cues.empty()) << files["srt"];
+  for (const Cue& c : cues) {
+    for (const std::string& line : SplitLines(c.text)) {
+      EXPECT_LE(Characters(line), 8u) << line;
+      EXPECT_EQ(line.find(' '), std::string::npos) << line;
+    }
+    EXPECT_LE(SplitLines(c.text).size(), 2u) << c.text;
+  }
+  Json::Value root;
+  std::string errors;
+  std::istringstream json(files["json"]);
+  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), json, &root, &errors)) << errors;
+  EXPECT_EQ(root["language"].asString(), "zh");
+  double previous = 0;
+  size_t words = 0;
+  for (const Json::Value& segment : root["segments"]) {
+    for (const Json::Value& w : segment["words"]) {
+      EXPECT_GE(w["start"].asDouble(), previous) << w.toStyledString();
+      previous = w["end"].asDouble();
+      ++words;
+    }
+  }
+  EXPECT_GT(words, 3u) << files["json"];
+}
+
 }  // namespace
