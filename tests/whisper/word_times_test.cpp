@@ -3,6 +3,10 @@
 // vocabulary, and whisper-tiny placing the words of espeak-ng speech with
 // known pauses where they are heard.
 #include <gtest/gtest.h>
+#include <json/json.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <cmath>
 #include <string>
@@ -11,6 +15,7 @@
 #include "engine/local/whisper/time_warp.h"
 #include "engine/local/whisper/whisper_transcribe.h"
 #include "engine/local/whisper/word_split.h"
+#include "tests/common/test_support.h"
 #include "tests/whisper/whisper_test_util.h"
 
 namespace {
@@ -106,8 +111,29 @@ size_t Onset(const std::vector<float>& x) {
   return x.size();
 }
 
+// The tiny model's folder again, its generation_config.json's
+// "alignment_heads" replaced (null: the key left out).
+std::string TinyWithHeads(const vltest::TempDir& dir, const Json::Value* heads) {
+  for (const char* name : {"config.json", "preprocessor_config.json", "vocab.json", "added_tokens.json",
+                           "model.safetensors"}) {
+    if (symlink((std::string(VL_TINY_MODEL_DIR) + "/" + name).c_str(), dir.file(name).c_str()) != 0) return "";
+  }
+  Json::Value generation;
+  std::string errors;
+  std::ifstream in(std::string(VL_TINY_MODEL_DIR) + "/generation_config.json");
+  if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &generation, &errors)) return "";
+  generation.removeMember("alignment_heads");
+  if (heads) generation["alignment_heads"] = *heads;
+  std::ofstream(dir.file("generation_config.json")) << generation.toStyledString();
+  return dir.path();
+}
+
+// Three espeak-ng phrases with 1.5 s pauses between them: the words come
+// in order inside their segments, and the first word after each pause
+// starts within 300 ms of where the phrase is heard, whichever heads the
+// model lists (none, or ones it does not have: the upper layers serve).
 TEST(WordTimes, WordsStartWhereTheyAreHeard) {
-  VL_REQUIRE_TINY_MODEL(model);
+  VL_REQUIRE_TINY_MODEL(tiny);
   const char* const phrases[] = {"The morning river ran past the old garden.",
                                  "Seven children walked home before dinner.",
                                  "Nobody heard the quiet music at night."};
@@ -122,41 +148,61 @@ TEST(WordTimes, WordsStartWhereTheyAreHeard) {
     ends.push_back(static_cast<double>(audio.size()) / 16000.0);
     audio.insert(audio.end(), 24000, 0.0f);
   }
-  vl::WhisperState state(model);
-  vl::WhisperParams params;
-  params.language = "en";
-  params.wordTimes = true;
-  params.threads = 2;
-  const vl::WhisperTranscript t = state.Transcribe(audio.data(), audio.size(), params);
-  ASSERT_TRUE(t.ok) << t.reason;
-  std::vector<vl::WhisperWord> words;
-  double previous = 0;
-  for (const vl::WhisperSegment& s : t.segments) {
-    SCOPED_TRACE(s.text);
-    EXPECT_FALSE(s.words.empty());
-    for (const vl::WhisperWord& w : s.words) {
-      EXPECT_GE(w.t0, previous) << w.text;
-      EXPECT_GE(w.t1, w.t0) << w.text;
-      EXPECT_GE(w.t0, s.t0) << w.text;
-      EXPECT_LE(w.t1, s.t1) << w.text;
-      EXPECT_GE(w.probability, 0.0);
-      EXPECT_LE(w.probability, 1.0);
-      previous = w.t1;
-      words.push_back(w);
+  Json::Value outside(Json::arrayValue), pair(Json::arrayValue);
+  pair.append(99);
+  pair.append(0);
+  outside.append(pair);
+  struct Case {
+    const char* name;
+    const Json::Value* heads;
+  };
+  const Case cases[] = {{"the heads the model lists", nullptr}, {"no heads listed", nullptr}, {"heads it does not have", &outside}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vltest::TempDir dir;
+    std::shared_ptr<const vl::WhisperModel> model = tiny;
+    if (&c != &cases[0]) {
+      const std::string folder = TinyWithHeads(dir, c.heads);
+      ASSERT_FALSE(folder.empty());
+      vl::WhisperLoadResult loaded = vl::WhisperModel::Load(folder);
+      ASSERT_TRUE(loaded.model) << loaded.reason;
+      model = loaded.model;
     }
-  }
-  // The first word after each pause starts within 300 ms of the phrase.
-  for (size_t k = 0; k < onsets.size(); ++k) {
-    const double pause = k == 0 ? 0.0 : ends[k - 1] + 0.2;
-    const vl::WhisperWord* first = nullptr;
-    for (const vl::WhisperWord& w : words) {
-      if (w.t1 > pause) {
-        first = &w;
-        break;
+    vl::WhisperState state(model);
+    vl::WhisperParams params;
+    params.language = "en";
+    params.wordTimes = true;
+    params.threads = 2;
+    const vl::WhisperTranscript t = state.Transcribe(audio.data(), audio.size(), params);
+    ASSERT_TRUE(t.ok) << t.reason;
+    std::vector<vl::WhisperWord> words;
+    double previous = 0;
+    for (const vl::WhisperSegment& s : t.segments) {
+      SCOPED_TRACE(s.text);
+      EXPECT_FALSE(s.words.empty());
+      for (const vl::WhisperWord& w : s.words) {
+        EXPECT_GE(w.t0, previous) << w.text;
+        EXPECT_GE(w.t1, w.t0) << w.text;
+        EXPECT_GE(w.t0, s.t0) << w.text;
+        EXPECT_LE(w.t1, s.t1) << w.text;
+        EXPECT_GE(w.probability, 0.0);
+        EXPECT_LE(w.probability, 1.0);
+        previous = w.t1;
+        words.push_back(w);
       }
     }
-    ASSERT_NE(first, nullptr) << "no word after " << pause << " s in: " << t.text;
-    EXPECT_NEAR(first->t0, onsets[k], 0.3) << "\"" << first->text << "\" for \"" << phrases[k] << "\" in: " << t.text;
+    for (size_t k = 0; k < onsets.size(); ++k) {
+      const double pause = k == 0 ? 0.0 : ends[k - 1] + 0.2;
+      const vl::WhisperWord* first = nullptr;
+      for (const vl::WhisperWord& w : words) {
+        if (w.t1 > pause) {
+          first = &w;
+          break;
+        }
+      }
+      ASSERT_NE(first, nullptr) << "no word after " << pause << " s in: " << t.text;
+      EXPECT_NEAR(first->t0, onsets[k], 0.3) << "\"" << first->text << "\" for \"" << phrases[k] << "\" in: " << t.text;
+    }
   }
 }
 

@@ -13,11 +13,16 @@ constexpr double kSecondsPerFrame = 0.02;  // one encoder position
 constexpr int kSamplesPerFrame = 320;
 constexpr int kMedianWidth = 7;
 
-// The heads the model names, else the upper half of the decoder's layers,
-// every head: they follow the audio best when nobody measured which do.
+// The heads the model names (those it has), else the upper half of the
+// decoder's layers, every head: they follow the audio best when nobody
+// measured which do.
 std::vector<std::pair<int, int>> HeadsOf(const WhisperConfig& c) {
-  if (!c.generation.alignmentHeads.empty()) return c.generation.alignmentHeads;
   std::vector<std::pair<int, int>> heads;
+  for (const auto& [layer, head] : c.generation.alignmentHeads) {
+    if (layer >= 0 && layer < c.net.decoderLayers && head >= 0 && head < c.net.decoderHeads)
+      heads.emplace_back(layer, head);
+  }
+  if (!heads.empty()) return heads;
   for (int l = c.net.decoderLayers / 2; l < c.net.decoderLayers; ++l)
     for (int h = 0; h < c.net.decoderHeads; ++h) heads.emplace_back(l, h);
   return heads;
