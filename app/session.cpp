@@ -110,6 +110,7 @@ bool Session::SetSettings(const ConversionSettings& s) {
   d.SetVolume(s.volume);
   d.SetPitch(s.pitch);
   d.SetLanguage(s.language);
+  d.SetSpeechFiles(s.speechFiles);
   d.SetTextOutputStem(s.textOutputStem);
   d.SetCueLimits(s.maxCueSeconds > 0 ? s.maxCueSeconds : p_->config.user.maxCueSeconds,
                  s.maxLineChars > 0 ? s.maxLineChars : p_->config.user.maxLineChars);

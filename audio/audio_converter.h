@@ -19,6 +19,8 @@
 
 namespace vl {
 
+struct AudioTags;
+
 // The reason of a step ended by a stop request.
 constexpr const char kAudioStopped[] = "stopped";
 
@@ -49,13 +51,14 @@ class AudioConverter {
 
   // Constant-bitrate MP3 at the item's rate; more than two channels are
   // mixed down to two first. The bitrate goes to LAME as given, which picks
-  // the nearest bitrate its tables allow at that rate.
+  // the nearest bitrate its tables allow at that rate. Tags, when given,
+  // go first as an ID3v2.4 tag.
   AudioStatus EncodeMp3(FileItem item, const std::string& pcmIn, const std::string& out, int vbrMode, int bitrateKbps,
-                 int quality, bool reportProgress) const;
+                 int quality, bool reportProgress, const AudioTags* tags = nullptr) const;
   // RIFF WAVE with the given libsndfile subtype (2 = 16-bit PCM). An empty
-  // input makes no file.
+  // input makes no file. Tags, when given, go into a LIST/INFO chunk.
   AudioStatus EncodeWav(FileItem item, const std::string& pcmIn, const std::string& out, int subtype,
-                 bool reportProgress) const;
+                 bool reportProgress, const AudioTags* tags = nullptr) const;
   // AMR-NB, 8000 Hz mono, in the single-channel "#!AMR\n" file format. The
   // AMR-NB mode is the one nearest to bitrateKbps.
   AudioStatus EncodeAmr(FileItem item, const std::string& pcmIn, const std::string& out, int bitrateKbps,

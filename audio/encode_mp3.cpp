@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/audio_converter.h"
+#include "audio/audio_tags.h"
 #include "audio/convert_pcm.h"
 #include "audio/pcm_file.h"
 #include "audio/progress_reporter.h"
@@ -51,16 +52,18 @@ LamePtr MakeEncoder(int rate, int channels, int vbrMode, int bitrateKbps, int qu
   return lame;
 }
 
-// Rewrites the first frame with the completed information frame, so players
-// know the exact length and the encoder's delay and padding.
-bool CompleteInfoFrame(lame_global_flags* lame, PcmWriter* out, std::vector<unsigned char>* buf) {
+// Rewrites the first frame (just after the tag) with the completed
+// information frame, so players know the exact length and the encoder's
+// delay and padding.
+bool CompleteInfoFrame(lame_global_flags* lame, int64_t at, PcmWriter* out, std::vector<unsigned char>* buf) {
   size_t size = lame_get_lametag_frame(lame, buf->data(), buf->size());
   if (size == 0 || size > buf->size()) return true;  // no information frame to complete
-  return out->WriteAt(0, buf->data(), size);
+  return out->WriteAt(at, buf->data(), size);
 }
 
 bool EncodeFrames(const AudioConverter& converter, lame_global_flags* lame, int channels, int64_t inputBytes,
-                  PcmReader* reader, PcmWriter* out, ProgressReporter* progress) {
+                  const std::string& tag, PcmReader* reader, PcmWriter* out, ProgressReporter* progress) {
+  if (!tag.empty() && !out->Write(tag.data(), tag.size())) return false;
   std::vector<unsigned char> mp3(kMp3Buffer);
   for (size_t frames = reader->Read(); frames > 0; frames = reader->Read()) {
     if (converter.StopRequested()) return false;
@@ -73,13 +76,13 @@ bool EncodeFrames(const AudioConverter& converter, lame_global_flags* lame, int 
   if (reader->failed()) return false;
   int n = lame_encode_flush(lame, mp3.data(), kMp3Buffer);
   if (n < 0 || !out->Write(mp3.data(), static_cast<size_t>(n))) return false;
-  return CompleteInfoFrame(lame, out, &mp3);
+  return CompleteInfoFrame(lame, static_cast<int64_t>(tag.size()), out, &mp3);
 }
 
 }  // namespace
 
 AudioStatus AudioConverter::EncodeMp3(FileItem item, const std::string& pcmIn, const std::string& out, int vbrMode,
-                                      int bitrateKbps, int quality, bool reportProgress) const {
+                                      int bitrateKbps, int quality, bool reportProgress, const AudioTags* tags) const {
   if (item.sampleRate <= 0 || item.channels <= 0 || item.bitsPerSample != 16)
     return AudioStatus::Fail("the audio's rate, channels or sample size are not usable for Mp3");
   std::unique_ptr<TempFile> stereo;
@@ -114,7 +117,8 @@ AudioStatus AudioConverter::EncodeMp3(FileItem item, const std::string& pcmIn, c
     return refused;
   }
   ProgressReporter progress(reportProgress ? progressSink() : nullptr, ProgressReporter::kEncode, item.workPath, total);
-  if (!EncodeFrames(*this, lame.get(), item.channels, inputBytes, &reader, &writer, &progress)) {
+  const std::string tag = tags ? Id3v24Tag(*tags) : "";
+  if (!EncodeFrames(*this, lame.get(), item.channels, inputBytes, tag, &reader, &writer, &progress)) {
     if (StopRequested()) return AudioStatus::Fail(kAudioStopped);
     if (!writer.ok()) return AudioStatus::Fail(writer.FailureReason());
     if (reader.failed()) return AudioStatus::Fail(reader.FailureReason());

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "audio/audio_converter.h"
+#include "audio/audio_tags.h"
 #include "audio/pcm_file.h"
 #include "audio/progress_reporter.h"
 #include "support/file_error.h"
@@ -51,10 +52,24 @@ AudioStatus WriteFailure(const std::string& out, const char* otherwise) {
   return AudioStatus::Fail(err != 0 ? DescribeFileError(err, out, FileAction::kWrite) : otherwise);
 }
 
+// The INFO texts: title INAM, artist IART, album IPRD, track ITRK.
+bool PutTags(SNDFILE* wav, const AudioTags& tags) {
+  const struct {
+    int id;
+    std::string text;
+  } fields[] = {{SF_STR_TITLE, tags.title},
+                {SF_STR_ARTIST, tags.artist},
+                {SF_STR_ALBUM, tags.album},
+                {SF_STR_TRACKNUMBER, tags.TrackText()}};
+  for (const auto& f : fields)
+    if (!f.text.empty() && sf_set_string(wav, f.id, f.text.c_str()) != 0) return false;
+  return true;
+}
+
 }  // namespace
 
 AudioStatus AudioConverter::EncodeWav(FileItem item, const std::string& pcmIn, const std::string& out, int subtype,
-                                      bool reportProgress) const {
+                                      bool reportProgress, const AudioTags* tags) const {
   OutputGuard guard(out);
   if (item.sampleRate <= 0 || item.channels <= 0 || item.bitsPerSample != 16)
     return AudioStatus::Fail("the audio's rate, channels or sample size are not usable for Wav");
@@ -67,6 +82,7 @@ AudioStatus AudioConverter::EncodeWav(FileItem item, const std::string& pcmIn, c
   errno = 0;
   SndfilePtr wav = OpenWav(out, item.sampleRate, item.channels, subtype);
   if (!wav) return WriteFailure(out, "the Wav file could not be created");
+  if (tags && !PutTags(wav.get(), *tags)) return AudioStatus::Fail("the Wav file's tags were refused");
   bool quiet = !reportProgress || item.previewItem;
   ProgressReporter progress(quiet ? nullptr : progressSink(), ProgressReporter::kEncode, item.workPath, total);
   for (; frames > 0; frames = reader.Read()) {

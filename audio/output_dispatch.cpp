@@ -21,10 +21,12 @@ int BitrateKbps(int quality) {
 }
 
 AudioStatus EncodeAudio(const AudioConverter& converter, const FileItem& item, FormatCode format,
-                        const std::string& pcmIn, const std::string& out, int quality) {
+                        const std::string& pcmIn, const std::string& out, int quality, const SpeechEncoding& speech) {
+  const AudioTags* tags = speech.tags.empty() ? nullptr : &speech.tags;
+  const int kbps = speech.bitrateKbps > 0 ? speech.bitrateKbps : BitrateKbps(quality);
   switch (format) {
-    case FormatCode::kMp3: return converter.EncodeMp3(item, pcmIn, out, 0, BitrateKbps(quality), kMp3Quality, true);
-    case FormatCode::kWav: return converter.EncodeWav(item, pcmIn, out, kWavPcm16, true);
+    case FormatCode::kMp3: return converter.EncodeMp3(item, pcmIn, out, 0, kbps, kMp3Quality, true, tags);
+    case FormatCode::kWav: return converter.EncodeWav(item, pcmIn, out, kWavPcm16, true, tags);
     default:
       return converter.EncodeAmr(item, pcmIn, out, BitrateKbps(quality), true);
   }
@@ -52,12 +54,12 @@ AudioStatus EncodeTypedTextOutput(const AudioConverter& converter, FormatCode fo
                                   const std::string& out, int quality) {
   FileItem item = BlankItem();
   if (format != FormatCode::kMp3 && format != FormatCode::kWav) item.decodedPcmPath = pcmIn;
-  return EncodeAudio(converter, item, format, pcmIn, out, quality);
+  return EncodeAudio(converter, item, format, pcmIn, out, quality, {});
 }
 
 AudioStatus EncodeListOutput(const AudioConverter& converter, const FileItem& item, FormatCode format,
                              const std::string& pcmIn, const std::string& textIn, const std::string& out, int quality,
-                             const DocumentWriter& writeDocument) {
+                             const DocumentWriter& writeDocument, const SpeechEncoding& speech) {
   if (CodeValue(format) < 0) return AudioStatus::Fail("no output format was chosen");
   if (format == FormatCode::kTxt || IsTimedFormat(format))
     return CopyTextFile(textIn, out);
@@ -66,7 +68,7 @@ AudioStatus EncodeListOutput(const AudioConverter& converter, const FileItem& it
       return AudioStatus::Fail("the Word document could not be written");
     return AudioStatus();
   }
-  return EncodeAudio(converter, item, format, pcmIn, out, quality);
+  return EncodeAudio(converter, item, format, pcmIn, out, quality, speech);
 }
 
 }  // namespace vl

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audio/audio_converter.h"
+#include "audio/audio_tags.h"
 #include "model/file_item.h"
 
 namespace vl {
@@ -18,13 +19,20 @@ using DocumentWriter = std::function<bool(const std::string& textPath, const std
 AudioStatus EncodeTypedTextOutput(const AudioConverter& converter, FormatCode format, const std::string& pcmIn,
                                   const std::string& out, int quality);
 
+// Choices beyond the format for speech: an Mp3 bit rate (0: the one the
+// quality gives) and the tags of an Mp3 or Wav.
+struct SpeechEncoding {
+  int bitrateKbps = 0;
+  AudioTags tags;
+};
+
 // A list item's output from a copy of the item: 0 Mp3, 1 Wav, 3 the text file
 // copied, 4 and 5 the document writer on the text file, 6 Srt, 7 Vtt, 8 Json,
 // 9 Tsv and 10 Lrc copied like text (textIn then holds the timed file), 2 and anything else
 // Amr. A negative format, or a document format without a writer, fails.
 AudioStatus EncodeListOutput(const AudioConverter& converter, const FileItem& item, FormatCode format,
                              const std::string& pcmIn, const std::string& textIn, const std::string& out, int quality,
-                             const DocumentWriter& writeDocument);
+                             const DocumentWriter& writeDocument, const SpeechEncoding& speech = {});
 
 // Copies a file through a fixed buffer, checking every read and write; the
 // copy is deleted when it fails.

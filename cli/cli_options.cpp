@@ -57,6 +57,7 @@ void DeclareOptions(CLI::App& app, CliOptions& o) {
                     "output folder (default: next to each source; the current folder for --text and standard input)");
   tts->add_option("--text", o.text, "convert this text instead of (or besides) files; written as speech.<format>");
   tts->add_option("PATH", o.paths, "files or folders; - reads the text from standard input");
+  DeclareSpeechFileFlags(*tts, o.speechFiles);
   DeclareCommon(*tts, o);
   DeclareModelsFolder(*tts, o);
 

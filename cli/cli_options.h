@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/speech_file_flags.h"
+
 namespace CLI {
 class App;
 }
@@ -30,6 +32,7 @@ struct CliOptions {
   std::string text;
   bool textGiven = false;      // --text, or "-" (standard input) among the paths
   bool textFromStdin = false;  // the text came from standard input
+  SpeechFileFlags speechFiles;
   // stt
   std::string textFormat = "txt";
   std::string language;  // "" = the engine's default

@@ -29,7 +29,8 @@ namespace {
 
 constexpr auto kForever = std::chrono::hours(24 * 365);
 
-vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, const std::string& language) {
+vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, const std::string& language,
+                                  const std::string& chapterPattern) {
   vl::ConversionSettings s;
   s.mode = mode;
   const std::string& format = mode == vl::ConversionMode::kTextToSpeech ? o.audioFormat : o.textFormat;
@@ -39,6 +40,7 @@ vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, 
   s.volume = std::to_string(o.volume);
   s.pitch = std::to_string(o.pitch);
   s.language = language;
+  s.speechFiles = SpeechFileOptionsOf(o.speechFiles, chapterPattern);
   s.textOutputStem = kTypedTextStem;
   s.maxCueSeconds = o.maxCueSeconds;  // 0: the settings file's
   s.maxLineChars = o.maxLineChars;
@@ -123,9 +125,11 @@ int RunConversion(const CliOptions& o) {
                  config.settingsPath.c_str());
     return kExitUsage;
   }
-  const vl::ConversionSettings settings = SettingsOf(o, mode, language);
+  const vl::ConversionSettings settings = SettingsOf(o, mode, language, config.user.chapterPattern);
   const vl::FormatCode outputKind = settings.outputKind;
   session->SetSettings(settings);
+  const std::string patternWarning = ChapterPatternWarning(o.speechFiles, config.user.chapterPattern);
+  if (!patternWarning.empty()) std::fprintf(stderr, "warning: %s\n", patternWarning.c_str());
   int unlisted = ReportSkippedFolders(batch, sink);
   for (const std::string& f : files) {
     if (!session->AddPath(f, mode)) {

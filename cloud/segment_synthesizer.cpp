@@ -68,8 +68,11 @@ SegmentSynthesizer::Next SegmentSynthesizer::Attempt(const std::string& text,
   failure_ = ServiceFailure::kUnreachable;
   if (!client) return Next::kGiveUp;
   failure_ = ServiceFailure::kServiceError;
-  const ParamMap options{{"per", voice_.per}, {"spd", voice_.spd},
-                         {"pit", voice_.pit}, {"vol", voice_.vol}};
+  ParamMap options = replyFields_;
+  options["per"] = voice_.per;
+  options["spd"] = voice_.spd;
+  options["pit"] = voice_.pit;
+  options["vol"] = voice_.vol;
   std::string audio;
   const Json::Value result = client->Synthesize(text, options, audio, cancel_);
   if (!audio.empty()) {

@@ -7,6 +7,7 @@
 
 #include "cloud/cancel_check.h"
 #include "cloud/client_source.h"
+#include "cloud/http_text.h"
 #include "cloud/service_notice.h"
 #include "cloud/sleeper.h"
 #include "model/prompter.h"
@@ -29,6 +30,9 @@ class SegmentSynthesizer {
                               ISpeechClients* clients = nullptr);
 
   void SetVoice(const SynthesisVoice& voice) { voice_ = voice; }
+  // Fields sent with each request that choose the reply's audio ("aue" and
+  // the like); none asks for the service's Mp3.
+  void SetReplyFields(ParamMap fields) { replyFields_ = std::move(fields); }
   // A stop: the transfer in progress and any wait end early, without a notice.
   void SetCancel(CancelCheck cancel) { cancel_ = std::move(cancel); }
 
@@ -67,6 +71,7 @@ class SegmentSynthesizer {
   Sleeper sleeper_;
   ISpeechClients* clients_;
   SynthesisVoice voice_;
+  ParamMap replyFields_;
   CancelCheck cancel_;
   std::string lastError_;
   ServiceFailure failure_ = ServiceFailure::kServiceError;  // what the give-up notice says

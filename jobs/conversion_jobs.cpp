@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "jobs/companion_claims.h"
 #include "jobs/file_list.h"
 #include "model/output_placement.h"
 #include "support/paths.h"
@@ -72,20 +73,32 @@ void ConversionJobs::Report(int row, const FileItem& item, const Output& output,
   if (!output.part.empty()) {
     if (outcome.ok || outcome.partial) {
       std::string why;
-      const std::string name = env_.parts->Claim(output.part, output.final, &why);
+      const std::string asked = outcome.finalName.empty() ? output.final : outcome.finalName;
+      const std::string name = env_.parts->Claim(output.part, asked, &why);
       outcome.outputPath = name;
       if (name.empty()) {
         outcome.ok = outcome.partial = false;
         outcome.error = why;
+        DiscardCompanions(*env_.parts, outcome.companions);
+      } else {
+        why = ClaimCompanions(*env_.parts, name, outcome.companions);
+        if (!why.empty()) {
+          outcome.ok = false;
+          outcome.partial = true;  // the speech is there, a file beside it is not
+          outcome.error = why;
+        }
       }
     } else {
       env_.parts->Discard(output.part);
+      DiscardCompanions(*env_.parts, outcome.companions);
       outcome.outputPath.clear();
     }
+    outcome.companions.clear();
     // The list shows the name the output took; the next conversion of the
     // item goes beside it.
     if (std::optional<FileItem> now = env_.list->GetByPath(item.workPath)) {
       now->outputPath = outcome.outputPath.empty() ? FolderOf(output.final) : outcome.outputPath;
+      // The list shows the first of several parts.
       env_.list->Update(*now);
     }
   }
@@ -136,6 +149,10 @@ CommandOutcome ConversionJobs::ConvertList(const JobContext& ctx) {
     if (!spoken.ok()) {
       Report(row, item, output, ItemOutcome::Failed(spoken.error), ctx, outcome);
       continue;
+    }
+    if (count > 1) {
+      spoken.track = row + 1;
+      spoken.trackTotal = count;
     }
     encoding = std::thread([this, row, kind, &ctx, &outcome, output, spoken = std::move(spoken)] {
       Report(row, spoken.item, output, tts_.EncodeSpoken(spoken, kind, ctx), ctx, outcome);

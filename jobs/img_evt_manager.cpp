@@ -237,6 +237,12 @@ bool CImgEvtManager::SetLanguage(const std::string& language) {
   return true;
 }
 
+bool CImgEvtManager::SetSpeechFiles(const SpeechFileOptions& options) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  settings_.speechFiles = options;
+  return true;
+}
+
 bool CImgEvtManager::SetTextSourceFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   settings_.textSourceFile = path;

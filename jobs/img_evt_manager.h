@@ -54,6 +54,7 @@ class CImgEvtManager {
   bool SetPitch(const std::string& pitch);
   bool SetDevPid(const std::string& devPid);
   bool SetLanguage(const std::string& language);
+  bool SetSpeechFiles(const SpeechFileOptions& options);
   bool SetTextSourceFile(const std::string& path);
   bool SetTextOutputFolder(const std::string& folder);
   // The typed text's output name without extension ("" = the window's).

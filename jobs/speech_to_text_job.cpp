@@ -12,6 +12,7 @@
 #include "jobs/chunk_cues.h"
 #include "jobs/file_list.h"
 #include "jobs/service_chunk_recognizer.h"
+#include "jobs/subtitle_file.h"
 #include "jobs/ordered_recognition.h"
 #include "model/output_placement.h"
 #include "model/unique_path.h"
@@ -47,13 +48,7 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 
 // The cues as a private work file for the output to be made from; "" or why
 // it could not be written.
 std::string WriteSubtitleWorkFile(const std::string& path, FormatCode outputKind, const TimedTranscript& timed) {
-  const std::string body = TimedFileText(outputKind, timed);
-  std::unique_ptr<FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
-  int err = out ? 0 : errno;
-  if (out && std::fwrite(body.data(), 1, body.size(), out.get()) != body.size()) err = errno;
-  if (out && std::fclose(out.release()) != 0 && err == 0) err = errno;
-  if (err == 0) return "";
-  return "the subtitles could not be written: " + DescribeFileError(err, path, FileAction::kWrite);
+  return WriteSubtitleFile(path, TimedFileText(outputKind, timed));
 }
 
 }  // namespace

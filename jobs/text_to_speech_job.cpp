@@ -1,14 +1,18 @@
 #include "jobs/text_to_speech_job.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <memory>
 #include <vector>
 
 #include "audio/convert_pcm.h"
-#include "audio/output_dispatch.h"
 #include "audio/pcm_file.h"
+#include "audio/pcm_wav.h"
+#include "text/chapter_headings.h"
+#include "jobs/companion_claims.h"
 #include "jobs/file_list.h"
 #include "jobs/speech_space.h"
 #include "model/output_placement.h"
@@ -18,16 +22,17 @@
 #include "support/files.h"
 #include "support/paths.h"
 #include "text/segment_reader.h"
+#include "text/sentence_split.h"
 #include "text/text_encoding.h"
 #include "text/text_problem.h"
 
 namespace vl {
 namespace {
 
-constexpr int kQuality = 128;
 constexpr int kSampleS16 = 1;  // FFmpeg's signed 16-bit sample format
 
-const char kStopped[] = "stopped before the file was finished";
+const char* const kStopped = kTextToSpeechStopped;
+constexpr double kHeadingPauseSeconds = 0.4;
 
 bool IsBlank(const std::string& text) {
   for (unsigned char c : text)
@@ -41,15 +46,49 @@ struct FileCloser {
   }
 };
 
-// Appends the whole of `from` to the writer.
-bool AppendFile(const std::string& from, PcmWriter& to) {
+// Appends `length` bytes of `from` from `offset` on (-1: to its end) to the
+// writer, noting their silences.
+bool AppendFile(const std::string& from, int64_t offset, int64_t length, PcmWriter& to, QuietRuns* quiet) {
   std::unique_ptr<FILE, FileCloser> in(std::fopen(from.c_str(), "rb"));
-  if (!in) return false;
-  std::vector<char> buf(1 << 16);
-  size_t got;
-  while ((got = std::fread(buf.data(), 1, buf.size(), in.get())) > 0)
-    if (!to.Write(buf.data(), got)) return false;
+  if (!in || fseeko(in.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+  std::vector<int16_t> buf(1 << 15);
+  for (int64_t left = length < 0 ? INT64_MAX : length; left > 0;) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(left / 2, static_cast<int64_t>(buf.size())));
+    if (want == 0) break;
+    const size_t got = std::fread(buf.data(), sizeof(int16_t), want, in.get());
+    if (got == 0) break;
+    quiet->Add(buf.data(), got);
+    if (!to.Write(buf.data(), got * sizeof(int16_t))) return false;
+    left -= static_cast<int64_t>(got * sizeof(int16_t));
+  }
   return !std::ferror(in.get());
+}
+
+// The local engine answers in Wav at its voice's own rate: nothing is lost
+// to an Mp3 in between, nor to a resampling the output may not want. The
+// cloud service answers in its Mp3.
+ParamMap ReplyFieldsFor(bool localEngine) {
+  if (!localEngine) return {};
+  return {{"aue", "6"}, {"rate", "native"}};
+}
+
+struct HeadedPiece {
+  std::string text;
+  bool heading = false;
+};
+
+std::vector<HeadedPiece> WholePiece(const std::string& text) { return {HeadedPiece{text, false}}; }
+
+// The text cut before and after each heading line; the rest stays whole.
+std::vector<HeadedPiece> CutAtHeadings(const std::string& text, const ChapterHeadings& headings, LinePosition& line) {
+  std::vector<HeadedPiece> out;
+  for (const std::string& sentence : SplitSentences(text)) {
+    const bool heading = headings.IsHeading(sentence, line);
+    line.After(sentence);
+    if (heading || out.empty() || out.back().heading) out.push_back(HeadedPiece{sentence, heading});
+    else out.back().text += sentence;
+  }
+  return out;
 }
 
 SynthesisVoice VoiceOf(const ConversionSettings& s) {
@@ -132,32 +171,58 @@ TextToSpeechJob::TextToSpeechJob(const JobEnvironment& env, const AudioConverter
     : env_(env), converter_(converter), progress_(progress) {}
 
 std::string TextToSpeechJob::AppendSegment(const std::string& mp3, const std::string& name, bool first,
-                                           PcmWriter& pcm, Synthesis& result) {
-  const std::string segmentPcm = WorkFileName(env_.workFolder, name, ".pcm");
-  AudioStatus status;
-  FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false, &status);
-  RemoveFileQuietly(mp3);
-  if (!decoded.decoded) return "the speech service's audio could not be decoded: " + status.reason();
-  if (first) {
-    result.sampleRate = decoded.sampleRate;
-    result.channels = decoded.channels;
+                                           SpokenSegment spoken, PcmWriter& pcm, Synthesis& result) {
+  // The local engine's Wav in the rate and channels already in use is taken
+  // as it lies; anything else goes through the decoder.
+  PcmWavLayout wav;
+  const bool plain = ReadPcm16WavLayout(mp3, &wav) &&
+                     (first || (wav.sampleRate == result.sampleRate && wav.channels == result.channels));
+  if (plain && first) {
+    result.sampleRate = wav.sampleRate;
+    result.channels = wav.channels;
   }
-  std::string appendPath = segmentPcm;
+  const std::string segmentPcm = plain ? "" : WorkFileName(env_.workFolder, name, ".pcm");
+  std::string appendPath = plain ? mp3 : segmentPcm;
   std::string converted;
-  if (decoded.sampleRate != result.sampleRate || decoded.channels != result.channels) {
-    converted = WorkFileName(env_.workFolder, name, "_same.pcm");
-    status = ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted, result.sampleRate,
-                        result.channels, kSampleS16);
-    if (!status) {
-      RemoveFileQuietly(segmentPcm);
-      return "the speech service's audio could not be converted: " + status.reason();
+  if (!plain) {
+    AudioStatus status;
+    FileItem decoded = converter_.DecodeToPcm(mp3, segmentPcm, false, &status);
+    RemoveFileQuietly(mp3);
+    if (!decoded.decoded) return "the speech service's audio could not be decoded: " + status.reason();
+    if (first) {
+      result.sampleRate = decoded.sampleRate;
+      result.channels = decoded.channels;
     }
-    appendPath = converted;
+    if (decoded.sampleRate != result.sampleRate || decoded.channels != result.channels) {
+      converted = WorkFileName(env_.workFolder, name, "_same.pcm");
+      status = ConvertPcm(segmentPcm, decoded.sampleRate, decoded.channels, kSampleS16, converted,
+                          result.sampleRate, result.channels, kSampleS16);
+      if (!status) {
+        RemoveFileQuietly(segmentPcm);
+        return "the speech service's audio could not be converted: " + status.reason();
+      }
+      appendPath = converted;
+    }
   }
-  const bool appended = AppendFile(appendPath, pcm);
-  RemoveFileQuietly(segmentPcm);
+  spoken.firstFrame = static_cast<int64_t>(pcm.written()) / (2 * result.channels);
+  QuietRuns quiet(result.channels, result.sampleRate);
+  bool appended = AppendFile(appendPath, plain ? wav.dataOffset : 0, plain ? wav.dataBytes : -1, pcm, &quiet);
+  RemoveFileQuietly(plain ? mp3 : segmentPcm);
   RemoveFileQuietly(converted);
-  if (appended) return "";
+  // A heading spoken on its own ends without the pause the engine makes
+  // after a line inside a text; it gets one, so the chapter does not run
+  // straight on.
+  if (appended && spoken.heading) {
+    const std::vector<int16_t> pause(static_cast<size_t>(kHeadingPauseSeconds * result.sampleRate) * result.channels);
+    quiet.Add(pause.data(), pause.size());
+    appended = pcm.Write(pause.data(), pause.size() * sizeof(int16_t));
+  }
+  spoken.frames = quiet.frames();
+  PlaceSentences(spoken, quiet.Runs(), result.sampleRate);
+  if (appended) {
+    result.segments.push_back(std::move(spoken));
+    return "";
+  }
   return pcm.ok() ? "the decoded audio could not be read back from " + appendPath : pcm.FailureReason();
 }
 
@@ -173,6 +238,8 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
   // The network notice is about the cloud: the local engine never shows it.
   SegmentSynthesizer synthesizer(env_.localEngine ? nullptr : env_.prompter, env_.sleeper, env_.clients);
   synthesizer.SetVoice(VoiceOf(ctx.settings()));
+  synthesizer.SetReplyFields(ReplyFieldsFor(env_.localEngine));
+  const char* const replyExtension = env_.localEngine ? ".wav" : ".mp3";
   synthesizer.SetCancel([&ctx] { return ctx.StopRequested(); });
   PcmWriter pcm;
   if (!pcm.Open(pcmPath)) {
@@ -193,43 +260,55 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
   int segment = 0;
   std::string text;
   int64_t sourceBytes = 0;
+  // A chapter's file starts with its heading: the heading is spoken on its
+  // own, so where it starts is a segment's start.
+  const bool byChapter = !preview && ctx.settings().speechFiles.splitChapters;
+  const ChapterHeadings headings(ctx.settings().speechFiles.chapterPattern);
+  LinePosition line;
   while (preview ? segment == 0 && NextPreviewText(reader, text, sourceBytes) : reader.Next(text, sourceBytes)) {
-    if (ctx.StopRequested()) {
-      finishAppending();
-      result.error = kStopped;
-      return result;
-    }
-    if (IsBlank(text)) continue;  // nothing to say; the service would refuse it
-    const std::string name = stem + std::to_string(segment);
-    const std::string mp3 = WorkFileName(env_.workFolder, name, ".mp3");
-    const bool synthesized = synthesizer.SynthesizeSegment(text, mp3);
-    if (!finishAppending()) {
-      RemoveFileQuietly(mp3);
-      return result;
-    }
-    if (!synthesized) {
-      RemoveFileQuietly(mp3);
-      // A stop is a stop; the segment's audio may have come and found no
-      // room: a full disk is named as such, not as a failure of the service.
-      result.error = ctx.StopRequested() ? kStopped : FreeSpaceOrWriteProblem(env_.workFolder);
-      // A notice may have been shown; the item ends here, without a second one.
-      if (result.error.empty()) result.error = SegmentFailure(synthesizer, env_.localEngine);
-      return result;
-    }
-    // No append runs now: the PCM's size is settled.
-    if (space) {
-      result.error = space->During(appendedUpTo, progressTotal, pcm.written());
-      if (!result.error.empty()) {
+    const std::vector<HeadedPiece> pieces = byChapter ? CutAtHeadings(text, headings, line) : WholePiece(text);
+    for (const HeadedPiece& headed : pieces) {
+      const std::string& piece = headed.text;
+      SpokenSegment spoken;
+      spoken.heading = headed.heading;
+      if (ctx.StopRequested()) {
+        finishAppending();
+        result.error = kStopped;
+        return result;
+      }
+      if (IsBlank(piece)) continue;  // nothing to say; the service would refuse it
+      spoken.text = piece;
+      const std::string name = stem + std::to_string(segment);
+      const std::string mp3 = WorkFileName(env_.workFolder, name, replyExtension);
+      const bool synthesized = synthesizer.SynthesizeSegment(piece, mp3);
+      if (!finishAppending()) {
         RemoveFileQuietly(mp3);
         return result;
       }
+      if (!synthesized) {
+        RemoveFileQuietly(mp3);
+        // A stop is a stop; the segment's audio may have come and found no
+        // room: a full disk is named as such, not as a failure of the service.
+        result.error = ctx.StopRequested() ? kStopped : FreeSpaceOrWriteProblem(env_.workFolder);
+        // A notice may have been shown; the item ends here, without a second one.
+        if (result.error.empty()) result.error = SegmentFailure(synthesizer, env_.localEngine);
+        return result;
+      }
+      // No append runs now: the PCM's size is settled.
+      if (space) {
+        result.error = space->During(appendedUpTo, progressTotal, pcm.written());
+        if (!result.error.empty()) {
+          RemoveFileQuietly(mp3);
+          return result;
+        }
+      }
+      const bool first = segment == 0;
+      inFlightUpTo = reader.FileOffset();
+      appending = std::async(std::launch::async, [this, mp3, name, first, spoken, &pcm, &result] {
+        return AppendSegment(mp3, name, first, spoken, pcm, result);
+      });
+      ++segment;
     }
-    const bool first = segment == 0;
-    inFlightUpTo = reader.FileOffset();
-    appending = std::async(std::launch::async, [this, mp3, name, first, &pcm, &result] {
-      return AppendSegment(mp3, name, first, pcm, result);
-    });
-    ++segment;
     if (!progressPath.empty()) progress_.OnDecodeProgress(progressPath, reader.FileOffset(), progressTotal);
     if (preview) break;
   }
@@ -249,23 +328,6 @@ TextToSpeechJob::Synthesis TextToSpeechJob::SynthesizeToPcm(SegmentReader& reade
   result.frames = RegularFileBytes(pcmPath) / (2 * result.channels);
   result.ok = true;
   return result;
-}
-
-ItemOutcome TextToSpeechJob::Encode(FileItem item, const Synthesis& synthesis, FormatCode format,
-                                    const std::string& pcm, const std::string& out, const JobContext& ctx) {
-  if (ctx.StopRequested()) return ItemOutcome::Failed(kStopped);
-  item.sampleRate = synthesis.sampleRate;
-  item.channels = synthesis.channels;
-  item.bitsPerSample = 16;
-  item.totalSamples = synthesis.frames;
-  item.decoded = true;
-  const AudioStatus written = EncodeListOutput(converter_, item, format, pcm, "", out, kQuality, {});
-  if (!written && ctx.StopRequested()) return ItemOutcome::Failed(kStopped);
-  if (!written) return ItemOutcome::Failed("the audio file could not be written: " + written.reason());
-  ItemOutcome done;
-  done.ok = true;
-  done.outputPath = out;
-  return done;
 }
 
 TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobContext& ctx) {
@@ -305,6 +367,7 @@ TextToSpeechJob::SpokenText TextToSpeechJob::Speak(FileItem item, const JobConte
   item.totalSamples = synthesis.frames;
   item.decoded = true;
   spoken.item = item;
+  spoken.segments = std::move(synthesis.segments);
   return spoken;
 }
 
@@ -314,8 +377,17 @@ ItemOutcome TextToSpeechJob::EncodeSpoken(const SpokenText& spoken, FormatCode o
   described.sampleRate = spoken.item.sampleRate;
   described.channels = spoken.item.channels;
   described.frames = spoken.item.totalSamples;
+  described.segments = spoken.segments;
+  const SpeechFileOptions& files = ctx.settings().speechFiles;
+  const std::vector<FrameRange> parts =
+      files.Splits() ? SpeechParts(described.segments, described.frames, described.sampleRate, files.splitChapters,
+                                   files.splitMinutes)
+                     : std::vector<FrameRange>{};
+  const AudioTags tags = SpeechTags(ctx.settings(), spoken.item.baseName, spoken.track, spoken.trackTotal);
   ItemOutcome outcome =
-      Encode(spoken.item, described, outputKind, spoken.item.pcmPath, spoken.item.outputPath, ctx);
+      parts.size() > 1
+          ? EncodeParts(spoken, described, parts, outputKind, ctx)
+          : Encode(spoken.item, described, outputKind, spoken.item.pcmPath, spoken.item.outputPath, ctx, tags);
   RemoveFileQuietly(spoken.item.pcmPath);
   return outcome;
 }
@@ -394,7 +466,9 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
     synthesis.error = space.Before(total);
   if (!pcm.empty() && synthesis.error.empty())
     synthesis = SynthesizeToPcm(reader, "vlconverter", pcm, "", total, preview, ctx, preview ? nullptr : &space);
-  ItemOutcome outcome = synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx) : ItemOutcome::Failed(synthesis.error);
+  const AudioTags tags = preview ? AudioTags{} : SpeechTags(s, BaseNameOf(candidate), 0, 0);
+  ItemOutcome outcome =
+      synthesis.ok ? Encode(item, synthesis, format, pcm, out, ctx, tags) : ItemOutcome::Failed(synthesis.error);
   RemoveFileQuietly(pcm);
   if (preview) {
     if (!outcome.ok) RemoveFileQuietly(out);
@@ -402,10 +476,21 @@ ItemOutcome TextToSpeechJob::ConvertTyped(const JobContext& ctx) {
   }
   if (!outcome.ok) {
     env_.parts->Discard(out);
+    DiscardCompanions(*env_.parts, outcome.companions);
     return outcome;
   }
   outcome.outputPath = env_.parts->Claim(out, candidate, &why);
-  if (outcome.outputPath.empty()) return ItemOutcome::Failed(why);
+  if (outcome.outputPath.empty()) {
+    DiscardCompanions(*env_.parts, outcome.companions);
+    return ItemOutcome::Failed(why);
+  }
+  why = ClaimCompanions(*env_.parts, outcome.outputPath, outcome.companions);
+  outcome.companions.clear();
+  if (!why.empty()) {
+    outcome.ok = false;
+    outcome.partial = true;
+    outcome.error = why;
+  }
   return outcome;
 }
 

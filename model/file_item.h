@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/codes.h"
+#include "model/speech_file_options.h"
 
 namespace vl {
 
@@ -64,6 +65,7 @@ struct ConversionSettings {
   // characters per line (two lines); 0 = the user's settings (7 s, 42).
   double maxCueSeconds = 0;
   int maxLineChars = 0;
+  SpeechFileOptions speechFiles;  // text to speech: subtitles, tags, rate, splitting
 };
 
 }  // namespace vl

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vl {
 
@@ -19,6 +20,16 @@ struct CommandOutcome {
   int failed = 0;
 };
 
+// A further finished file of an item (its subtitles, its next chapter),
+// written as a part file and claimed after the item's output.
+struct CompanionOutput {
+  std::string part;
+  std::string final;  // the name it asks for
+  // Named after the file claimed just before it (a.mp3 -> a.srt, even when
+  // that became a_convert.mp3), with final's extension.
+  bool besidePrevious = false;
+};
+
 // Result of one item, carried by OnItemDone.
 struct ItemOutcome {
   bool ok = false;
@@ -26,6 +37,8 @@ struct ItemOutcome {
   std::string outputPath;   // empty when nothing was written
   std::string error;        // plain words for the user; never a secret
   std::string note;         // something the user should know about a success ("no speech was recognised")
+  std::vector<CompanionOutput> companions;  // claimed in order after outputPath; empty once claimed
+  std::string finalName;  // the name the output asks for instead of the reserved one (name_01.mp3), or ""
 
   // An item that failed for the reason given, with nothing written.
   static ItemOutcome Failed(std::string reason) {

@@ -197,6 +197,7 @@ UserSettings ReadUserSettings(const std::string& settingsPath) {
   s.networkTimeoutSeconds = ReadBoundedInt(lines, "NetworkTimeout", 10, 1, 600);
   s.maxCueSeconds = ReadBoundedInt(lines, "MaxCueSeconds", 7, 1, 60);
   s.maxLineChars = ReadBoundedInt(lines, "MaxLineChars", 42, 8, 200);
+  s.chapterPattern = LookUp(lines, "App", "ChapterPattern", "");
   return s;
 }
 

@@ -67,6 +67,9 @@ struct UserSettings {
   // "MaxLineChars" (characters per line of a cue's two, 8..200).
   int maxCueSeconds = 7;
   int maxLineChars = 42;
+  // "ChapterPattern": a pattern for the short lines standing alone that
+  // also head a chapter when a text is cut at its chapters.
+  std::string chapterPattern;
 };
 
 // The defaults for every key when the file holds binary data (a NUL byte),

@@ -42,7 +42,29 @@ std::string VttSafe(std::string text) {
   return text;
 }
 
+// A lyrics line holds no line break.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? ' ' : c;
+  return out;
+}
+
 }  // namespace
+
+std::string LrcTime(double seconds) {
+  const long long cs = (Millis(seconds) + 5) / 10;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "[%02lld:%02lld.%02lld]", cs / 6000, cs / 100 % 60, cs % 100);
+  return buf;
+}
+
+std::string WriteLrc(const std::vector<SubtitleCue>& cues) {
+  std::string out;
+  const std::vector<SubtitleCue> ordered = OrderedCues(cues);
+  for (const SubtitleCue& c : ordered) out += LrcTime(c.start) + OneLine(c.text) + "\n";
+  if (!ordered.empty()) out += LrcTime(ordered.back().end) + "\n";
+  return out;
+}
 
 std::string SrtTime(double seconds) { return Clock(seconds, ','); }
 std::string VttTime(double seconds) { return Clock(seconds, '.'); }

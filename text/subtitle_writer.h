@@ -1,5 +1,6 @@
 #pragma once
-// Subtitle files from timed cues: SubRip (.srt) and WebVTT (.vtt), UTF-8.
+// Subtitle files from timed cues: SubRip (.srt), WebVTT (.vtt) and timed
+// lyrics (.lrc), UTF-8.
 // Cues are written in time order without overlaps, whatever order and
 // overlaps the recognizer's times came in.
 #include <string>
@@ -25,5 +26,10 @@ std::vector<SubtitleCue> OrderedCues(std::vector<SubtitleCue> cues);
 
 std::string WriteSrt(const std::vector<SubtitleCue>& cues);
 std::string WriteVtt(const std::vector<SubtitleCue>& cues);
+// "[mm:ss.xx]text" per cue, its lines joined by blanks (a lyrics line is
+// one line), and an empty line at the last cue's end, so a player clears
+// the text when the speech ends. Minutes go past 99 in full.
+std::string LrcTime(double seconds);
+std::string WriteLrc(const std::vector<SubtitleCue>& cues);
 
 }  // namespace vl

@@ -16,6 +16,19 @@
 #include "ui/last_folders.h"
 
 namespace vlui {
+namespace {
+
+// The subtitle and rate boxes list their choices in these orders.
+constexpr vl::SpeechSubtitles kSubtitleChoices[] = {vl::SpeechSubtitles::kNone, vl::SpeechSubtitles::kSrt,
+                                                    vl::SpeechSubtitles::kLrc, vl::SpeechSubtitles::kVtt};
+constexpr int kRateChoices[] = {0, 16000, 22050, 24000, 44100};  // 0: the voice's own
+
+template <class T, size_t N>
+T Choice(const T (&choices)[N], int index) {
+  return index >= 0 && static_cast<size_t>(index) < N ? choices[index] : choices[0];
+}
+
+}  // namespace
 
 void CMainDlg::ConnectSettings() {
   // In the order the service numbers its voices; their codes are cloud's.
@@ -60,6 +73,8 @@ void CMainDlg::ResetSettings() {
   voice_ = QString::fromStdString(vl::VoiceCodeOf(0));
   attr_->com_audioFormat->setCurrentIndex(0);
   audioFormat_ = vl::FormatCode::kMp3;
+  attr_->com_subtitles->setCurrentIndex(0);
+  attr_->com_sampleRate->setCurrentIndex(0);
   for (QSlider* s : {attr_->slider_speed, attr_->slider_volume, attr_->slider_tone}) s->setValue(5);
   for (QLabel* l : {attr_->win_speed, attr_->win_volume, attr_->win_tone}) l->setText(QStringLiteral("5"));
 }
@@ -109,6 +124,8 @@ vl::ConversionSettings CMainDlg::PanelSettings() const {
   s.pitch = attr_->win_tone->text().toStdString();
   s.language = language_.toStdString();
   s.devPid = vl::DevPidOf(s.language);
+  s.speechFiles.subtitles = Choice(kSubtitleChoices, attr_->com_subtitles->currentIndex());
+  s.speechFiles.sampleRate = Choice(kRateChoices, attr_->com_sampleRate->currentIndex());
   return s;
 }
 

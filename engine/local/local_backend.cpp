@@ -102,6 +102,7 @@ class LocalSpeechBackend : public ISpeechBackend {
     if (!ReadSynthesisRequest(req, &job, &errNo, &errMsg)) return MakeSynthesisError(errNo, errMsg);
     std::vector<int16_t> pcm;
     std::string why;
+    if (job.ownRate) return SynthesizeWavAtOwnRate(job);
     if (!SynthesizePcm16k(job.text, job.voice, &pcm, voices_.get(), &why))
       return MakeSynthesisError(503, why.empty() ? "synthesis backend error" : why);
     ServiceReply reply;
@@ -131,6 +132,15 @@ class LocalSpeechBackend : public ISpeechBackend {
   }
 
  private:
+  ServiceReply SynthesizeWavAtOwnRate(const SynthesisJob& job) const {
+    std::vector<int16_t> pcm;
+    std::string why;
+    int rate = 0;
+    if (!SynthesizeAtOwnRate(job.text, job.voice, &pcm, &rate, voices_.get(), &why))
+      return MakeSynthesisError(503, why.empty() ? "synthesis backend error" : why);
+    return MakeAudioReply(WavBytes(pcm, rate), "audio/wav");
+  }
+
   // Loaded with the first recognition request, not at start: a program
   // that only speaks text never waits for the model.
   void LoadWhisper() {

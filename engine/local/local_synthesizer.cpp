@@ -6,23 +6,35 @@
 
 namespace vl {
 
-bool SynthesizePcm16k(const std::string& text, const EspeakVoiceSettings& settings,
-                      std::vector<int16_t>* pcm, const ISynthesisVoices* voices, std::string* why) {
+bool SynthesizeAtOwnRate(const std::string& text, const EspeakVoiceSettings& settings, std::vector<int16_t>* pcm,
+                         int* rate, const ISynthesisVoices* voices, std::string* why) {
   std::string voicesWhy;
-  if (voices && !ContainsHan(text) && voices->Speak(text, settings, pcm, &voicesWhy)) {
-    if (pcm->empty()) pcm->assign(kServiceSampleRate / 10, 0);
+  pcm->clear();
+  if (voices && !ContainsHan(text) && voices->SpeakAtOwnRate(text, settings, pcm, rate, &voicesWhy) && *rate > 0) {
+    if (pcm->empty()) pcm->assign(*rate / 10, 0);
     return true;
   }
   pcm->clear();
   EspeakEngine& engine = EspeakEngine::Instance();
-  std::vector<int16_t> native;
-  if (!engine.Synthesize(text, settings, &native)) {
+  if (!engine.Synthesize(text, settings, pcm)) {
     if (why) *why = engine.problem();
     return false;
   }
-  if (!ResampleMono16(native, engine.sampleRate(), kServiceSampleRate, pcm)) return false;
-  if (pcm->empty()) pcm->assign(kServiceSampleRate / 10, 0);  // 100 ms of silence
+  *rate = engine.sampleRate();
+  if (pcm->empty()) pcm->assign(*rate / 10, 0);  // 100 ms of silence
   return true;
+}
+
+bool SynthesizePcm16k(const std::string& text, const EspeakVoiceSettings& settings,
+                      std::vector<int16_t>* pcm, const ISynthesisVoices* voices, std::string* why) {
+  std::vector<int16_t> native;
+  int rate = 0;
+  if (!SynthesizeAtOwnRate(text, settings, &native, &rate, voices, why)) return false;
+  if (rate == kServiceSampleRate) {
+    *pcm = std::move(native);
+    return true;
+  }
+  return ResampleMono16(native, rate, kServiceSampleRate, pcm);
 }
 
 bool SynthesizeMp3(const std::string& text, const EspeakVoiceSettings& settings,

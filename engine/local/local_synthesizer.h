@@ -24,6 +24,11 @@ bool SynthesizePcm16k(const std::string& text, const EspeakVoiceSettings& settin
                       std::vector<int16_t>* pcm, const ISynthesisVoices* voices = nullptr,
                       std::string* why = nullptr);
 
+// The same at the rate the voice speaks (espeak-ng's, or the extra
+// voice's), given in *rate: nothing is resampled.
+bool SynthesizeAtOwnRate(const std::string& text, const EspeakVoiceSettings& settings, std::vector<int16_t>* pcm,
+                         int* rate, const ISynthesisVoices* voices = nullptr, std::string* why = nullptr);
+
 // The same, encoded as 16 kHz mono CBR MP3.
 bool SynthesizeMp3(const std::string& text, const EspeakVoiceSettings& settings,
                    std::string* mp3);

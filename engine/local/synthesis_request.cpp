@@ -31,6 +31,11 @@ bool ReadSynthesisRequest(const ServiceRequest& req, SynthesisJob* job, int* err
   if (!ReadEncoding(FormField(req.params, "aue"), &job->encoding))
     return Fail(501, "param aue error", errNo, errMsg);
 
+  const std::string rate = FormField(req.params, "rate");
+  if (!rate.empty() && (rate != "native" || job->encoding != AudioEncoding::kWav))
+    return Fail(501, "param rate error", errNo, errMsg);
+  job->ownRate = !rate.empty();
+
   job->text = FormField(req.params, "tex");
   if (job->text.empty()) return Fail(501, "param tex is empty", errNo, errMsg);
   if (job->text.size() > kMaxSynthesisText) return Fail(501, "param tex too long", errNo, errMsg);

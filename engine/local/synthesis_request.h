@@ -14,6 +14,9 @@ struct SynthesisJob {
   std::string text;
   EspeakVoiceSettings voice;
   AudioEncoding encoding = AudioEncoding::kMp3;
+  // A Wav reply at the voice's own rate ("rate" "native" with "aue" 6)
+  // rather than the service's 16000 Hz: Wav says its rate in its header.
+  bool ownRate = false;
 };
 
 // Longest "tex" accepted, in bytes.

@@ -20,6 +20,13 @@ class ISynthesisVoices {
   // caller then speaks with espeak-ng. Safe to call from several threads.
   virtual bool Speak(const std::string& text, const EspeakVoiceSettings& settings, std::vector<int16_t>* pcm16k,
                      std::string* why) const = 0;
+  // The same at the voice's own rate, given in *rate. Sets without a rate
+  // of their own speak 16 kHz.
+  virtual bool SpeakAtOwnRate(const std::string& text, const EspeakVoiceSettings& settings, std::vector<int16_t>* pcm,
+                              int* rate, std::string* why) const {
+    *rate = 16000;
+    return Speak(text, settings, pcm, why);
+  }
 };
 
 }  // namespace vl

@@ -226,6 +226,39 @@ TEST_F(LocalSynthesis, OtherEncodingsOnRequest) {
   for (double s : seconds) EXPECT_NEAR(s, seconds[1], 0.1);
 }
 
+// A Wav at the voice's own rate on request, as the conversion jobs ask for
+// it; the rate field is refused with any other reply encoding.
+TEST_F(LocalSynthesis, WavAtTheVoicesOwnRateOnRequest) {
+  vltest::TempDir dir;
+  vl::ServiceRequest req = SynthesisRequest(token_, "one two three four");
+  req.params["aue"] = "6";
+  req.params["rate"] = "native";
+  vl::ServiceReply r = backend_->Synthesize(req);
+  ASSERT_EQ(r.contentType, "audio/wav") << r.body;
+  vltest::WriteFile(dir.file("own.wav"), r.body);
+  int rate = 0;
+  const std::vector<int16_t> own = vltest::ReadWavSamples(dir.file("own.wav"), &rate);
+  EXPECT_EQ(rate, 22050) << "espeak-ng's own rate";
+  req.params.erase("rate");
+  vltest::WriteFile(dir.file("service.wav"), backend_->Synthesize(req).body);
+  int serviceRate = 0;
+  const std::vector<int16_t> service = vltest::ReadWavSamples(dir.file("service.wav"), &serviceRate);
+  EXPECT_EQ(serviceRate, 16000);
+  EXPECT_NEAR(static_cast<double>(own.size()) / rate, static_cast<double>(service.size()) / serviceRate, 0.02);
+
+  for (const char* aue : {"3", "4", "5"}) {
+    SCOPED_TRACE(aue);
+    vl::ServiceRequest other = SynthesisRequest(token_, "one two");
+    other.params["aue"] = aue;
+    other.params["rate"] = "native";
+    EXPECT_EQ(ErrNo(backend_->Synthesize(other)), 501);
+  }
+  vl::ServiceRequest odd = SynthesisRequest(token_, "one two");
+  odd.params["aue"] = "6";
+  odd.params["rate"] = "44100";
+  EXPECT_EQ(ErrNo(backend_->Synthesize(odd)), 501);
+}
+
 }  // namespace
 
 namespace {

@@ -170,7 +170,7 @@ TEST(WordCues, EveryTimedKindFromOneTranscript) {
   EXPECT_EQ(vl::TimedFileText(vl::FormatCode::kTsv, t),
             "start\tend\ttext\n1250\t2500\tHello, \"world\"\n3000\t125004\ttab here second line\n");
   EXPECT_EQ(vl::TimedFileText(vl::FormatCode::kLrc, t),
-            "[00:01.25]Hello, \"world\"\n[00:02.50]\n[00:03.00]tab here second line\n[02:05.00]\n");
+            "[00:01.25]Hello, \"world\"\n[00:03.00]tab\there second line\n[02:05.00]\n");
   const std::string json = vl::TimedFileText(vl::FormatCode::kJson, t);
   for (const char* piece : {"\"language\" : \"en\"", "\"text\" : \"Hello, \\\"world\\\" tab\\there\"",
                             "\"start\" : 1.25", "\"end\" : 125.004", "\"word\" : \"Hello,\"", "\"probability\" : 0.9"})

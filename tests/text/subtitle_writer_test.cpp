@@ -3,6 +3,7 @@
 // with the same cue times.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "tests/common/test_support.h"
@@ -83,6 +84,34 @@ TEST(SubtitleWriterTest, FfmpegReadsTheSameCueTimes) {
     }
     EXPECT_EQ(n, cues.size());
   }
+}
+
+TEST(SubtitleWriterTest, LyricsLinesAreTimedToTheHundredthAndEndWithAnEmptyLine) {
+  struct Case {
+    double seconds;
+    const char* lrc;
+  } times[] = {{0, "[00:00.00]"}, {1.234, "[00:01.23]"}, {59.996, "[01:00.00]"}, {6000.5, "[100:00.50]"}, {-1, "[00:00.00]"}};
+  for (const Case& c : times) EXPECT_EQ(LrcTime(c.seconds), c.lrc) << c.seconds;
+
+  const std::vector<SubtitleCue> cues = {{0.5, 2, "one\ntwo"}, {2, 3.25, "\xE5\xAD\x97"}};
+  EXPECT_EQ(WriteLrc(cues), "[00:00.50]one two\n[00:02.00]\xE5\xAD\x97\n[00:03.25]\n");
+  EXPECT_EQ(WriteLrc({}), "");
+
+  ASSERT_TRUE(vltest::HaveTool("ffprobe"));
+  std::vector<SubtitleCue> many;
+  for (int i = 0; i < 20; ++i) many.push_back({i * 3.0 + 0.37, i * 3.0 + 3.0, "line " + std::to_string(i)});
+  vltest::TempDir dir;
+  const std::string path = dir.file("cues.lrc");
+  vltest::WriteFile(path, WriteLrc(many));
+  std::string out;
+  ASSERT_EQ(vltest::RunTool({"ffprobe", "-v", "error", "-show_entries", "packet=pts_time", "-of", "csv=p=0", path}, &out),
+            0);
+  std::istringstream lines(out);
+  std::vector<double> starts;
+  for (std::string line; std::getline(lines, line);) starts.push_back(std::atof(line.c_str()));
+  ASSERT_EQ(starts.size(), many.size() + 1) << out;
+  for (size_t i = 0; i < many.size(); ++i) EXPECT_NEAR(starts[i], many[i].start, 0.006) << i;
+  EXPECT_NEAR(starts.back(), many.back().end, 0.006);
 }
 
 }  // namespace

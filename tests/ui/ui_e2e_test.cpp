@@ -2,6 +2,7 @@
 // widgets, with the local engine: a text dropped in and spoken to MP3, a
 // recording recognised to text, and a command-line batch running alongside.
 #include <QApplication>
+#include <QComboBox>
 #include <QTabWidget>
 #include <QDropEvent>
 #include <QMimeData>
@@ -152,6 +153,32 @@ TEST(UiEndToEnd, DroppedTextBecomesMp3WhileACommandLineBatchRunsBeside) {
   f.window.reset();
   EXPECT_FALSE(std::filesystem::exists(runFolder));
   EXPECT_TRUE(RunFolders().empty());
+}
+
+// The settings panel's subtitle and rate choices reach the files made.
+TEST(UiEndToEnd, SubtitlesAndRateChosenInThePanel) {
+  vltest::TempDir dir;
+  const std::string text = dir.file("lesson.txt");
+  vltest::WriteFile(text, "The first sentence is here. The second one follows it.\n");
+  WindowFixture f;
+  DropFiles(f.get<QTextEdit>("richedit_words")->viewport(), {QString::fromStdString(text)});
+  ASSERT_TRUE(WaitFor([&] { return f.Probed(1); }, 20000));
+  f.get<QComboBox>("com_audioFormat")->setCurrentIndex(1);  // Wav
+  f.get<QComboBox>("com_subtitles")->setCurrentIndex(1);    // Srt
+  f.get<QComboBox>("com_sampleRate")->setCurrentIndex(3);   // 24000 Hz
+  f.click("btn_start");
+  ASSERT_TRUE(WaitFor([&] { return Finished(f, 0); }, 120000)) << f.lastPromptText();
+  std::string rate;
+  vltest::RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=sample_rate", "-of", "csv=p=0",
+                   dir.file("lesson.wav")},
+                  &rate);
+  EXPECT_EQ(rate, "24000\n");
+  const std::string srt = vltest::ReadFile(dir.file("lesson.srt"));
+  EXPECT_NE(srt.find("The second one follows it."), std::string::npos) << srt;
+
+  f.click("btn_init");
+  EXPECT_EQ(f.get<QComboBox>("com_subtitles")->currentIndex(), 0);
+  EXPECT_EQ(f.get<QComboBox>("com_sampleRate")->currentIndex(), 0);
 }
 
 TEST(UiEndToEnd, RecordingBecomesTextWithTheWords) {

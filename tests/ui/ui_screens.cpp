@@ -1,6 +1,7 @@
 // Renders every window of the program to PNG files for a look:
 // ui_screens OUTDIR. Run under a display (scripts/screenshots.sh uses Xvfb).
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -160,6 +161,15 @@ int main(int argc, char** argv) {
   main.adapter().SetProgress(1, 0.42);
   main.adapter().SetFailed(2, QStringLiteral("the output folder is not writable"));
   Save(&main, QStringLiteral("main_text_list"));
+
+  // The speech-file choices set, then back to the defaults.
+  QComboBox* subtitles = main.findChild<QComboBox*>(QStringLiteral("com_subtitles"));
+  QComboBox* rate = main.findChild<QComboBox*>(QStringLiteral("com_sampleRate"));
+  subtitles->setCurrentIndex(2);
+  rate->setCurrentIndex(4);
+  Save(&main, QStringLiteral("main_text_speech_files"));
+  subtitles->setCurrentIndex(0);
+  rate->setCurrentIndex(0);
 
   main.ShowBusyOverlay(0, 1);
   Save(&main, QStringLiteral("main_loading"));

@@ -296,7 +296,7 @@ TEST(WhisperCli, TimedOutputsAgreeWithTheSubtitlesAndKeepTheLimits) {
   while (std::getline(lrc, line)) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(line, m, lrcLine)) << line;
-    if (m[4].str().empty()) continue;  // the end of a cue before a gap
+    if (m[4].str().empty()) continue;  // where the speech ends
     ASSERT_LT(next, cues.size()) << line;
     EXPECT_NEAR(static_cast<double>(Ms("0", m[1], m[2], m[3])), static_cast<double>(cues[next].start), 5.0) << line;
     ++next;

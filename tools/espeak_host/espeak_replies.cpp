@@ -52,6 +52,17 @@ const char* ClauseEnd(const char* start, const void* cursor) {
 
 }  // namespace
 
+bool PreloadVoice(const std::string& voice) { return espeak_SetVoiceByName(voice.c_str()) == EE_OK; }
+
+namespace {
+
+// The voice for this child: loaded already when the host holds it.
+bool UseVoice(const std::string& voice, bool loaded) {
+  return loaded || espeak_SetVoiceByName(voice.c_str()) == EE_OK;
+}
+
+}  // namespace
+
 int InitializeEngine() {
   const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
   if (rate <= 0) return 0;
@@ -59,10 +70,11 @@ int InitializeEngine() {
   return rate;
 }
 
-void SpeakAndExit(const EspeakRequestHead& head, const std::string& voice, const std::string& text) {
+void SpeakAndExit(const EspeakRequestHead& head, const std::string& voice, const std::string& text,
+                  bool voiceLoaded) {
   std::vector<int16_t> samples;
   CaptureTarget target{&samples, static_cast<size_t>(head.limit), false};
-  bool ok = espeak_SetVoiceByName(voice.c_str()) == EE_OK;
+  bool ok = UseVoice(voice, voiceLoaded);
   if (ok) {
     espeak_SetParameter(espeakRATE, head.rate, 0);
     espeak_SetParameter(espeakPITCH, head.pitch, 0);
@@ -77,9 +89,10 @@ void SpeakAndExit(const EspeakRequestHead& head, const std::string& voice, const
   ReplyAndExit(ok, samples.data(), samples.size(), sizeof(int16_t));
 }
 
-void PhonemizeAndExit(const EspeakRequestHead& head, const std::string& voice, const std::string& text) {
+void PhonemizeAndExit(const EspeakRequestHead& head, const std::string& voice, const std::string& text,
+                      bool voiceLoaded) {
   std::string lines;
-  bool ok = espeak_SetVoiceByName(voice.c_str()) == EE_OK;
+  bool ok = UseVoice(voice, voiceLoaded);
   constexpr int kIpa = 0x02;
   const void* cursor = text.c_str();
   while (ok && cursor) {

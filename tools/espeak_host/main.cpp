@@ -50,11 +50,15 @@ bool NextRequest(vl::EspeakRequestHead* head, std::string* voice, std::string* t
 }
 
 // Answers one request in a fresh child; false when the child died before
-// its reply was complete.
-bool Answer(const vl::EspeakRequestHead& head, const std::string& voice, const std::string& text) {
+// its reply was complete. *loaded is the voice the host holds: a text in
+// another one loads that first, so the children after it need not.
+bool Answer(const vl::EspeakRequestHead& head, const std::string& voice, const std::string& text,
+            std::string* loaded) {
+  if (voice != *loaded) *loaded = vl::PreloadVoice(voice) ? voice : "";
+  const bool voiceLoaded = !loaded->empty() && voice == *loaded;
   const pid_t pid = fork();
-  if (pid == 0 && head.kind == vl::kEspeakPhonemize) vl::PhonemizeAndExit(head, voice, text);
-  if (pid == 0) vl::SpeakAndExit(head, voice, text);
+  if (pid == 0 && head.kind == vl::kEspeakPhonemize) vl::PhonemizeAndExit(head, voice, text, voiceLoaded);
+  if (pid == 0) vl::SpeakAndExit(head, voice, text, voiceLoaded);
   if (pid < 0) return false;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -74,11 +78,11 @@ int main() {
   const int32_t rate = vl::InitializeEngine();
   if (!vl::WireWrite(vl::kEspeakHostSocket, &rate, sizeof rate) || rate == 0) _exit(0);
   vl::EspeakRequestHead head{};
-  std::string voice, text;
+  std::string voice, text, loaded;
   while (NextRequest(&head, &voice, &text)) {
     // A reply cut short leaves the program unable to tell where the stream
     // stands, so the host ends too; the program starts a new one.
-    if (!Answer(head, voice, text)) _exit(1);
+    if (!Answer(head, voice, text, &loaded)) _exit(1);
   }
   _exit(0);
 }

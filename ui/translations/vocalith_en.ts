@@ -40,51 +40,71 @@
     </message>
     <message>
         <location filename="../layouts/attribute.ui" line="49"/>
+        <source>字幕文件：</source>
+        <translation>Subtitles:</translation>
+    </message>
+    <message>
+        <location filename="../layouts/attribute.ui" line="53"/>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <location filename="../layouts/attribute.ui" line="59"/>
+        <source>采样率：</source>
+        <translation>Sample rate:</translation>
+    </message>
+    <message>
+        <location filename="../layouts/attribute.ui" line="63"/>
+        <source>原声</source>
+        <translation>The voice's own</translation>
+    </message>
+    <message>
+        <location filename="../layouts/attribute.ui" line="70"/>
         <source>语音音速：</source>
         <translation>Speed:</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="52"/>
+        <location filename="../layouts/attribute.ui" line="73"/>
         <source>语音音量：</source>
         <translation>Volume:</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="55"/>
+        <location filename="../layouts/attribute.ui" line="76"/>
         <source>语音音调：</source>
         <translation>Pitch:</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="66"/>
+        <location filename="../layouts/attribute.ui" line="87"/>
         <source>初始化设置</source>
         <translation>Reset</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="67"/>
+        <location filename="../layouts/attribute.ui" line="88"/>
         <source>试听</source>
         <translation>Listen</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="82"/>
+        <location filename="../layouts/attribute.ui" line="103"/>
         <source>识别语种：</source>
         <translation>Language:</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="83"/>
+        <location filename="../layouts/attribute.ui" line="104"/>
         <source>识别中文</source>
         <translation>Chinese</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="84"/>
+        <location filename="../layouts/attribute.ui" line="105"/>
         <source>识别英文</source>
         <translation>English</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="86"/>
+        <location filename="../layouts/attribute.ui" line="107"/>
         <source>输出文档格式：</source>
         <translation>Save as:</translation>
     </message>
     <message>
-        <location filename="../layouts/attribute.ui" line="107"/>
+        <location filename="../layouts/attribute.ui" line="128"/>
         <source>语音模型…</source>
         <translation>Speech models…</translation>
     </message>
@@ -391,50 +411,50 @@
         <translation>Vocalith text and speech converter</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="214"/>
+        <location filename="../c_main_dlg.cpp" line="220"/>
         <source>语音引擎：本机</source>
         <translation>Engine: this computer</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="214"/>
+        <location filename="../c_main_dlg.cpp" line="220"/>
         <source>语音引擎：云端服务</source>
         <translation>Engine: cloud service</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="222"/>
+        <location filename="../c_main_dlg.cpp" line="228"/>
         <source>本机引擎只能识别英文</source>
         <translation>The local engine recognises English only</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="234"/>
+        <location filename="../c_main_dlg.cpp" line="240"/>
         <source>请在此输入文字...</source>
         <translation>Type your text here...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="235"/>
+        <location filename="../c_main_dlg.cpp" line="241"/>
         <source>点击添加文件或拖拽文件到此处</source>
         <translation>Click to add files, or drop files here</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="270"/>
-        <location filename="../c_main_dlg.cpp" line="286"/>
+        <location filename="../c_main_dlg.cpp" line="276"/>
+        <location filename="../c_main_dlg.cpp" line="292"/>
         <source>您选择了其他转换功能，是否清空当前列表？</source>
         <translation>You chose the other conversion. Clear the current list?</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="461"/>
+        <location filename="../c_main_dlg.cpp" line="467"/>
         <source>暂时没有客服QQ账号。</source>
         <translation>There is no QQ support account yet.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="461"/>
+        <location filename="../c_main_dlg.cpp" line="467"/>
         <source>请通过官方网站或微信客服联系我们。</source>
         <translation>Please reach us through the website or WeChat support.</translation>
     </message>
     <message>
         <location filename="../c_main_dlg.cpp" line="55"/>
-        <location filename="../c_main_dlg.cpp" line="277"/>
-        <location filename="../c_main_dlg.cpp" line="293"/>
+        <location filename="../c_main_dlg.cpp" line="283"/>
+        <location filename="../c_main_dlg.cpp" line="299"/>
         <location filename="../main_dlg_feedback.cpp" line="72"/>
         <location filename="../main_dlg_feedback.cpp" line="76"/>
         <location filename="../main_dlg_files.cpp" line="242"/>
@@ -442,30 +462,30 @@
         <translation>Clear list</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="293"/>
+        <location filename="../c_main_dlg.cpp" line="299"/>
         <location filename="../main_dlg_feedback.cpp" line="76"/>
         <location filename="../main_dlg_files.cpp" line="242"/>
         <source>清空文本</source>
         <translation>Clear text</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="339"/>
+        <location filename="../c_main_dlg.cpp" line="345"/>
         <source>临时文件夹无法写入，文字没有转换。</source>
         <translation>The temporary folder is not writable; the text was not converted.</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="364"/>
-        <location filename="../c_main_dlg.cpp" line="384"/>
+        <location filename="../c_main_dlg.cpp" line="370"/>
+        <location filename="../c_main_dlg.cpp" line="390"/>
         <source>音频文件加载中，请稍等...</source>
         <translation>Loading the audio, please wait...</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="419"/>
+        <location filename="../c_main_dlg.cpp" line="425"/>
         <source>检查更新</source>
         <translation>Check for updates</translation>
     </message>
     <message>
-        <location filename="../c_main_dlg.cpp" line="421"/>
+        <location filename="../c_main_dlg.cpp" line="427"/>
         <source>语音模型…</source>
         <translation>Speech models…</translation>
     </message>
@@ -649,7 +669,7 @@
         <translation>Clear all text in the editor?</translation>
     </message>
     <message>
-        <location filename="../main_dlg_settings.cpp" line="85"/>
+        <location filename="../main_dlg_settings.cpp" line="100"/>
         <source>请选择输出目录</source>
         <translation>Choose the output folder</translation>
     </message>

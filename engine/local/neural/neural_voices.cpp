@@ -75,6 +75,18 @@ class NeuralVoices : public ISynthesisVoices {
 
   bool Speak(const std::string& text, const EspeakVoiceSettings& settings, std::vector<int16_t>* pcm16k,
              std::string* why) const override {
+    std::vector<int16_t> native;
+    int rate = 0;
+    if (!SpeakAtOwnRate(text, settings, &native, &rate, why)) return false;
+    if (!ResampleMono16(native, rate, kServiceSampleRate, pcm16k)) {
+      *why = "resampling the neural voice failed";
+      return false;
+    }
+    return true;
+  }
+
+  bool SpeakAtOwnRate(const std::string& text, const EspeakVoiceSettings& settings, std::vector<int16_t>* native,
+                      int* rate, std::string* why) const override {
     auto it = byChoice_.find(settings.per);
     if (it == byChoice_.end()) {
       auto gap = gaps_.find(settings.per);
@@ -94,12 +106,9 @@ class NeuralVoices : public ISynthesisVoices {
     if (!voice->Speak(JoinSentences(clauses), static_cast<float>(SpeedFactor(settings.speedLevel)), &samples, why))
       return false;
     const double gain = VolumeFactor(settings.volumeLevel);
-    std::vector<int16_t> native(samples.size());
-    std::transform(samples.begin(), samples.end(), native.begin(), [gain](float v) { return ToSample(v, gain); });
-    if (!ResampleMono16(native, voice->config().sampleRate, kServiceSampleRate, pcm16k)) {
-      *why = "resampling the neural voice failed";
-      return false;
-    }
+    native->resize(samples.size());
+    std::transform(samples.begin(), samples.end(), native->begin(), [gain](float v) { return ToSample(v, gain); });
+    *rate = voice->config().sampleRate;
     return true;
   }
 
