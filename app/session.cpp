@@ -112,6 +112,8 @@ bool Session::SetSettings(const ConversionSettings& s) {
   d.SetLanguage(s.language);
   d.SetSpeechFiles(s.speechFiles);
   d.SetTextOutputStem(s.textOutputStem);
+  d.SetCueLimits(s.maxCueSeconds > 0 ? s.maxCueSeconds : p_->config.user.maxCueSeconds,
+                 s.maxLineChars > 0 ? s.maxLineChars : p_->config.user.maxLineChars);
   // The service's model code follows from the language.
   d.SetDevPid(DevPidOf(s.language));
   return true;

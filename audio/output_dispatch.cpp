@@ -61,7 +61,7 @@ AudioStatus EncodeListOutput(const AudioConverter& converter, const FileItem& it
                              const std::string& pcmIn, const std::string& textIn, const std::string& out, int quality,
                              const DocumentWriter& writeDocument, const SpeechEncoding& speech) {
   if (CodeValue(format) < 0) return AudioStatus::Fail("no output format was chosen");
-  if (format == FormatCode::kTxt || format == FormatCode::kSrt || format == FormatCode::kVtt)
+  if (format == FormatCode::kTxt || IsTimedFormat(format))
     return CopyTextFile(textIn, out);
   if (format == FormatCode::kDoc || format == FormatCode::kDocx) {
     if (!writeDocument || !writeDocument(textIn, out))

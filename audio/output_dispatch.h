@@ -27,8 +27,8 @@ struct SpeechEncoding {
 };
 
 // A list item's output from a copy of the item: 0 Mp3, 1 Wav, 3 the text file
-// copied, 4 and 5 the document writer on the text file, 6 Srt and 7 Vtt
-// copied like text (textIn then holds the subtitles), 2 and anything else
+// copied, 4 and 5 the document writer on the text file, 6 Srt, 7 Vtt, 8 Json,
+// 9 Tsv and 10 Lrc copied like text (textIn then holds the timed file), 2 and anything else
 // Amr. A negative format, or a document format without a writer, fails.
 AudioStatus EncodeListOutput(const AudioConverter& converter, const FileItem& item, FormatCode format,
                              const std::string& pcmIn, const std::string& textIn, const std::string& out, int quality,

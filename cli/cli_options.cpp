@@ -64,13 +64,19 @@ void DeclareOptions(CLI::App& app, CliOptions& o) {
 
   CLI::App* stt = app.add_subcommand("stt", "recordings (.mp3 .wav .amr) to text");
   stt->add_option("-f,--format", o.textFormat, "output document format")
-      ->check(CLI::IsMember({"txt", "doc", "docx", "srt", "vtt"}));
+      ->check(CLI::IsMember({"txt", "doc", "docx", "srt", "vtt", "json", "tsv", "lrc"}));
   stt->add_option("-l,--language", o.language,
                   "auto, zh, en or another code a Whisper model knows (default: auto with a Whisper model installed; "
                   "en with pocketsphinx; zh with the cloud service, which reads zh and en only)");
   stt->add_option("--beam", o.beam, "Whisper: beams of the search (default 1: greedy)")->check(CLI::Range(1, 16));
   stt->add_option("-j,--jobs", o.jobs, "local engine instances at once (default: one per core, as many as half the available memory holds)")
       ->check(WholeNumber(1, 256));
+  stt->add_option("--max-cue-seconds", o.maxCueSeconds,
+                  "longest subtitle cue in seconds, cues cut between words (default: MaxCueSeconds in the settings, 7)")
+      ->check(CLI::Range(1.0, 60.0));
+  stt->add_option("--max-line-chars", o.maxLineChars,
+                  "characters per subtitle line, two lines a cue (default: MaxLineChars in the settings, 42)")
+      ->check(WholeNumber(8, 200));
   DeclareConversion(*stt, o, "output folder (default: next to each source)");
   stt->add_option("--model", o.model, "installed Whisper model for this run, e.g. whisper-large-v3-turbo "
                                       "(default: whisper-small for Chinese, whisper-base for English)");

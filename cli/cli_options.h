@@ -39,6 +39,8 @@ struct CliOptions {
   int beam = 0;          // Whisper's beams; 0 = greedy
   int jobs = 0;          // 0 = one per core
   std::string model;     // Whisper model for every language; "" = the per-language choice
+  double maxCueSeconds = 0;  // 0 = MaxCueSeconds in the settings
+  int maxLineChars = 0;      // 0 = MaxLineChars in the settings
   // both conversions
   std::string outFolder;
   bool skipExisting = false;  // a file whose output name is taken is skipped

@@ -42,6 +42,8 @@ vl::ConversionSettings SettingsOf(const CliOptions& o, vl::ConversionMode mode, 
   s.language = language;
   s.speechFiles = SpeechFileOptionsOf(o.speechFiles, chapterPattern);
   s.textOutputStem = kTypedTextStem;
+  s.maxCueSeconds = o.maxCueSeconds;  // 0: the settings file's
+  s.maxLineChars = o.maxLineChars;
   return s;
 }
 

@@ -18,7 +18,7 @@ namespace {
 void Count(CommandOutcome& total, bool ok) { (ok ? total.succeeded : total.failed)++; }
 
 bool IsAudioKind(FormatCode kind) { return kind >= FormatCode::kMp3 && kind <= FormatCode::kAmr; }
-bool IsTextKind(FormatCode kind) { return kind >= FormatCode::kTxt && kind <= FormatCode::kVtt; }
+bool IsTextKind(FormatCode kind) { return IsTextFormat(kind); }
 
 // An item converted before holds its last output file in outputPath; the
 // next output goes beside it, not inside it.
@@ -56,7 +56,7 @@ CommandOutcome ConversionJobs::ProbeAll(const JobContext& ctx) {
 bool ConversionJobs::ReserveOutput(FileItem& item, FormatCode kind, Output* output, std::string* error) {
   const bool speech = item.mode == ConversionMode::kSpeechToText;
   if (speech ? !IsTextKind(kind) : !IsAudioKind(kind)) {
-    *error = speech ? "a recording converts to txt, doc, docx, srt or vtt" : "a text converts to mp3, wav or amr";
+    *error = speech ? "a recording converts to txt, doc, docx, srt, vtt, json, tsv or lrc" : "a text converts to mp3, wav or amr";
     return false;
   }
   item.outputPath = OutputFolderOf(item);

@@ -261,6 +261,13 @@ bool CImgEvtManager::SetTextOutputStem(const std::string& stem) {
   return true;
 }
 
+bool CImgEvtManager::SetCueLimits(double maxCueSeconds, int maxLineChars) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  settings_.maxCueSeconds = maxCueSeconds;
+  settings_.maxLineChars = maxLineChars;
+  return true;
+}
+
 bool CImgEvtManager::SetOutputKind(FormatCode kind) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (jobWorkers_.load() > 0) return false;

@@ -59,6 +59,7 @@ class CImgEvtManager {
   bool SetTextOutputFolder(const std::string& folder);
   // The typed text's output name without extension ("" = the window's).
   bool SetTextOutputStem(const std::string& stem);
+  bool SetCueLimits(double maxCueSeconds, int maxLineChars);
   // Refused (false, previous kind kept) while a conversion worker lives.
   bool SetOutputKind(FormatCode kind);
   ConversionSettings Settings() const;

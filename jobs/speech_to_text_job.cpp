@@ -81,9 +81,8 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 
 
 // The cues as a private work file for the output to be made from; "" or why
 // it could not be written.
-std::string WriteSubtitleWorkFile(const std::string& path, FormatCode outputKind,
-                                  const std::vector<SubtitleCue>& cues) {
-  return WriteSubtitleFile(path, SubtitleFileText(outputKind, cues));
+std::string WriteSubtitleWorkFile(const std::string& path, FormatCode outputKind, const TimedTranscript& timed) {
+  return WriteSubtitleFile(path, TimedFileText(outputKind, timed));
 }
 
 }  // namespace
@@ -225,13 +224,17 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, FormatCode outputKind, const
     writeError = errno;
     return false;
   };
-  std::vector<SubtitleCue> cues;
   HeardLanguage firstHeard;  // in the first chunk with speech
+  TimedTranscript timed;
+  CueLimits limits;
+  if (ctx.settings().maxCueSeconds > 0) limits.maxSeconds = ctx.settings().maxCueSeconds;
+  if (ctx.settings().maxLineChars > 0) limits.maxLineChars = ctx.settings().maxLineChars;
   callbacks.timed = [&](const ChunkText& chunk, const ChunkSpan& span) {
     if (firstHeard.language.empty()) firstHeard = chunk.heard;
-    if (subtitles) AppendChunkCues(chunk, span, kRecognitionRate, cues);
+    if (subtitles) AppendChunkTimes(chunk, span, kRecognitionRate, limits, timed);
     return true;
   };
+  recognizer.SetWordTimes(subtitles);
   callbacks.progress = [&](int64_t done) { progress_.OnEncodeProgress(item.workPath, done, total); };
   callbacks.stopRequested = [&] { return ctx.StopRequested(); };
 
@@ -256,10 +259,12 @@ ItemOutcome SpeechToTextJob::Convert(FileItem item, FormatCode outputKind, const
   // The cues are few (one per chunk or per spoken phrase), so they are
   // written whole once recognition ends, the ones before a failure too.
   if (subtitles) {
+    // A recognizer that does not say which language it heard read the chosen one.
+    if (timed.language.empty()) timed.language = ctx.settings().language;
     const std::string ext = std::string(".") + ExtensionOfFormat(outputKind);
     subtitlePath = MakeUniquePath(WorkFileName(env_.workFolder, item.baseName, ext), true, 0600);
     const std::string why =
-        subtitlePath.empty() ? WorkFolderProblem(env_.workFolder) : WriteSubtitleWorkFile(subtitlePath, outputKind, cues);
+        subtitlePath.empty() ? WorkFolderProblem(env_.workFolder) : WriteSubtitleWorkFile(subtitlePath, outputKind, timed);
     if (!why.empty()) {
       cleanup();
       return ItemOutcome::Failed(why);

@@ -13,10 +13,19 @@ namespace vl {
 // shown already).
 // A stretch of a chunk's text with its time, in seconds from the chunk's
 // first sample.
+// A word of it, where the recognizer places words in time.
+struct TimedWord {
+  double start = 0;
+  double end = 0;
+  std::string text;          // without the spaces around it
+  double probability = -1;   // how sure the recognizer is, 0..1; -1 unknown
+};
+
 struct TimedText {
   double start = 0;
   double end = 0;
   std::string text;
+  std::vector<TimedWord> words{};  // in order; empty when not known
 };
 
 // The language a recognizer heard, and how sure it was (0..1).
@@ -36,6 +45,7 @@ struct ChunkText {
   // Where the recognizer can tell (Whisper), the language it heard in the
   // chunk's first stretch of speech, whichever language it read it in.
   HeardLanguage heard;
+  std::string language;  // the language recognised in, where the recognizer says
 };
 
 class IChunkRecognizer {
@@ -70,6 +80,9 @@ class IChunkRecognizer {
     (void)stopRequested;
     return {};
   }
+  // Asks for each part's words with their times (subtitles cut from words
+  // cost a recognizer such as Whisper a second pass); off by default.
+  virtual void SetWordTimes(bool wanted) { (void)wanted; }
   // The longest chunk it reads well; long recordings are cut at pauses
   // into chunks no longer than this.
   virtual double LongestChunkSeconds() const { return 10.0; }

@@ -3,7 +3,7 @@
 namespace vl {
 
 std::optional<FormatCode> FormatCodeFromValue(int value) {
-  if (value >= CodeValue(FormatCode::kMp3) && value <= CodeValue(FormatCode::kVtt)) {
+  if (value >= CodeValue(FormatCode::kMp3) && value <= CodeValue(FormatCode::kLrc)) {
     return static_cast<FormatCode>(value);
   }
   return std::nullopt;
@@ -16,7 +16,7 @@ std::optional<ConversionMode> ConversionModeFromValue(int value) {
 }
 
 std::optional<FormatCode> FormatCodeOfExtension(const std::string& extension) {
-  for (int value = CodeValue(FormatCode::kMp3); value <= CodeValue(FormatCode::kVtt); ++value) {
+  for (int value = CodeValue(FormatCode::kMp3); value <= CodeValue(FormatCode::kLrc); ++value) {
     const auto code = static_cast<FormatCode>(value);
     if (extension == ExtensionOfFormat(code)) return code;
   }
@@ -39,9 +39,9 @@ FormatCode GetFormatCode(const std::string& path, ConversionMode mode) {
 }
 
 const char* ExtensionOfFormat(FormatCode code) {
-  static const char* const kExtensions[] = {"mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt"};
+  static const char* const kExtensions[] = {"mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt", "json", "tsv", "lrc"};
   const auto value = CodeValue(code);
-  if (value < 0 || value > CodeValue(FormatCode::kVtt)) return "";
+  if (value < 0 || value > CodeValue(FormatCode::kLrc)) return "";
   return kExtensions[value];
 }
 

@@ -21,6 +21,9 @@ enum class FormatCode : int32_t {
   kDocx = 5,
   kSrt = 6,  // subtitles: outputs of speech to text only, never inputs
   kVtt = 7,
+  kJson = 8,  // timed transcripts: segments and words with their times
+  kTsv = 9,
+  kLrc = 10,
   kUnsupported = 31,
 };
 
@@ -52,17 +55,22 @@ inline bool IsAudioFormat(FormatCode f) {
 }
 inline bool IsDocumentFormat(FormatCode f) { return f == FormatCode::kDoc || f == FormatCode::kDocx; }
 inline bool IsSubtitleFormat(FormatCode f) { return f == FormatCode::kSrt || f == FormatCode::kVtt; }
-// Everything speech to text can write: plain text, documents, subtitles.
-inline bool IsTextFormat(FormatCode f) { return f == FormatCode::kTxt || IsDocumentFormat(f) || IsSubtitleFormat(f); }
+// Outputs made from the recognised text's times: subtitles and timed transcripts.
+inline bool IsTimedFormat(FormatCode f) {
+  return IsSubtitleFormat(f) || f == FormatCode::kJson || f == FormatCode::kTsv || f == FormatCode::kLrc;
+}
+// Everything speech to text can write: plain text, documents, timed outputs.
+inline bool IsTextFormat(FormatCode f) { return f == FormatCode::kTxt || IsDocumentFormat(f) || IsTimedFormat(f); }
 
-// The format an extension names ("mp3" ... "vtt", lower case, no dot);
+// The format an extension names ("mp3" ... "lrc", lower case, no dot);
 // nothing for any other.
 std::optional<FormatCode> FormatCodeOfExtension(const std::string& extension);
 // The kind of a path in a mode, by its extension compared without case:
 // speech to text knows mp3/wav/amr, text to speech txt/doc/docx; everything
 // else is kUnsupported.
 FormatCode GetFormatCode(const std::string& path, ConversionMode mode);
-// "mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt"; "" for
+// "mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt", "json", "tsv",
+// "lrc"; "" for
 // kUnsupported.
 const char* ExtensionOfFormat(FormatCode code);
 

@@ -61,6 +61,10 @@ struct ConversionSettings {
   bool preview = false;
   std::string textOutput;       // typed-text output folder, then the written file
   std::string textOutputStem;   // the typed text's output name; "" = "vlconverter"
+  // Subtitle cues cut from words: at most this long and this many
+  // characters per line (two lines); 0 = the user's settings (7 s, 42).
+  double maxCueSeconds = 0;
+  int maxLineChars = 0;
   SpeechFileOptions speechFiles;  // text to speech: subtitles, tags, rate, splitting
 };
 

@@ -195,6 +195,8 @@ UserSettings ReadUserSettings(const std::string& settingsPath) {
   s.helperTimeoutSeconds = ReadBoundedInt(lines, "HelperTimeout", 120, 1, 3600);
   s.recognitionJobs = ReadBoundedInt(lines, "RecognitionJobs", 0, 0, 64);
   s.networkTimeoutSeconds = ReadBoundedInt(lines, "NetworkTimeout", 10, 1, 600);
+  s.maxCueSeconds = ReadBoundedInt(lines, "MaxCueSeconds", 7, 1, 60);
+  s.maxLineChars = ReadBoundedInt(lines, "MaxLineChars", 42, 8, 200);
   s.chapterPattern = LookUp(lines, "App", "ChapterPattern", "");
   return s;
 }
@@ -235,7 +237,9 @@ std::string DefaultSettingsText() {
          "Engine=auto\n"
          "HelperTimeout=120\n"
          "RecognitionJobs=0\n"
-         "NetworkTimeout=10\n";
+         "NetworkTimeout=10\n"
+         "MaxCueSeconds=7\n"
+         "MaxLineChars=42\n";
 }
 
 }  // namespace vl

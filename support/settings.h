@@ -63,6 +63,10 @@ struct UserSettings {
   // "NetworkTimeout", seconds: bounds a connection, a token or synthesis
   // transfer, and an upload that stalls; a slow network may want more.
   int networkTimeoutSeconds = 10;
+  // Subtitles cut from recognised words: "MaxCueSeconds" (1..60) and
+  // "MaxLineChars" (characters per line of a cue's two, 8..200).
+  int maxCueSeconds = 7;
+  int maxLineChars = 42;
   // "ChapterPattern": a pattern for the short lines standing alone that
   // also head a chapter when a text is cut at its chapters.
   std::string chapterPattern;

@@ -64,6 +64,10 @@ ChunkText LanguageRecognizers::RecognizeUnlessStopped(const std::vector<unsigned
   return byLanguage_.at(order_.front())->RecognizeUnlessStopped(pcm, stopRequested);
 }
 
+void LanguageRecognizers::SetWordTimes(bool wanted) {
+  for (auto& entry : byLanguage_) entry.second->SetWordTimes(wanted);
+}
+
 double LanguageRecognizers::LongestChunkSeconds() const {
   return order_.empty() ? 10.0 : byLanguage_.at(order_.front())->LongestChunkSeconds();
 }

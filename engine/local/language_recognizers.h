@@ -38,6 +38,7 @@ class LanguageRecognizers : public IChunkRecognizer {
   double LongestChunkSeconds() const override;
   HeardLanguage GuessLanguage(const std::vector<unsigned char>& pcm,
                               const std::function<bool()>& stopRequested) override;
+  void SetWordTimes(bool wanted) override;
 
  private:
   std::function<std::string(const std::string&)> missing_;

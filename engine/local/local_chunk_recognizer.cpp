@@ -36,6 +36,13 @@ ChunkText LocalChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsigne
     return out;
   }
   out.ok = true;
+  if (wordTimes_ && !lease->words().empty()) {
+    // One part over the words, so subtitles are cut from them.
+    const std::vector<RecognizedWord>& words = lease->words();
+    TimedText part{words.front().start, words.back().end, out.text};
+    for (const RecognizedWord& w : words) part.words.push_back(TimedWord{w.start, w.end, w.text, w.probability});
+    out.segments.push_back(std::move(part));
+  }
   return out;
 }
 

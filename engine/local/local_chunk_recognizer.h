@@ -1,6 +1,7 @@
 #pragma once
 // Chunks recognised directly on the local engine's recognizer instances,
 // several at once, with no service protocol in between.
+#include <atomic>
 #include <vector>
 
 #include "model/chunk_recognizer.h"
@@ -23,10 +24,12 @@ class LocalChunkRecognizer : public IChunkRecognizer {
   // whole, a recording loses fewer words than in 10 s pieces), short enough
   // that a few minutes still spread over every instance.
   double LongestChunkSeconds() const override { return 20.0; }
+  void SetWordTimes(bool wanted) override { wordTimes_ = wanted; }
 
  private:
   RecognizerPool& pool_;
   int jobs_;
+  std::atomic<bool> wordTimes_{false};
 };
 
 }  // namespace vl

@@ -81,6 +81,7 @@ bool LocalRecognizer::Recognize(const int16_t* samples, size_t count, std::strin
                                 const std::function<bool()>& stopRequested, bool* stopped) {
   *stopped = false;
   text->clear();
+  words_.clear();
   if (!ready()) return false;
   // A stopped call left its utterance open (see below); it is closed now,
   // its words unwanted.
@@ -132,7 +133,34 @@ bool LocalRecognizer::FinishUtterance(std::string* text) {
   if (ps_end_utt(ps) < 0) return false;
   int32 score = 0;
   AppendWords(ps_get_hyp(ps, &score), text);
+  KeepWordTimes();
   return true;
+}
+
+// Frames count from the stream's start, which each Recognize call begins.
+void LocalRecognizer::KeepWordTimes() {
+  ps_decoder_t* ps = decoder_->ps.get();
+  const double frameRate = static_cast<double>(cmd_ln_int32_r(decoder_->config.get(), "-frate"));
+  if (!(frameRate > 0)) return;
+  logmath_t* lmath = ps_get_logmath(ps);
+  for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+    const char* word = ps_seg_word(seg);
+    // <s>, </s>, <sil> and the fillers [NOISE], [BREATH], ... are no words.
+    if (!word || word[0] == '<' || word[0] == '[' || word[0] == '\0') continue;
+    std::string text = word;
+    const size_t alternative = text.find('(');  // "to(2)": the second pronunciation
+    if (alternative != std::string::npos && alternative > 0) text.erase(alternative);
+    int first = 0, last = 0;
+    ps_seg_frames(seg, &first, &last);
+    int32 acoustic = 0, language = 0, backoff = 0;
+    const int32 posterior = ps_seg_prob(seg, &acoustic, &language, &backoff);
+    RecognizedWord w;
+    w.start = first / frameRate;
+    w.end = (last + 1) / frameRate;
+    w.text = text;
+    w.probability = lmath ? std::clamp(logmath_exp(lmath, posterior), 0.0, 1.0) : -1;
+    words_.push_back(std::move(w));
+  }
 }
 
 }  // namespace vl

@@ -9,8 +9,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vl {
+
+// A recognised word and where the decoder placed it, in seconds from the
+// start of the samples given.
+struct RecognizedWord {
+  double start = 0, end = 0;
+  std::string text;
+  double probability = -1;  // the decoder's posterior, 0..1
+};
 
 // Where the English model lives: Debian's pocketsphinx-en-us layout.
 struct RecognizerModel {
@@ -42,14 +51,19 @@ class LocalRecognizer {
   // its own either way.
   bool Recognize(const int16_t* samples, size_t count, std::string* text,
                  const std::function<bool()>& stopRequested, bool* stopped);
+  // The words of the last Recognize's text with their times (fillers such
+  // as silence and breath left out).
+  const std::vector<RecognizedWord>& words() const { return words_; }
 
  private:
   struct Decoder;
   bool DecodeStream(const int16_t* samples, size_t count, std::string* text,
                     const std::function<bool()>& stopRequested, bool* stopped);
   bool FinishUtterance(std::string* text);
+  void KeepWordTimes();
 
   std::unique_ptr<Decoder> decoder_;
+  std::vector<RecognizedWord> words_;
 };
 
 }  // namespace vl

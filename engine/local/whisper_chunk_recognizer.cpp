@@ -1,5 +1,6 @@
 #include "engine/local/whisper_chunk_recognizer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -71,6 +72,30 @@ std::string Trimmed(const std::string& s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
+// The words as a reader sees them: a piece the model wrote without a space
+// before it ("-disposed" after "ill") belongs to the word before, except in
+// scripts written without spaces.
+std::vector<TimedWord> ReadersWords(const std::vector<WhisperWord>& words) {
+  std::vector<TimedWord> out;
+  std::vector<int> pieces;
+  for (const WhisperWord& w : words) {
+    const std::string text = Trimmed(w.text);
+    if (text.empty()) continue;
+    const bool joins = !out.empty() && w.text[0] != ' ' && static_cast<unsigned char>(w.text[0]) < 0x80;
+    if (!joins) {
+      out.push_back(TimedWord{w.t0, w.t1, text, w.probability});
+      pieces.push_back(1);
+      continue;
+    }
+    TimedWord& last = out.back();
+    last.text += text;
+    last.end = std::max(last.end, w.t1);
+    last.probability = (last.probability * pieces.back() + w.probability) / (pieces.back() + 1);
+    ++pieces.back();
+  }
+  return out;
+}
+
 }  // namespace
 
 WhisperModelSlot::WhisperModelSlot(std::string folder, std::string name, size_t states)
@@ -111,6 +136,7 @@ ChunkText WhisperChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsig
   params.language = language_;
   params.threads = threads_;
   params.beamSize = beams_;
+  params.wordTimes = wordTimes_;
   if (language_ == "zh") params.prompt = kSimplifiedChinesePrompt;
   StopWatcher watcher(stopRequested);
   params.stop = watcher.flag();
@@ -124,9 +150,11 @@ ChunkText WhisperChunkRecognizer::RecognizeUnlessStopped(const std::vector<unsig
   out.ok = true;
   out.heard = HeardLanguage{t.heard, t.heardProbability};
   out.text = Trimmed(t.text);
+  out.language = t.language;
   for (const WhisperSegment& s : t.segments) {
     const std::string text = Trimmed(s.text);
-    if (!text.empty()) out.segments.push_back(TimedText{s.t0, s.t1, text});
+    if (text.empty()) continue;
+    out.segments.push_back(TimedText{s.t0, s.t1, text, ReadersWords(s.words)});
   }
   return out;
 }

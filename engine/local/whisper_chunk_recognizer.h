@@ -2,6 +2,7 @@
 // Chunks recognised by a Whisper model: one decoding state per chunk in
 // work, over one model loaded when the first chunk needs it, with the times
 // of the transcript's segments.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +54,7 @@ class WhisperChunkRecognizer : public IChunkRecognizer {
   // language the model knows.
   HeardLanguage GuessLanguage(const std::vector<unsigned char>& pcm,
                               const std::function<bool()>& stopRequested) override;
+  void SetWordTimes(bool wanted) override { wordTimes_ = wanted; }
   // One window of the model.
   double LongestChunkSeconds() const override { return 30.0; }
 
@@ -62,6 +64,7 @@ class WhisperChunkRecognizer : public IChunkRecognizer {
   int states_;
   int threads_;
   int beams_;
+  std::atomic<bool> wordTimes_{false};
 };
 
 }  // namespace vl

@@ -229,12 +229,12 @@ TEST(AudioListOutput, TextAndDocumentFormats) {
   EXPECT_EQ(vl::RegularFileBytes(dir.file("copy.txt")), -1);
 }
 
-TEST(AudioListOutput, FormatsAboveVttAreAmr) {
+TEST(AudioListOutput, FormatsAboveTheTimedOnesAreAmr) {
   TempDir dir;
   std::string pcm = dir.file("in.pcm"), out = dir.file("out.bin");
   vltest::MakeSinePcm(pcm, 8000, {1000.0}, 1600);
   vl::AudioConverter conv;
-  ASSERT_TRUE(vl::EncodeListOutput(conv, Item(8000, 1), static_cast<vl::FormatCode>(9), pcm, "", out, 128, nullptr));
+  ASSERT_TRUE(vl::EncodeListOutput(conv, Item(8000, 1), static_cast<vl::FormatCode>(11), pcm, "", out, 128, nullptr));
   EXPECT_EQ(vltest::ReadFile(out).substr(0, 6), "#!AMR\n");
 }
 

@@ -156,7 +156,7 @@ TEST_F(CliBatchTest, VersionAndTheDefaultsInTheHelp) {
                             "--speed INT:INT in [0 - 9]=5", "-o,--out", "--skip-existing", "-q,--quiet"})
     EXPECT_NE(tts.out.find(shown), std::string::npos) << shown << "\n" << tts.out;
   CliResult stt = RunCli({"stt", "--help"});
-  for (const char* shown : {"-f,--format TEXT:{txt,doc,docx,srt,vtt}=txt", "-l,--language", "-j,--jobs"})
+  for (const char* shown : {"-f,--format TEXT:{txt,doc,docx,srt,vtt,json,tsv,lrc}=txt", "-l,--language", "-j,--jobs"})
     EXPECT_NE(stt.out.find(shown), std::string::npos) << shown << "\n" << stt.out;
 }
 

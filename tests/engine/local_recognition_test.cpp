@@ -475,6 +475,60 @@ TEST(RecognizerBudget, CoresAndHalfTheAvailableMemoryTable) {
   EXPECT_GE(vl::DefaultRecognizerCount(), 1u);
 }
 
+
+// Two espeak-ng phrases with known pauses around them: the recognizer's
+// words come in order, spell its text, and the first word of each phrase
+// starts within 300 ms of where the phrase is heard.
+TEST(LocalRecognition, WordTimesFollowTheSpeech) {
+  ASSERT_TRUE(vltest::HaveTool("espeak-ng"));
+  vltest::TempDir dir;
+  const char* const phrases[] = {"The morning river ran past the old garden.",
+                                 "Seven children walked home before dinner."};
+  std::vector<int16_t> audio(16000, 0);  // 1 s of silence first
+  std::vector<double> onsets, ends;
+  for (int i = 0; i < 2; ++i) {
+    const std::string raw = dir.file("raw" + std::to_string(i) + ".wav"), wav = dir.file(std::to_string(i) + ".wav");
+    ASSERT_EQ(vltest::RunTool({"espeak-ng", "-v", "en-us", "-w", raw, phrases[i]}), 0);
+    ASSERT_EQ(vltest::RunTool({"sox", raw, "-r", "16000", "-c", "1", "-b", "16", wav}), 0);
+    int rate = 0;
+    const std::vector<int16_t> speech = vltest::ReadWavSamples(wav, &rate);
+    ASSERT_EQ(rate, 16000);
+    size_t onset = 0;
+    while (onset < speech.size() && std::abs(speech[onset]) < 650) ++onset;  // -34 dBFS
+    onsets.push_back(static_cast<double>(audio.size() + onset) / 16000.0);
+    audio.insert(audio.end(), speech.begin(), speech.end());
+    ends.push_back(static_cast<double>(audio.size()) / 16000.0);
+    audio.insert(audio.end(), 24000, 0);  // 1.5 s
+  }
+  vl::LocalRecognizer recognizer;
+  ASSERT_TRUE(recognizer.ready());
+  std::string text;
+  ASSERT_TRUE(recognizer.Recognize(audio.data(), audio.size(), &text));
+  const std::vector<vl::RecognizedWord>& words = recognizer.words();
+  ASSERT_FALSE(words.empty()) << text;
+  std::string spelt;
+  double previous = 0;
+  for (const vl::RecognizedWord& w : words) {
+    SCOPED_TRACE(w.text);
+    EXPECT_GE(w.start, previous);
+    EXPECT_GT(w.end, w.start);
+    EXPECT_LE(w.end, static_cast<double>(audio.size()) / 16000.0);
+    EXPECT_GE(w.probability, 0.0);
+    EXPECT_LE(w.probability, 1.0);
+    previous = w.end;
+    spelt += (spelt.empty() ? "" : " ") + w.text;
+  }
+  EXPECT_EQ(spelt, text);
+  for (size_t k = 0; k < onsets.size(); ++k) {
+    const double pause = k == 0 ? 0.0 : ends[k - 1] + 0.2;
+    const vl::RecognizedWord* first = nullptr;
+    for (const vl::RecognizedWord& w : words)
+      if (!first && w.end > pause) first = &w;
+    ASSERT_NE(first, nullptr) << text;
+    EXPECT_NEAR(first->start, onsets[k], 0.3) << first->text << " in: " << text;
+  }
+}
+
 }  // namespace
 
 namespace {

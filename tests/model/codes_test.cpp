@@ -50,8 +50,8 @@ TEST(CodesTest, FormatOfAPathInAMode) {
 // The numbers are stored in settings files and shown by the command line:
 // each code must keep the value, and the extension, it was first given.
 TEST(CodesTest, FormatNumbersAndExtensionsStayFixed) {
-  const char* extensions[] = {"mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt"};
-  for (int value = 0; value < 8; ++value) {
+  const char* extensions[] = {"mp3", "wav", "amr", "txt", "doc", "docx", "srt", "vtt", "json", "tsv", "lrc"};
+  for (int value = 0; value < 11; ++value) {
     const auto code = vl::FormatCodeFromValue(value);
     ASSERT_TRUE(code) << value;
     EXPECT_EQ(vl::CodeValue(*code), value);
@@ -60,7 +60,7 @@ TEST(CodesTest, FormatNumbersAndExtensionsStayFixed) {
   }
   EXPECT_EQ(vl::CodeValue(FormatCode::kUnsupported), 31);
   EXPECT_STREQ(vl::ExtensionOfFormat(FormatCode::kUnsupported), "");
-  for (int value : {-1, 8, 30, 31, 1000}) EXPECT_FALSE(vl::FormatCodeFromValue(value)) << value;
+  for (int value : {-1, 11, 30, 31, 1000}) EXPECT_FALSE(vl::FormatCodeFromValue(value)) << value;
   for (const char* name : {"ogg", "MP3", ".mp3", "", "docx "}) EXPECT_FALSE(vl::FormatCodeOfExtension(name)) << name;
 }
 
@@ -73,14 +73,15 @@ TEST(CodesTest, ModeNumbersAndFormatFamilies) {
 
   struct Family {
     FormatCode code;
-    bool audio, text, document, subtitle;
+    bool audio, text, document, subtitle, timed;
   };
   const Family families[] = {
-      {FormatCode::kMp3, true, false, false, false},          {FormatCode::kWav, true, false, false, false},
-      {FormatCode::kAmr, true, false, false, false},          {FormatCode::kTxt, false, true, false, false},
-      {FormatCode::kDoc, false, true, true, false},           {FormatCode::kDocx, false, true, true, false},
-      {FormatCode::kSrt, false, true, false, true},           {FormatCode::kVtt, false, true, false, true},
-      {FormatCode::kUnsupported, false, false, false, false},
+      {FormatCode::kMp3, true, false, false, false, false},   {FormatCode::kWav, true, false, false, false, false},
+      {FormatCode::kAmr, true, false, false, false, false},   {FormatCode::kTxt, false, true, false, false, false},
+      {FormatCode::kDoc, false, true, true, false, false},    {FormatCode::kDocx, false, true, true, false, false},
+      {FormatCode::kSrt, false, true, false, true, true},     {FormatCode::kVtt, false, true, false, true, true},
+      {FormatCode::kJson, false, true, false, false, true},   {FormatCode::kTsv, false, true, false, false, true},
+      {FormatCode::kLrc, false, true, false, false, true},    {FormatCode::kUnsupported, false, false, false, false, false},
   };
   for (const Family& f : families) {
     const int value = vl::CodeValue(f.code);
@@ -88,6 +89,7 @@ TEST(CodesTest, ModeNumbersAndFormatFamilies) {
     EXPECT_EQ(vl::IsTextFormat(f.code), f.text) << value;
     EXPECT_EQ(vl::IsDocumentFormat(f.code), f.document) << value;
     EXPECT_EQ(vl::IsSubtitleFormat(f.code), f.subtitle) << value;
+    EXPECT_EQ(vl::IsTimedFormat(f.code), f.timed) << value;
   }
 }
 

@@ -140,9 +140,14 @@ TEST(SettingsTest, UserSettingsValuesAndBadValuesTable) {
     int timeout;
     int jobs;
     int network = 10;
+    int cueSeconds = 7;
+    int lineChars = 42;
   };
   const Case cases[] = {
       {"set", "[App]\nEngine=local\nHelperTimeout=30\nRecognitionJobs=4\nNetworkTimeout=3\n", "local", 30, 4, 3},
+      {"cue limits", "[App]\nMaxCueSeconds=4\nMaxLineChars=30\n", "auto", 120, 0, 10, 4, 30},
+      {"cue limits out of range", "[App]\nMaxCueSeconds=0\nMaxLineChars=7\n", "auto", 120, 0, 10, 7, 42},
+      {"cue limits too large", "[App]\nMaxCueSeconds=61\nMaxLineChars=201\n", "auto", 120, 0, 10, 7, 42},
       {"cloud", "[App]\nEngine=cloud\n", "cloud", 120, 0},
       {"unknown engine", "[App]\nEngine=quantum\n", "auto", 120, 0},
       {"engine case", "[App]\nEngine=LOCAL\n", "auto", 120, 0},
@@ -159,6 +164,8 @@ TEST(SettingsTest, UserSettingsValuesAndBadValuesTable) {
     EXPECT_EQ(s.helperTimeoutSeconds, c.timeout) << c.name;
     EXPECT_EQ(s.recognitionJobs, c.jobs) << c.name;
     EXPECT_EQ(s.networkTimeoutSeconds, c.network) << c.name;
+    EXPECT_EQ(s.maxCueSeconds, c.cueSeconds) << c.name;
+    EXPECT_EQ(s.maxLineChars, c.lineChars) << c.name;
   }
   vltest::WriteFile(path,
                     "[App]\nAppID=12345678\nAPIKey=abc\nSecretKey=def\nTokenUrl=http://127.0.0.1:8080\n"

@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <json/json.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
 #include "cloud/json_fields.h"
 #include "cloud/speech_client.h"
 #include "engine/models/hub_address.h"
@@ -331,6 +337,208 @@ TEST(WhisperCli, RecognizersAreSizedFromTheCpusTheRunMayUse) {
       EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
     for (const std::string& f : vltest::FilesIn(out.path())) std::remove((out.path() + "/" + f).c_str());
   }
+}
+
+struct Cue {
+  long long start = 0, end = 0;  // milliseconds
+  std::string text;
+};
+
+long long Ms(const std::string& h, const std::string& m, const std::string& s, const std::string& frac) {
+  long long f = std::stoll(frac);
+  if (frac.size() == 2) f *= 10;
+  return ((std::stoll(h) * 60 + std::stoll(m)) * 60 + std::stoll(s)) * 1000 + f;
+}
+
+std::vector<Cue> ParseSrt(const std::string& srt) {
+  std::vector<Cue> cues;
+  const std::regex timing(R"((\d+):(\d\d):(\d\d),(\d{3}) --> (\d+):(\d\d):(\d\d),(\d{3}))");
+  std::istringstream in(srt);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, timing)) continue;
+    Cue c{Ms(m[1], m[2], m[3], m[4]), Ms(m[5], m[6], m[7], m[8]), ""};
+    while (std::getline(in, line) && !line.empty()) c.text += (c.text.empty() ? "" : "\n") + line;
+    cues.push_back(c);
+  }
+  return cues;
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+size_t Characters(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// One recording written as srt, json, tsv and lrc with tight cue limits:
+// every file parses, holds the same cues at the same times, the cues keep
+// the limits and whole words, and the JSON's words lie inside their cues in
+// order.
+TEST(WhisperCli, TimedOutputsAgreeWithTheSubtitlesAndKeepTheLimits) {
+  REQUIRE_TINY_STORE(models);
+  const std::vector<vltest::Recording> recs = vltest::LibrivoxRecordings();
+  ASSERT_EQ(recs.size(), 5u) << "pocketsphinx-testdata is not installed";
+  TempDir dir;
+  std::vector<std::string> sox = {"sox"};
+  for (const vltest::Recording& r : recs) sox.push_back(r.wav);
+  const std::string wav = dir.file("five.wav");
+  sox.push_back(wav);
+  ASSERT_EQ(vltest::RunTool(sox), 0);
+  const double maxSeconds = 4;
+  const size_t maxChars = 30;
+  std::map<std::string, std::string> files;
+  for (const char* format : {"srt", "json", "tsv", "lrc"}) {
+    TempDir out;
+    const CliResult r = Stt({"--models", models, "--language", "en", "--format", format, "--max-cue-seconds", "4",
+                             "--max-line-chars", "30"},
+                            wav, out);
+    ASSERT_EQ(r.exitCode, 0) << format << ": " << r.err;
+    const std::vector<std::string> names = vltest::FilesIn(out.path());
+    ASSERT_EQ(names.size(), 1u) << format;
+    EXPECT_EQ(names[0], std::string("five.") + format);
+    files[format] = vltest::ReadFile(out.path() + "/" + names[0]);
+    if (std::string(format) == "json") {
+      EXPECT_EQ(vltest::RunTool({"python3", "-m", "json.tool", out.path() + "/" + names[0], dir.file("tool.json")}), 0)
+          << files[format];
+    }
+  }
+  const std::vector<Cue> cues = ParseSrt(files["srt"]);
+  ASSERT_GT(cues.size(), 5u) << files["srt"];
+
+  std::vector<std::string> cueWords;
+  long long previousEnd = 0;
+  for (const Cue& c : cues) {
+    SCOPED_TRACE(c.text);
+    EXPECT_GE(c.start, previousEnd);
+    previousEnd = c.end;
+    const std::vector<std::string> words = SplitWords(c.text);
+    cueWords.insert(cueWords.end(), words.begin(), words.end());
+    if (words.size() == 1) continue;  // a word alone may be as long as it is
+    EXPECT_LE(c.end - c.start, static_cast<long long>(maxSeconds * 1000));
+    const std::vector<std::string> lines = SplitLines(c.text);
+    EXPECT_LE(lines.size(), 2u);
+    for (const std::string& line : lines) EXPECT_LE(Characters(line), maxChars) << line;
+  }
+
+  // tsv: a header, then the srt's cues to the millisecond.
+  std::istringstream tsv(files["tsv"]);
+  std::string line;
+  ASSERT_TRUE(std::getline(tsv, line));
+  EXPECT_EQ(line, "start\tend\ttext");
+  for (const Cue& c : cues) {
+    ASSERT_TRUE(std::getline(tsv, line));
+    std::string joined = c.text;
+    std::replace(joined.begin(), joined.end(), '\n', ' ');
+    EXPECT_EQ(line, std::to_string(c.start) + "\t" + std::to_string(c.end) + "\t" + joined);
+  }
+  EXPECT_FALSE(std::getline(tsv, line)) << line;
+
+  // lrc: every line "[mm:ss.xx]text"; the texts' times are the cues' starts
+  // in hundredths.
+  const std::regex lrcLine(R"(\[(\d{2,}):(\d\d)\.(\d\d)\](.*))");
+  std::istringstream lrc(files["lrc"]);
+  size_t next = 0;
+  while (std::getline(lrc, line)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, lrcLine)) << line;
+    if (m[4].str().empty()) continue;  // where the speech ends
+    ASSERT_LT(next, cues.size()) << line;
+    EXPECT_NEAR(static_cast<double>(Ms("0", m[1], m[2], m[3])), static_cast<double>(cues[next].start), 5.0) << line;
+    ++next;
+  }
+  EXPECT_EQ(next, cues.size());
+
+  // json: the words, in order, are the cues' words, each inside its cue.
+  Json::Value root;
+  std::string errors;
+  std::istringstream json(files["json"]);
+  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), json, &root, &errors)) << errors;
+  EXPECT_EQ(root["language"].asString(), "en");
+  std::vector<std::string> jsonWords;
+  double previous = 0;
+  size_t cue = 0, inCue = 0;
+  for (const Json::Value& segment : root["segments"]) {
+    for (const Json::Value& w : segment["words"]) {
+      SCOPED_TRACE(w.toStyledString());
+      const double start = w["start"].asDouble(), end = w["end"].asDouble();
+      EXPECT_GE(start, previous);
+      EXPECT_GE(end, start);
+      EXPECT_GE(start, segment["start"].asDouble());
+      EXPECT_LE(end, segment["end"].asDouble());
+      previous = end;
+      jsonWords.push_back(w["word"].asString());
+      // The cue that holds the word: the next one once this one is used up.
+      while (cue < cues.size() && inCue >= SplitWords(cues[cue].text).size()) {
+        ++cue;
+        inCue = 0;
+      }
+      ASSERT_LT(cue, cues.size());
+      ++inCue;
+      EXPECT_GE(start * 1000 + 1, static_cast<double>(cues[cue].start));
+      EXPECT_LE(end * 1000 - 1, static_cast<double>(cues[cue].end));
+    }
+  }
+  EXPECT_EQ(jsonWords, cueWords);
+}
+
+
+// Mandarin subtitles are cut and counted by characters: narrow lines hold
+// at most that many characters, with no spaces put between them, and the
+// words in the JSON lie in order inside the recording.
+TEST(WhisperCli, MandarinCuesCountCharacters) {
+  REQUIRE_TINY_STORE(models);
+  TempDir dir;
+  const std::string text = "这个程序可以把文字转换成语音，也可以把语音转换成文字。";
+  const std::string raw = dir.file("zh.wav"), wav = dir.file("chinese.wav");
+  ASSERT_EQ(vltest::RunTool({"espeak-ng", "-v", "cmn-latn-pinyin", "-w", raw, text}), 0);
+  ASSERT_EQ(vltest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", raw, "-ac", "1", "-ar", "16000", wav}), 0);
+  std::map<std::string, std::string> files;
+  for (const char* format : {"srt", "json"}) {
+    TempDir out;
+    const CliResult r =
+        Stt({"--models", models, "--language", "zh", "--format", format, "--max-line-chars", "8"}, wav, out);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    files[format] = OutputText(out);
+  }
+  const std::vector<Cue> cues = ParseSrt(files["srt"]);
+  ASSERT_FALSE(cues.empty()) << files["srt"];
+  for (const Cue& c : cues) {
+    for (const std::string& line : SplitLines(c.text)) {
+      EXPECT_LE(Characters(line), 8u) << line;
+      EXPECT_EQ(line.find(' '), std::string::npos) << line;
+    }
+    EXPECT_LE(SplitLines(c.text).size(), 2u) << c.text;
+  }
+  Json::Value root;
+  std::string errors;
+  std::istringstream json(files["json"]);
+  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), json, &root, &errors)) << errors;
+  EXPECT_EQ(root["language"].asString(), "zh");
+  double previous = 0;
+  size_t words = 0;
+  for (const Json::Value& segment : root["segments"]) {
+    for (const Json::Value& w : segment["words"]) {
+      EXPECT_GE(w["start"].asDouble(), previous) << w.toStyledString();
+      previous = w["end"].asDouble();
+      ++words;
+    }
+  }
+  EXPECT_GT(words, 3u) << files["json"];
 }
 
 }  // namespace

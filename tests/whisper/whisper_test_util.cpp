@@ -133,10 +133,12 @@ std::string ToSimplified(const std::string& text) {
   return s;
 }
 
-std::vector<float> SynthesizeMandarin(const std::string& text) {
+std::vector<float> SynthesizeMandarin(const std::string& text) { return SynthesizeSpeech("cmn-latn-pinyin", text); }
+
+std::vector<float> SynthesizeSpeech(const std::string& voice, const std::string& text) {
   TempDir dir;
-  std::string raw = dir.file("zh.wav"), wav = dir.file("zh16k.wav");
-  if (RunTool({"espeak-ng", "-v", "cmn-latn-pinyin", "-w", raw, text}) != 0) return {};
+  std::string raw = dir.file("speech.wav"), wav = dir.file("speech16k.wav");
+  if (RunTool({"espeak-ng", "-v", voice, "-w", raw, text}) != 0) return {};
   if (RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", raw, "-ac", "1", "-ar", "16000", "-c:a",
                "pcm_s16le", wav}) != 0)
     return {};

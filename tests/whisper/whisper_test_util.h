@@ -38,6 +38,8 @@ std::string ToSimplified(const std::string& text);
 
 // Mandarin speech synthesized by espeak-ng, at 16 kHz; empty on failure.
 std::vector<float> SynthesizeMandarin(const std::string& text);
+// The same in any espeak-ng voice ("en-us", ...).
+std::vector<float> SynthesizeSpeech(const std::string& voice, const std::string& text);
 
 // English speech synthesized by espeak-ng (its default voice, 130 words a
 // minute), at 16 kHz.

@@ -96,6 +96,17 @@ bool ReadFeatures(const Json::Value& v, const std::string& file, WhisperFeatureC
   return true;
 }
 
+// "alignment_heads": [[layer, head], ...]; malformed pairs are passed over.
+std::vector<std::pair<int, int>> AlignmentHeadsOf(const Json::Value& list) {
+  std::vector<std::pair<int, int>> heads;
+  if (!list.isArray()) return heads;
+  for (const Json::Value& pair : list) {
+    if (pair.isArray() && pair.size() == 2 && pair[0].isInt() && pair[1].isInt())
+      heads.emplace_back(pair[0].asInt(), pair[1].asInt());
+  }
+  return heads;
+}
+
 bool ReadGeneration(const Json::Value& v, const std::string& file, WhisperGenerationConfig* g,
                     std::string* reason) {
   Fields f(v, file);
@@ -120,10 +131,7 @@ bool ReadGeneration(const Json::Value& v, const std::string& file, WhisperGenera
       g->languages[name.substr(2, name.size() - 4)] = langs[name].asInt();
     }
   }
-  for (const Json::Value& pair : v["alignment_heads"]) {
-    if (pair.isArray() && pair.size() == 2 && pair[0].isInt() && pair[1].isInt())
-      g->alignmentHeads.emplace_back(pair[0].asInt(), pair[1].asInt());
-  }
+  g->alignmentHeads = AlignmentHeadsOf(v["alignment_heads"]);
   const Json::Value& tasks = v["task_to_id"];
   if (tasks.isObject() && tasks["transcribe"].isInt()) g->transcribeToken = tasks["transcribe"].asInt();
   return true;

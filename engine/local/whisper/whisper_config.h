@@ -43,8 +43,8 @@ struct WhisperGenerationConfig {
   std::vector<int> suppressTokens;
   std::vector<int> beginSuppressTokens;
   std::map<std::string, int> languages;  // "zh" -> <|zh|>
-  // Cross-attention heads that follow the audio in time, as (decoder
-  // layer, head); empty when the file lists none.
+  // Decoder (layer, head) pairs whose cross-attention follows the speech in
+  // time; empty when the file lists none.
   std::vector<std::pair<int, int>> alignmentHeads;
 };
 

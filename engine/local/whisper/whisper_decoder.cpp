@@ -50,6 +50,26 @@ void WhisperDecoder::SetAudio(const float* encoded) {
   Restart();
 }
 
+void WhisperDecoder::KeepCrossAttention(std::vector<std::pair<int, int>> heads) {
+  keptHeads_.clear();
+  for (const auto& [layer, head] : heads) {
+    if (layer >= 0 && layer < net_.decoderLayers && head >= 0 && head < net_.decoderHeads)
+      keptHeads_.emplace_back(layer, head);
+  }
+  kept_.assign(keptHeads_.size() * static_cast<size_t>(net_.sourcePositions), 0.0f);
+}
+
+// Attend leaves each head's softmax weights in scores_.
+void WhisperDecoder::KeepHeadsOf(int layer) {
+  const size_t stride = scores_.size() / static_cast<size_t>(net_.decoderHeads);
+  const size_t n = static_cast<size_t>(net_.sourcePositions);
+  for (size_t i = 0; i < keptHeads_.size(); ++i) {
+    if (keptHeads_[i].first != layer) continue;
+    const float* s = scores_.data() + static_cast<size_t>(keptHeads_[i].second) * stride;
+    std::copy(s, s + n, kept_.begin() + static_cast<long>(i * n));
+  }
+}
+
 // out = softmax(q . K^T) V per head, over the first rows keys; q is
 // already scaled.
 void WhisperDecoder::Attend(const float* q, const float* keys, const float* values, int rows, float* out) {
@@ -152,6 +172,7 @@ bool WhisperDecoder::StepRows(const int* tokens, bool wantLogits, const float** 
     for (long i = 0; i < all; ++i) q_[static_cast<size_t>(i)] *= scale;
     if (n == 1) {
       Attend(q_.data(), crossK_[l].data(), crossV_[l].data(), net_.sourcePositions, att_.data());
+      if (!keptHeads_.empty()) KeepHeadsOf(l);
     } else {
       AttendRows(q_.data(), crossK_[l].data(), crossV_[l].data(), net_.sourcePositions, att_.data());
     }

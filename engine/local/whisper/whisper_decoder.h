@@ -4,6 +4,7 @@
 // window's audio, computed once per window. Several sequences (the beams of
 // a beam search) can be decoded side by side: each row has its own cache,
 // and one step feeds every row through each weight matrix at once.
+#include <utility>
 #include <vector>
 
 #include "engine/local/whisper/whisper_config.h"
@@ -46,6 +47,13 @@ class WhisperDecoder {
   int rows() const { return rows_; }
   int position() const { return position_; }
 
+  // Heads (layer, head) whose cross-attention weights each Step keeps, for
+  // placing words in time; empty (the default) keeps none.
+  void KeepCrossAttention(std::vector<std::pair<int, int>> heads);
+  // The kept heads' weights over the audio positions of the last Step,
+  // [heads x sourcePositions], in the order given.
+  const std::vector<float>& crossAttention() const { return kept_; }
+
  private:
   void Attend(const float* q, const float* keys, const float* values, int rows, float* out);
   void AttendRows(const float* q, const float* keys, const float* values, int keyRows, float* out);
@@ -60,7 +68,11 @@ class WhisperDecoder {
   // selfK_[row][layer]: [targetPositions x dModel]
   std::vector<std::vector<std::vector<float>>> selfK_, selfV_;
   std::vector<std::vector<float>> crossK_, crossV_;
+  void KeepHeadsOf(int layer);
+
   std::vector<float> x_, norm_, q_, att_, tmp_, ffn_, scores_, logits_;
+  std::vector<std::pair<int, int>> keptHeads_;
+  std::vector<float> kept_;
 };
 
 }  // namespace vl

@@ -265,6 +265,22 @@ bool WhisperState::DecodeWindow(const WhisperParams& params, int languageToken, 
   return true;
 }
 
+void WhisperState::AddWordTimes(int languageToken, const float* pcm, size_t windowSamples,
+                                std::vector<WhisperSegment>& segments) {
+  std::vector<std::vector<int>> tokens;
+  for (const WhisperSegment& s : segments) tokens.push_back(s.tokens);
+  std::vector<std::vector<WhisperWord>> words = AlignWords(decoder_, *model_, languageToken, tokens, pcm, windowSamples);
+  for (size_t i = 0; i < segments.size() && i < words.size(); ++i) {
+    // The segment's own times bound its words: attention can stray into
+    // the padding after the speech.
+    for (WhisperWord& w : words[i]) {
+      w.t0 = std::clamp(w.t0, segments[i].t0, segments[i].t1);
+      w.t1 = std::clamp(w.t1, w.t0, segments[i].t1);
+    }
+    segments[i].words = std::move(words[i]);
+  }
+}
+
 WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const WhisperParams& params) {
   WhisperTranscript out;
   SetWhisperThreads(params.threads);
@@ -317,10 +333,19 @@ WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const
     }
     const WindowSplit w = SplitWindow(model_->vocab(), model_->config().generation, tokens.sampled,
                                       params.timestamps, n);
+    std::vector<WhisperSegment> segments;
+    for (const WindowSegment& s : w.segments) segments.push_back({s.t0, s.t1, s.text, s.tokens, {}});
+    if (params.wordTimes) AddWordTimes(languageToken, pcm + seek, n, segments);
     const double offset = static_cast<double>(seek) / 16000.0;
-    for (const WindowSegment& s : w.segments) {
+    for (WhisperSegment& s : segments) {
+      s.t0 += offset;
+      s.t1 += offset;
+      for (WhisperWord& word : s.words) {
+        word.t0 += offset;
+        word.t1 += offset;
+      }
       out.text += (out.text.empty() || s.text.empty() || (s.text[0] & 0x80) ? "" : " ") + s.text;
-      out.segments.push_back({s.t0 + offset, s.t1 + offset, s.text});
+      out.segments.push_back(std::move(s));
     }
     history.insert(history.end(), tokens.sampled.begin(), tokens.sampled.begin() + static_cast<long>(w.keptTokens));
     if (!params.previousTextAsPrompt || tokens.temperature > kPromptResetTemperature) history.clear();
@@ -329,7 +354,10 @@ WhisperTranscript WhisperState::Transcribe(const float* pcm, size_t count, const
   out.language = model_->LanguageOf(languageToken);
   if (out.language == "zh" && model_->simplified()) {
     out.text = model_->simplified()->Convert(out.text);
-    for (WhisperSegment& s : out.segments) s.text = model_->simplified()->Convert(s.text);
+    for (WhisperSegment& s : out.segments) {
+      s.text = model_->simplified()->Convert(s.text);
+      for (WhisperWord& word : s.words) word.text = model_->simplified()->Convert(word.text);
+    }
   }
   out.ok = true;
   return out;

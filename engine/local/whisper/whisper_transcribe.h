@@ -17,6 +17,7 @@
 
 #include "engine/local/whisper/whisper_decoder.h"
 #include "engine/local/whisper/whisper_model.h"
+#include "engine/local/whisper/word_alignment.h"
 
 namespace vl {
 
@@ -26,6 +27,9 @@ struct WhisperParams {
   // With detection, the languages to choose among; empty: any the model knows.
   std::vector<std::string> detectAmong;
   bool timestamps = true;
+  // Each segment's words with their times (a second decoder pass per
+  // window over its text, for the alignment heads' attention).
+  bool wordTimes = false;
   // Text shown to the model as if it came before the audio: it steers
   // spelling and script (a simplified-Chinese prompt keeps Mandarin
   // output in simplified characters). Empty: none.
@@ -72,6 +76,8 @@ struct WhisperLanguageGuess {
 struct WhisperSegment {
   double t0 = 0, t1 = 0;  // seconds from the start of the audio
   std::string text;
+  std::vector<int> tokens;          // its text tokens
+  std::vector<WhisperWord> words;   // with wordTimes; times as t0/t1
 };
 
 struct WhisperTranscript {
@@ -125,6 +131,7 @@ class WhisperState {
   std::vector<int> PromptTokens(const std::vector<int>& history, int languageToken, bool timestamps) const;
   bool DecodeWindow(const WhisperParams& params, int languageToken, const std::vector<int>& history,
                     std::mt19937_64* random, WindowTokens* out, std::string* reason);
+  void AddWordTimes(int languageToken, const float* pcm, size_t windowSamples, std::vector<WhisperSegment>& segments);
 
   std::shared_ptr<const WhisperModel> model_;
   WhisperDecoder decoder_;

@@ -36,7 +36,7 @@ class Splitter {
     std::string s = Trim(vocab_.Decode(text));
     if (s.empty()) return;
     t1 = std::min(t1, windowSeconds_);
-    out_.segments.push_back({std::min(t0, t1), t1, s});
+    out_.segments.push_back({std::min(t0, t1), t1, s, std::move(text)});
   }
 
   void AddSlice(size_t from, size_t to) {

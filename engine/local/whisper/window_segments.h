@@ -16,6 +16,7 @@ namespace vl {
 struct WindowSegment {
   double t0 = 0, t1 = 0;  // seconds from the window's start
   std::string text;
+  std::vector<int> tokens;  // its text tokens (for placing its words)
 };
 
 struct WindowSplit {
