@@ -192,12 +192,13 @@ TEST_F(SpecialTokens, SuppressListsAndAlignmentHeadsComeFromTheGenerationConfig)
   for (int t : {7, 8}) EXPECT_EQ(logits[t], 0.0f) << t;
 
   Json::Value pair(Json::arrayValue);
+  // A head the decoder does not have is passed over; the model still loads.
   pair.append(4);  // the test model has four decoder layers: 0..3
   pair.append(0);
   gen["alignment_heads"].append(pair);
   r = LoadWith(added_, gen);
-  EXPECT_FALSE(r.model);
-  EXPECT_NE(r.reason.find("alignment head"), std::string::npos) << r.reason;
+  ASSERT_TRUE(r.model) << r.reason;
+  EXPECT_EQ(r.model->config().generation.alignmentHeads, (std::vector<std::pair<int, int>>{{2, 2}, {3, 5}}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/local/whisper/whisper_config.h"
 
+#include <algorithm>
+
 #include "engine/local/whisper/json_file.h"
 
 namespace vl {
@@ -151,7 +153,7 @@ bool LoadWhisperConfig(const std::string& folder, WhisperConfig* out, std::strin
     return false;
   const WhisperNetConfig& n = out->net;
   const WhisperFeatureConfig& fe = out->features;
-  const WhisperGenerationConfig& g = out->generation;
+  WhisperGenerationConfig& g = out->generation;
   if (fe.featureSize != n.melBins || (fe.maxFrames + 1) / 2 != n.sourcePositions) {
     *reason = "the front end's settings do not fit the network in " + folder;
     return false;
@@ -162,12 +164,16 @@ bool LoadWhisperConfig(const std::string& folder, WhisperConfig* out, std::strin
     *reason = genFile + ": token numbers do not fit the vocabulary";
     return false;
   }
-  for (const auto& [layer, head] : g.alignmentHeads) {
-    if (layer < 0 || layer >= n.decoderLayers || head < 0 || head >= n.decoderHeads) {
-      *reason = genFile + ": an alignment head lies outside the decoder";
-      return false;
-    }
-  }
+  // Heads the decoder does not have are passed over: they only place words
+  // in time (the upper layers serve when none is left), and the model still
+  // reads speech as well as ever.
+  std::vector<std::pair<int, int>>& heads = g.alignmentHeads;
+  heads.erase(std::remove_if(heads.begin(), heads.end(),
+                             [&n](const std::pair<int, int>& h) {
+                               return h.first < 0 || h.first >= n.decoderLayers || h.second < 0 ||
+                                      h.second >= n.decoderHeads;
+                             }),
+              heads.end());
   return true;
 }
 
