@@ -274,10 +274,17 @@ DownloadResult DownloadFile(const DownloadRequest& req, const DownloadProgressFn
 
   DownloadResult out;
   uint64_t have = resumedFrom;
+  const auto tooSlow = [&] {
+    return Failed(DownloadStatus::kNetwork,
+                  name + ": the download took longer than the " + std::to_string(allowedSeconds) + " s allowed for " +
+                      std::to_string(total) + " bytes (at least " + std::to_string(rate) +
+                      " bytes a second); the same command goes on where it stopped");
+  };
   for (int attempt = 0; attempt < std::max(1, req.attempts); ++attempt) {
     if (total > 0 && have >= total) break;  // a previous run fetched it all
     if (have > 0) ++out.rangeRequests;
     const long long leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (leftMs <= 0) return tooSlow();  // libcurl would take 0 as no limit at all
     const Attempt a = FetchOnce(link, req, fd.get(), have, total, leftMs, progress, cancel);
     if (a.code == CURLE_ABORTED_BY_CALLBACK)
       return Failed(DownloadStatus::kStopped, "stopped; the same command goes on where it stopped");
@@ -288,12 +295,9 @@ DownloadResult DownloadFile(const DownloadRequest& req, const DownloadProgressFn
       return Failed(DownloadStatus::kCorrupt, name + ": the hub sent more than the " + std::to_string(total) +
                                                   " bytes expected; the download was removed");
     }
-    if (a.code == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline) {
-      return Failed(DownloadStatus::kNetwork,
-                    name + ": the download took longer than the " + std::to_string(allowedSeconds) + " s allowed for " +
-                        std::to_string(total) + " bytes (at least " + std::to_string(rate) +
-                        " bytes a second); the same command goes on where it stopped");
-    }
+    // libcurl's timer counts whole milliseconds from its own start, so its
+    // time-out can come a hair before the deadline: near it is at it.
+    if (a.code == CURLE_OPERATION_TIMEDOUT && deadline - Clock::now() < std::chrono::milliseconds(100)) return tooSlow();
     if (a.code == CURLE_OK && have > 0 && (a.status == 416 || (a.status == 206 && a.refused))) {
       // The part claims more than the hub has, or the hub answered another
       // range than the one asked for: start over.
