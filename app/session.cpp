@@ -15,6 +15,7 @@
 #include "model/unique_path.h"
 #include "support/fd.h"
 #include "support/paths.h"
+#include "support/write_all.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,16 +25,7 @@ namespace {
 
 bool WriteWhole(const std::string& path, const std::string& text) {
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd) return false;
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = write(fd.get(), data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (!fd || !WriteAll(fd.get(), text)) return false;
   return close(fd.release()) == 0;
 }
 

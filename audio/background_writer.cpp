@@ -6,24 +6,14 @@
 #include <cstring>
 #include <system_error>
 
+#include "support/write_all.h"
+
 namespace vl {
 
 namespace {
 constexpr size_t kBufferBytes = 1 << 20;
 constexpr size_t kMaxQueued = 2;
 }  // namespace
-
-bool WriteAllTo(int fd, const unsigned char* data, size_t bytes) {
-  while (bytes > 0) {
-    ssize_t n = write(fd, data, bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;
-    if (n <= 0) return false;
-    data += n;
-    bytes -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 BackgroundWriter::BackgroundWriter(int fd) : fd_(fd) {
   filling_.reserve(kBufferBytes);
@@ -63,7 +53,7 @@ bool BackgroundWriter::Append(const void* data, size_t bytes) {
 void BackgroundWriter::Hand() {
   if (filling_.empty()) return;
   if (!threaded_) {
-    if (!failed_ && !WriteAllTo(fd_, filling_.data(), filling_.size())) {
+    if (!failed_ && !WriteAll(fd_, filling_.data(), filling_.size())) {
       failed_ = true;
       error_ = errno;
     }
@@ -95,7 +85,7 @@ void BackgroundWriter::Loop() {
     busy_ = true;
     bool skip = failed_;
     lock.unlock();
-    bool ok = skip || WriteAllTo(fd_, buf.data(), buf.size());
+    bool ok = skip || WriteAll(fd_, buf.data(), buf.size());
     const int err = ok ? 0 : errno;
     lock.lock();
     busy_ = false;

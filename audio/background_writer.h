@@ -49,8 +49,4 @@ class BackgroundWriter {
   std::thread thread_;
 };
 
-// write(2) until every byte is out; false on an error or a write of nothing
-// (errno then says why; EIO for a write of nothing).
-bool WriteAllTo(int fd, const unsigned char* data, size_t bytes);
-
 }  // namespace vl

@@ -10,6 +10,7 @@
 #include "audio/background_writer.h"
 #include "support/file_error.h"
 #include "support/files.h"
+#include "support/write_all.h"
 
 namespace vl {
 
@@ -121,20 +122,10 @@ bool PcmWriter::WriteAt(int64_t offset, const void* data, size_t bytes) {
     ok_ = false;
     return false;
   }
-  const unsigned char* p = static_cast<const unsigned char*>(data);
-  while (bytes > 0) {
-    ssize_t n = pwrite(fd_, p, bytes, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n == 0 ? EIO : errno;
-      ok_ = false;
-      return false;
-    }
-    p += n;
-    offset += n;
-    bytes -= static_cast<size_t>(n);
-  }
-  return true;
+  if (WriteAllAt(fd_, data, bytes, static_cast<uint64_t>(offset))) return true;
+  error_ = errno;
+  ok_ = false;
+  return false;
 }
 
 bool PcmWriter::Commit() {

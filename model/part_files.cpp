@@ -12,6 +12,7 @@
 #include "support/fd.h"
 #include "support/file_error.h"
 #include "support/paths.h"
+#include "support/write_all.h"
 
 namespace vl {
 namespace {
@@ -39,17 +40,6 @@ std::string PartName(const std::string& finalPath, const std::string& token, uns
   const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
   const std::string number = n == 0 ? std::string() : std::to_string(n);
   return FolderOf(finalPath) + FitFileName("." + stem, "." + token + ".part" + number + ext);
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 std::string ReadAll(const std::string& path) {

@@ -16,6 +16,7 @@
 
 #include "support/fd.h"
 #include "support/settings.h"
+#include "support/write_all.h"
 
 namespace vl {
 namespace {
@@ -117,19 +118,6 @@ void MakePrivate(const std::string& path) {
   if (lstat(path.c_str(), &st) != 0 || st.st_uid != geteuid()) return;
   if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return;
   if ((st.st_mode & 077) != 0) chmod(path.c_str(), st.st_mode & 0700);
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // A settings file that must be (re)written: missing, or our own and empty

@@ -20,6 +20,7 @@
 #include <typeinfo>
 
 #include "support/paths.h"
+#include "support/write_all.h"
 
 namespace vl {
 namespace {
@@ -48,16 +49,7 @@ size_t Length(const char* s) {
   return n;
 }
 
-void Put(int fd, const char* s) {
-  size_t left = Length(s);
-  while (left > 0) {
-    const ssize_t n = write(fd, s, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    s += n;
-    left -= static_cast<size_t>(n);
-  }
-}
+void Put(int fd, const char* s) { vl::WriteAll(fd, s, Length(s)); }
 
 // Decimal or hexadecimal digits of v into buf (at least 24 bytes).
 const char* Digits(uint64_t v, unsigned base, char* buf) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/write_all.h"
+
 namespace vl {
 
 MemoryFile::~MemoryFile() {
@@ -22,17 +24,9 @@ bool MemoryFile::Create(const std::string& label, std::string* why) {
 }
 
 bool MemoryFile::Append(const char* data, size_t size, std::string* why) {
-  while (size > 0) {
-    const ssize_t n = write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *why = std::string("cannot fill an in-memory file: ") + std::strerror(errno);
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  if (WriteAll(fd_, data, size)) return true;
+  *why = std::string("cannot fill an in-memory file: ") + std::strerror(errno);
+  return false;
 }
 
 bool MemoryFile::AppendFile(const std::string& path, std::string* why) {
