@@ -1,6 +1,7 @@
 #include "engine/local/whisper/half_rows.h"
 
 #include <cblas.h>
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -26,10 +27,18 @@ __attribute__((target("avx,f16c"))) void HalfToFloatF16c(const uint16_t* half, l
   for (; i < count; ++i) out[i] = HalfToFloat(half[i]);
 }
 
+// CPUID leaf 1: ECX bit 28 AVX, bit 29 F16C. Asked directly, as clang's
+// __builtin_cpu_supports knows no "f16c".
+bool HasF16c() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  return (c & (1u << 28)) && (c & (1u << 29)) && __builtin_cpu_supports("avx");
+}
+
 }  // namespace
 
 void HalfToFloatRow(const uint16_t* half, long count, float* out) {
-  static const bool f16c = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+  static const bool f16c = HasF16c();
   if (f16c) {
     HalfToFloatF16c(half, count, out);
     return;
