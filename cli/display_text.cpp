@@ -8,43 +8,14 @@
 namespace vlcli {
 namespace {
 
-// Length of the well-formed UTF-8 sequence at p (1-4), or 0 when the bytes
-// there are not one.
-size_t SequenceLength(const unsigned char* p, size_t left) {
-  const unsigned char c = p[0];
-  if (c < 0x80) return 1;
-  size_t n = 0;
-  unsigned min = 0;
-  unsigned cp = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-    min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-    min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (left < n) return 0;
-  for (size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
 template <typename Visit>
+// Each well-formed UTF-8 sequence of text with its length, and each byte
+// that starts none with length 0.
 void ForEachSequence(const std::string& text, Visit visit) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size();) {
-    const size_t n = SequenceLength(p + i, text.size() - i);
+    char32_t cp = 0;
+    const size_t n = vl::Utf8SequenceAt(text, i, &cp);
     visit(p + i, n);
     i += n == 0 ? 1 : n;
   }
