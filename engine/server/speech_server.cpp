@@ -191,13 +191,15 @@ bool SpeechServer::Start(const SpeechServerOptions& options, std::string* why) {
   }
   if (*listenFd >= 0) ::listen(*listenFd, SOMAXCONN);
   watch_->Start(port_, tls_);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // stop() only takes effect once the accept loop runs: wait for it, so a
-  // Stop() right after Start() cannot leave the loop running.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  listenEnded_ = false;
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    listenEnded_ = true;
+  });
+  // stop() only takes effect once the accept loop runs: wait for it (or for
+  // the loop to have given up), so a Stop() right after Start() cannot leave
+  // the loop running, however long a busy machine takes to start it.
+  while (!server_->is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 

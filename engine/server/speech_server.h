@@ -58,6 +58,7 @@ class SpeechServer {
   std::unique_ptr<ConnectionWatch> watch_;  // outlives server_
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
+  std::atomic<bool> listenEnded_{false};  // the accept loop returned (or never ran)
   std::shared_ptr<std::atomic<bool>> stopping_;
   int port_ = 0;
   bool tls_ = false;

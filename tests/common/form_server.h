@@ -4,6 +4,7 @@
 // form it receives and answers a scripted body. Every request is recorded.
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -43,8 +44,13 @@ class FormServer {
       Answer(res);
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    for (int i = 0; i < 2000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thread_ = std::thread([this] {
+      server_->listen_after_bind();
+      listenEnded_ = true;
+    });
+    // stop() takes effect only once the accept loop runs (however busy the
+    // machine): a Stop() before it would leave the loop blocked for ever.
+    while (!server_->is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~FormServer() { Stop(); }
 
@@ -150,6 +156,7 @@ class FormServer {
   bool tls_ = false;
   int port_ = -1;
   std::thread thread_;
+  std::atomic<bool> listenEnded_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable seenChanged_;

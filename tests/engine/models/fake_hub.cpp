@@ -54,7 +54,13 @@ FakeHub::FakeHub() {
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); };
   server_.Get(".*", handler);
   port_ = server_.bind_to_any_port("127.0.0.1");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  thread_ = std::thread([this] {
+    server_.listen_after_bind();
+    listenEnded_ = true;
+  });
+  // stop() takes effect only once the accept loop runs: a hub destroyed
+  // before that would leave the loop blocked in accept() for ever.
+  while (!server_.is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeHub::~FakeHub() {

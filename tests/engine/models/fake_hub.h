@@ -75,6 +75,7 @@ class FakeHub {
 
   httplib::Server server_;
   std::thread thread_;
+  std::atomic<bool> listenEnded_{false};
   int port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, HubFile> files_;          // "repo/file"
